@@ -1,0 +1,263 @@
+#include "app/mainform.h"
+
+#include "app/activation.h"
+#include "app/appinfo.h"
+#include "app/datetimetext.h"
+#include "app/prompts.h"
+#include "app/richedit.h"
+#include "app/toolbar.h"
+#include "settings/reginifile.h"
+#include "ui_mainform.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+
+TMainForm *MainForm = nullptr;
+
+namespace {
+const QString DefaultExtensions = QStringLiteral("*.txt;*.c;*.cpp;*.h;*.pas;*.bat");
+}
+
+TMainForm::TMainForm(std::optional<QString> commandLineFile, QWidget *parent)
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::TMainForm>()),
+      m_commandLineFile(std::move(commandLineFile)) {
+    MainForm = this;
+    m_ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setBackgroundRole(QPalette::Dark); // the application-workspace colour behind a hidden Editor
+    m_ui->ToolBar->insertWidget(m_ui->CheckBtn, m_ui->SpellLanguageComboBox1);
+    m_ui->SpellLanguageComboBox1->setFocusPolicy(Qt::ClickFocus);
+    buildStatusBar();
+    bindCommands();
+    editor()->installEventFilter(this);
+    setFocusProxy(editor());
+    m_activation = new ActivationTracker(this);
+    connect(m_activation, &ActivationTracker::mainWindowActivated, this,
+            [this] { runGuarded([this] { FormActivate(); }); });
+    runGuarded([this] { FormCreate(); });
+}
+
+TMainForm::~TMainForm() {
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+TRichEdit *TMainForm::editor() const { return m_ui->RichEdit; }
+
+QString TMainForm::statusPanelText(int panel) const { return m_panels[panel]->text(); }
+
+void TMainForm::buildStatusBar() {
+    const int widths[4] = {100, 100, 150, 750};
+    for (int i = 0; i < 4; ++i) {
+        auto *panel = new QLabel(m_ui->StatusBar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // The last panel is cut off by a narrow window instead of widening it.
+        if (i < 3)
+            panel->setFixedWidth(widths[i]);
+        else
+            panel->setMaximumWidth(widths[i]);
+        panel->setMinimumWidth(i < 3 ? widths[i] : 0);
+        panel->setSizePolicy(i < 3 ? QSizePolicy::Fixed : QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_ui->StatusBar->addWidget(panel, i < 3 ? 0 : 1);
+        m_panels[i] = panel;
+    }
+    m_ui->StatusBar->setToolTipDuration(0);
+}
+
+void TMainForm::bindCommands() {
+    Ui::TMainForm &u = *m_ui;
+    const std::pair<QAction *, void (TMainForm::*)()> map[] = {
+        {u.FileNewItem, &TMainForm::FileNewItemClick},
+        {u.FileOpenItem, &TMainForm::FileOpenItemClick},
+        {u.FileSaveAsItem, &TMainForm::FileSaveAsItemClick},
+        {u.ReadLogfile1, &TMainForm::ReadLogfile1Click},
+        {u.Drucken, &TMainForm::DruckenClick},
+        {u.FileExitItem, &TMainForm::FileExitItemClick},
+        {u.Undo, &TMainForm::UndoClick},
+        {u.CutItem, &TMainForm::CutItemClick},
+        {u.CopyItem, &TMainForm::CopyItemClick},
+        {u.PasteItem, &TMainForm::PasteItemClick},
+        {u.Clear, &TMainForm::ClearClick},
+        {u.SelectAll, &TMainForm::SelectAllClick},
+        {u.Find, &TMainForm::FindClick},
+        {u.Again, &TMainForm::AgainClick},
+        {u.Replace, &TMainForm::ReplaceClick},
+        {u.Grossbuchstaben, &TMainForm::GrossbuchstabenClick},
+        {u.Kleinbuchstaben, &TMainForm::KleinbuchstabenClick},
+        {u.Fmt1, &TMainForm::Fmt1Click},
+        {u.ANSI, &TMainForm::ANSIClick},
+        {u.OEM, &TMainForm::OEMClick},
+        {u.Font, &TMainForm::FontClick},
+        {u.Color, &TMainForm::ColorClick},
+        {u.Tab2, &TMainForm::Tab2Click},
+        {u.Tab3, &TMainForm::Tab3Click},
+        {u.Tab4, &TMainForm::Tab4Click},
+        {u.Tab6, &TMainForm::Tab6Click},
+        {u.Tab8, &TMainForm::Tab8Click},
+        {u.Backup, &TMainForm::BackupClick},
+        {u.Umbruch, &TMainForm::UmbruchClick},
+        {u.Werkzeugleiste, &TMainForm::WerkzeugleisteClick},
+        {u.Dateierweiterungen, &TMainForm::DateierweiterungenClick},
+        {u.Contents, &TMainForm::HelpAboutItemClick},
+        {u.KeyWord, &TMainForm::KeyWordClick},
+        {u.HH, &TMainForm::HHClick},
+        {u.Information1, &TMainForm::Information1Click},
+        // Tool buttons do what their glyph and hint say.
+        {u.NewBtn, &TMainForm::FileNewItemClick},
+        {u.FOpenBtn, &TMainForm::FileOpenItemClick},
+        {u.OpenBtn, &TMainForm::FileSaveAsItemClick},
+        {u.SaveBtn, &TMainForm::DruckenClick},
+        {u.CutBtn, &TMainForm::CutItemClick},
+        {u.CutClipboardBtn, &TMainForm::CopyItemClick},
+        {u.ClipboareBtn, &TMainForm::PasteItemClick},
+        {u.ToolButton3, &TMainForm::ClearClick},
+        {u.SelectAllBtn, &TMainForm::SelectAllClick},
+        {u.UndoBtn, &TMainForm::UndoClick},
+        {u.ToolButton5, &TMainForm::RedoClick},
+        {u.FindBtn, &TMainForm::FindClick},
+        {u.ReplaceBtn, &TMainForm::ReplaceClick},
+        {u.FormatBtn, &TMainForm::FormatBtnClick},
+        {u.CheckBtn, &TMainForm::CheckBtnClick},
+        {u.HelpBtn, &TMainForm::HelpBtnClick},
+        {u.ExitBtn, &TMainForm::FileExitItemClick},
+        // Context menu.
+        {u.Undo1, &TMainForm::UndoClick},
+        {u.Cut1, &TMainForm::CutItemClick},
+        {u.copy1, &TMainForm::CopyItemClick},
+        {u.Paste1, &TMainForm::PasteItemClick},
+        {u.Delete1, &TMainForm::ClearClick},
+        {u.SelectAll1, &TMainForm::SelectAllClick},
+    };
+    QList<QKeySequence> shortcuts;
+    for (const auto &[action, handler] : map) {
+        connect(action, &QAction::triggered, this,
+                [this, handler = handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+        // Shortcuts work wherever the focus is in the window, menu closed.
+        action->setShortcutContext(Qt::WindowShortcut);
+        shortcuts.append(action->shortcut());
+    }
+    editor()->releaseShortcuts(shortcuts);
+    connect(u.Tabulator, &QMenu::aboutToShow, this,
+            [this] { runGuarded([this] { TabulatorClick(); }); });
+    connect(editor(), &TRichEdit::contextMenuWanted, this, [this](const QPoint &pos) {
+        m_ui->PopupMenu1->popup(pos);
+    });
+    // The context menu's items have no hints: the status panel empties.
+    connect(u.PopupMenu1, &QMenu::aboutToShow, this, [this] {
+        m_hint.clear();
+        DisplayHint();
+    });
+}
+
+// Start-up values of the window, before it is shown.
+void TMainForm::FormCreate() {
+    TRegIniFile store;
+    FLastSearch = 0;
+    setWindowTitle(UntitledCaption);
+    FBackup = false;
+    FExtensions = DefaultExtensions;
+    m_ui->ToolBar->hide();
+    const int width = store.ReadInteger(QStringLiteral("Position"), QStringLiteral("Width"), 600);
+    resize(width, height());
+    const int height = store.ReadInteger(QStringLiteral("Position"), QStringLiteral("Height"), 400);
+    resize(this->width(), height);
+    const int top = store.ReadInteger(QStringLiteral("Position"), QStringLiteral("Top"), 0);
+    move(x(), top);
+    const int left = store.ReadInteger(QStringLiteral("Position"), QStringLiteral("Left"), 0);
+    move(left, y());
+}
+
+void TMainForm::showFirst() {
+    // Centred on the primary screen with the size FormCreate set; the stored
+    // left and top never take effect.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + qMax(0, (area.width() - width()) / 2),
+             area.y() + qMax(0, (area.height() - height()) / 2));
+    }
+    show();
+    activateWindow();
+    raise();
+}
+
+void TMainForm::FormActivate() {
+    ApplySettings();
+    // Only the first activation clears the modified flag and loads the file
+    // named on the command line; later ones keep the user's edits.
+    const bool first = !m_firstActivationDone;
+    m_firstActivationDone = true;
+    if (first)
+        editor()->setModified(false);
+    TimerTimer();
+    if (first && m_commandLineFile) {
+        const QString &path = *m_commandLineFile;
+        const QFileInfo info(path);
+        if (info.exists() && !info.isDir())
+            LoadDocument(path);
+        else
+            Prompts::current().showMessage(QStringLiteral("File \"%1\" Not found!").arg(path));
+    }
+}
+
+void TMainForm::FormCloseQuery(bool &canClose) {
+    TRegIniFile store;
+    canClose = false;
+    QuerySave();
+    // Maximized: the maximized bounds; minimized: the bounds before.
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Width"), client.width());
+    store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Height"), client.height());
+    store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Top"), frame.top());
+    store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Left"), frame.left());
+    canClose = true;
+}
+
+void TMainForm::TimerTimer() {
+    m_panels[2]->setText(dateTimeText(currentClock()(), QLocale::system()));
+}
+
+void TMainForm::DisplayHint() { m_panels[3]->setText(m_hint); }
+
+void TMainForm::RichEditKeyDown(QKeyEvent *event) {
+    // AltGr reports Ctrl+Alt: keep the focus where it is and let the key through.
+    if (event->modifiers() == (Qt::ControlModifier | Qt::AltModifier))
+        editor()->setFocus();
+}
+
+bool TMainForm::event(QEvent *event) {
+    if (event->type() == QEvent::StatusTip) {
+        // Hints of controls and menu items go to status panel 3.
+        const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
+        const qsizetype bar = tip.indexOf(QLatin1Char('|'));
+        const QString hint = bar < 0 ? tip : tip.mid(bar + 1);
+        if (hint != m_hint) {
+            m_hint = hint;
+            DisplayHint();
+        }
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == editor() && event->type() == QEvent::KeyPress)
+        RichEditKeyDown(static_cast<QKeyEvent *>(event));
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::closeEvent(QCloseEvent *event) {
+    bool canClose = false;
+    runGuarded([&] { FormCloseQuery(canClose); });
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The main window: the one document in the Editor, the tool bar, menus and
+// status bar, and the handlers the command map binds to them. The handlers
+// are short; they live in the folder of their subsystem and call its logic.
+
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class TMainForm;
+}
+class ActivationTracker;
+class QLabel;
+class TRichEdit;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // commandLineFile: the first command-line argument, if any, unchanged.
+    explicit TMainForm(std::optional<QString> commandLineFile = std::nullopt,
+                       QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    Ui::TMainForm *ui() const { return m_ui.get(); }
+    TRichEdit *editor() const;
+    ActivationTracker *activation() const { return m_activation; }
+    QString statusPanelText(int panel) const;
+
+    // Shown once after start-up: the stored size, centred on the primary screen.
+    void showFirst();
+
+    // Life cycle (start-up and window).
+    void FormCreate();
+    void FormActivate();
+    void FormCloseQuery(bool &canClose);
+    void TimerTimer();
+    void DisplayHint();
+    void RichEditKeyDown(QKeyEvent *event);
+    void RichEditChange() {}
+    void RichEditMouseMove() {}
+
+    // Display options.
+    void ApplySettings();
+
+    // Documents.
+    void LoadDocument(const QString &path);
+    bool EditorEmpty() const;
+    bool DocumentChanged() const;
+    void QuerySave();
+
+public slots:
+    void FileNewItemClick();
+    void FileOpenItemClick();
+    void FileSaveAsItemClick();
+    void ReadLogfile1Click();
+    void DruckenClick();
+    void FileExitItemClick();
+    void UndoClick();
+    void RedoClick();
+    void CutItemClick();
+    void CopyItemClick();
+    void PasteItemClick();
+    void ClearClick();
+    void SelectAllClick();
+    void FindClick();
+    void AgainClick();
+    void ReplaceClick();
+    void GrossbuchstabenClick();
+    void KleinbuchstabenClick();
+    void Fmt1Click();
+    void FormatBtnClick();
+    void ANSIClick();
+    void OEMClick();
+    void FontClick();
+    void ColorClick();
+    void TabulatorClick();
+    void Tab2Click();
+    void Tab3Click();
+    void Tab4Click();
+    void Tab6Click();
+    void Tab8Click();
+    void BackupClick();
+    void UmbruchClick();
+    void WerkzeugleisteClick();
+    void DateierweiterungenClick();
+    void HelpAboutItemClick();
+    void KeyWordClick();
+    void HHClick();
+    void Information1Click();
+    void HelpBtnClick();
+    void CheckBtnClick();
+
+public:
+    // Run-time state owned by the window.
+    quint8 FLastSearch = 0;
+    bool FBackup = false;
+    QString FExtensions;
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void bindCommands();
+    void buildStatusBar();
+    void setTabWidthSetting(int width);
+
+    std::unique_ptr<Ui::TMainForm> m_ui;
+    std::optional<QString> m_commandLineFile;
+    ActivationTracker *m_activation = nullptr;
+    QLabel *m_panels[4] = {};
+    QString m_hint;
+    bool m_firstActivationDone = false;
+};
+
+extern TMainForm *MainForm;

@@ -1,0 +1,25 @@
+#pragma once
+// The flat look of menus and tool buttons: a picture column 24 pixels wide in
+// the button-face colour beside a lighter item area, and the highlighted item
+// or hovered tool button drawn as a light tint of the highlight colour with a
+// frame in the highlight colour.
+
+#include <QProxyStyle>
+
+class FlatMenuStyle : public QProxyStyle {
+public:
+    FlatMenuStyle();
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                           const QWidget *widget) const override;
+
+    static constexpr int IconColumn = 24;
+};

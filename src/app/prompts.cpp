@@ -1,0 +1,159 @@
+#include "app/prompts.h"
+
+#include "app/appinfo.h"
+#include "app/platformerror.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QLayout>
+#include <QLabel>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+Prompts *installed = nullptr;
+
+QWidget *dialogParent() {
+    if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    return QApplication::activeWindow();
+}
+} // namespace
+
+Prompts &Prompts::current() {
+    static DialogPrompts real;
+    return installed ? *installed : real;
+}
+
+void Prompts::install(Prompts *prompts) { installed = prompts; }
+
+QString errorBoxText(const QString &text) {
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        return text + QLatin1Char('.');
+    return text;
+}
+
+void DialogPrompts::showMessage(const QString &text) {
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, text, QMessageBox::Ok, dialogParent());
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.exec();
+}
+
+Prompts::Answer DialogPrompts::confirm(const QString &question) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question,
+                    QMessageBox::NoButton, dialogParent());
+    box.setObjectName(QStringLiteral("ConfirmBox"));
+    QPushButton *yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    // Escape and the close box must not count as "No": a hidden button takes them.
+    QPushButton *dismiss = box.addButton(QMessageBox::Cancel);
+    dismiss->hide();
+    box.setEscapeButton(dismiss);
+    box.setDefaultButton(yes);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return Answer::Yes;
+    if (box.clickedButton() == no)
+        return Answer::No;
+    return Answer::Dismissed;
+}
+
+void DialogPrompts::showError(const QString &text) {
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle, errorBoxText(text), QMessageBox::Ok,
+                    dialogParent());
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    box.exec();
+}
+
+std::optional<QString> DialogPrompts::input(const QString &title, const QString &prompt,
+                                            const QString &value, int maxLength) {
+    QInputDialog box(dialogParent());
+    box.setObjectName(QStringLiteral("InputBox"));
+    box.setWindowTitle(title);
+    box.setLabelText(prompt);
+    box.setTextValue(value);
+    if (auto *edit = box.findChild<QLineEdit *>()) {
+        if (maxLength > 0)
+            edit->setMaxLength(maxLength);
+        edit->selectAll();
+    }
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
+}
+
+namespace {
+// The sixteen text colours a font dialog offers.
+const std::pair<const char *, QRgb> TextColors[] = {
+    {"Black", 0x000000}, {"Maroon", 0x800000}, {"Green", 0x008000}, {"Olive", 0x808000},
+    {"Navy", 0x000080},  {"Purple", 0x800080}, {"Teal", 0x008080},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0xFF0000},   {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
+    {"Blue", 0x0000FF},  {"Fuchsia", 0xFF00FF}, {"Aqua", 0x00FFFF}, {"White", 0xFFFFFF},
+};
+
+// Qt's font dialog has no colour choice: a colour box joins its effects group.
+QComboBox *addColorChoice(QFontDialog &dialog, const QColor &initial) {
+    auto *effects = dialog.findChild<QGroupBox *>();
+    if (!effects || !effects->layout())
+        return nullptr;
+    auto *box = new QComboBox(effects);
+    box->setObjectName(QStringLiteral("FontColorBox"));
+    bool found = false;
+    for (const auto &[name, rgb] : TextColors) {
+        QPixmap swatch(14, 10);
+        swatch.fill(QColor(rgb));
+        box->addItem(QIcon(swatch), QString::fromLatin1(name), QColor(rgb));
+        if (QColor(rgb) == initial.toRgb())
+            found = true;
+    }
+    if (!found && initial.isValid()) {
+        QPixmap swatch(14, 10);
+        swatch.fill(initial);
+        box->addItem(QIcon(swatch), QStringLiteral("Custom"), initial);
+    }
+    box->setCurrentIndex(box->findData(initial.toRgb()));
+    auto *label = new QLabel(QStringLiteral("&Color:"), effects);
+    label->setBuddy(box);
+    effects->layout()->addWidget(label);
+    effects->layout()->addWidget(box);
+    return box;
+}
+} // namespace
+
+std::optional<Prompts::FontChoice> DialogPrompts::chooseFont(const FontChoice &initial) {
+    QFontDialog dialog(initial.font, dialogParent());
+    dialog.setObjectName(QStringLiteral("FontDialog"));
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    QComboBox *color = addColorChoice(dialog, initial.color);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    FontChoice choice{dialog.selectedFont(), initial.color};
+    if (color)
+        choice.color = color->currentData().value<QColor>();
+    return choice;
+}
+
+std::optional<QColor> DialogPrompts::chooseColor(const QColor &initial) {
+    QColorDialog dialog(initial, dialogParent());
+    dialog.setObjectName(QStringLiteral("ColorDialog"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.selectedColor();
+}
+
+bool runGuarded(const std::function<void()> &handler) {
+    try {
+        handler();
+        return true;
+    } catch (const PlatformError &error) {
+        Prompts::current().showError(error.text());
+    } catch (const std::exception &error) {
+        Prompts::current().showError(QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Every question the program asks the user goes through this interface, so
+// that tests can answer by script while the program shows the real boxes.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    // Plain message box: the application title, no icon, one "OK" button.
+    virtual void showMessage(const QString &text) = 0;
+    // Confirmation box: "Confirm", question icon, "&Yes" (default) and "&No".
+    // Only Yes consents; Escape and the close box count as No.
+    enum class Answer { Yes, No, Dismissed };
+    virtual Answer confirm(const QString &question) = 0;
+    // Application's error box: title, error icon, "OK".
+    virtual void showError(const QString &text) = 0;
+    // Input box: nullopt on Cancel.
+    virtual std::optional<QString> input(const QString &title, const QString &prompt,
+                                         const QString &value, int maxLength) = 0;
+
+    // Font dialog with effects (underline, strike-out, colour); nullopt on Cancel.
+    struct FontChoice {
+        QFont font;
+        QColor color;
+    };
+    virtual std::optional<FontChoice> chooseFont(const FontChoice &initial) = 0;
+    // Colour dialog starting with the given colour; nullopt on Cancel.
+    virtual std::optional<QColor> chooseColor(const QColor &initial) = 0;
+
+    static Prompts &current();
+    // Tests install their own answers; nullptr restores the real boxes.
+    static void install(Prompts *prompts);
+};
+
+// The real boxes, parented to the program's main window.
+class DialogPrompts : public Prompts {
+public:
+    void showMessage(const QString &text) override;
+    Answer confirm(const QString &question) override;
+    void showError(const QString &text) override;
+    std::optional<QString> input(const QString &title, const QString &prompt,
+                                 const QString &value, int maxLength) override;
+    std::optional<FontChoice> chooseFont(const FontChoice &initial) override;
+    std::optional<QColor> chooseColor(const QColor &initial) override;
+};
+
+// The error text as the error box shows it: a full stop is appended when the
+// last character sorts after '.'.
+QString errorBoxText(const QString &text);
+
+#include <functional>
+
+// Runs a handler; a platform error ends it and is shown in the error box.
+// Returns false when the handler ended with an error.
+bool runGuarded(const std::function<void()> &handler);

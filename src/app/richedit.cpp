@@ -1,0 +1,155 @@
+#include "app/richedit.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+
+namespace {
+// Scintilla line commands a plain text control does not have.
+const QKeyCombination UnwantedKeys[] = {
+    Qt::CTRL | Qt::Key_D,     Qt::CTRL | Qt::Key_L,     Qt::CTRL | Qt::Key_T,
+    Qt::CTRL | Qt::Key_U,     Qt::CTRL | Qt::SHIFT | Qt::Key_U, Qt::CTRL | Qt::SHIFT | Qt::Key_L,
+    Qt::CTRL | Qt::SHIFT | Qt::Key_T, Qt::CTRL | Qt::SHIFT | Qt::Key_Z,
+    Qt::CTRL | Qt::Key_BracketLeft, Qt::CTRL | Qt::Key_BracketRight,
+    Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft, Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight,
+    Qt::CTRL | Qt::Key_Slash, Qt::CTRL | Qt::Key_Backslash,
+    Qt::CTRL | Qt::SHIFT | Qt::Key_Slash, Qt::CTRL | Qt::SHIFT | Qt::Key_Backslash,
+    Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace, Qt::CTRL | Qt::SHIFT | Qt::Key_Delete,
+    Qt::CTRL | Qt::Key_Plus,  Qt::CTRL | Qt::Key_Minus, Qt::CTRL | Qt::Key_Asterisk,
+    Qt::ALT | Qt::Key_Up,     Qt::ALT | Qt::Key_Down,
+};
+
+void clearKey(QsciCommandSet *commands, int key) {
+    for (QsciCommand *command : commands->commands()) {
+        if (command->key() == key)
+            command->setKey(0);
+        if (command->alternateKey() == key)
+            command->setAlternateKey(0);
+    }
+}
+} // namespace
+
+TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
+    setUtf8(true);
+    setEolMode(EolWindows);
+    setEolVisibility(false);
+    setFolding(NoFoldStyle);
+    for (int margin = 0; margin < 5; ++margin)
+        setMarginWidth(margin, 0);
+    setCaretLineVisible(false);
+    setAutoIndent(false);
+    setIndentationsUseTabs(true);
+    setTabIndents(false);
+    setBackspaceUnindents(false);
+    setBraceMatching(NoBraceMatch);
+    setWrapMode(WrapWord);
+    setWrapVisualFlags(WrapFlagNone);
+    SendScintilla(SCI_SETHSCROLLBAR, 0L);
+    SendScintilla(SCI_SETMARGINLEFT, 0, 10L);
+    SendScintilla(SCI_SETMARGINRIGHT, 0, 10L);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);
+    SendScintilla(SCI_SETSCROLLWIDTH, 1L);
+    setSelectionBackgroundColor(palette().color(QPalette::Highlight));
+    setSelectionForegroundColor(palette().color(QPalette::HighlightedText));
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    for (QKeyCombination key : UnwantedKeys)
+        clearKey(standardCommands(), key.toCombined());
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char *, int length, int, int, int, int, int, int) {
+                if (type & SC_MOD_INSERTTEXT)
+                    strikeInserted(position, length);
+            });
+}
+
+namespace {
+// Scintilla styles have no strike-out: an indicator over all text draws it.
+constexpr int StrikeIndicator = 8;
+} // namespace
+
+void TRichEdit::applyLook(const Look &look) {
+    m_look = look;
+    const QByteArray family = look.font.family().toUtf8();
+    SendScintilla(SCI_STYLESETFONT, STYLE_DEFAULT, family.constData());
+    SendScintilla(SCI_STYLESETSIZEFRACTIONAL, STYLE_DEFAULT,
+                  long(qRound(look.font.pointSizeF() * double(SC_FONT_SIZE_MULTIPLIER))));
+    SendScintilla(SCI_STYLESETWEIGHT, STYLE_DEFAULT, long(look.font.bold() ? SC_WEIGHT_BOLD : SC_WEIGHT_NORMAL));
+    SendScintilla(SCI_STYLESETITALIC, STYLE_DEFAULT, long(look.font.italic()));
+    SendScintilla(SCI_STYLESETUNDERLINE, STYLE_DEFAULT, long(look.font.underline()));
+    applyColors();
+    SendScintilla(SCI_INDICSETSTYLE, StrikeIndicator, long(INDIC_STRIKE));
+    SendScintilla(SCI_INDICSETUNDER, StrikeIndicator, 0L);
+    SendScintilla(SCI_SETINDICATORCURRENT, StrikeIndicator);
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0L, long(length()));
+    if (look.font.strikeOut())
+        SendScintilla(SCI_INDICATORFILLRANGE, 0L, long(length()));
+    // Scintilla counts the tab distance in blanks of the default style.
+    const long blank = SendScintilla(SCI_TEXTWIDTH, STYLE_DEFAULT, " ");
+    const long places = blank > 0 ? (look.tabPixels + blank / 2) / blank : 1;
+    SendScintilla(SCI_SETTABWIDTH, qMax(1L, places));
+}
+
+int TRichEdit::tabDistancePixels() const {
+    auto *self = const_cast<TRichEdit *>(this);
+    return int(self->SendScintilla(SCI_GETTABWIDTH) * self->SendScintilla(SCI_TEXTWIDTH, STYLE_DEFAULT, " "));
+}
+
+void TRichEdit::applyColors() {
+    const QPalette system = QApplication::palette(this);
+    const QColor text = m_look.text.isValid() ? m_look.text : system.color(QPalette::Text);
+    const QColor paper = m_look.paper.isValid() ? m_look.paper : system.color(QPalette::Base);
+    SendScintilla(SCI_STYLESETFORE, STYLE_DEFAULT, text);
+    SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, paper);
+    SendScintilla(SCI_STYLECLEARALL);
+    SendScintilla(SCI_SETCARETFORE, text);
+    SendScintilla(SCI_INDICSETFORE, StrikeIndicator, text);
+    QPalette pal = viewport()->palette();
+    pal.setColor(QPalette::Window, paper);
+    pal.setColor(QPalette::Base, paper);
+    viewport()->setPalette(pal);
+}
+
+void TRichEdit::strikeInserted(int position, int length) {
+    if (!m_look.font.strikeOut() || length <= 0)
+        return;
+    SendScintilla(SCI_SETINDICATORCURRENT, StrikeIndicator);
+    SendScintilla(SCI_INDICATORFILLRANGE, long(position), long(length));
+}
+
+void TRichEdit::changeEvent(QEvent *event) {
+    // Colours that follow the system change with it.
+    if (event->type() == QEvent::PaletteChange && (!m_look.text.isValid() || !m_look.paper.isValid()))
+        applyColors();
+    QsciScintilla::changeEvent(event);
+}
+
+void TRichEdit::releaseShortcuts(const QList<QKeySequence> &keys) {
+    for (const QKeySequence &seq : keys) {
+        if (seq.isEmpty())
+            continue;
+        clearKey(standardCommands(), seq[0].toCombined());
+        m_released.append(seq);
+    }
+}
+
+// A released key must reach the main window's shortcut, so the Editor does not
+// claim it when Qt asks first.
+bool TRichEdit::event(QEvent *event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const QKeySequence &seq : std::as_const(m_released)) {
+            if (seq == pressed) {
+                event->ignore();
+                return true;
+            }
+        }
+    }
+    return QsciScintilla::event(event);
+}
+
+void TRichEdit::contextMenuEvent(QContextMenuEvent *event) {
+    emit contextMenuWanted(event->globalPos());
+    event->accept();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The Editor: a plain text control over Scintilla. No lexer, no margins, no
+// caret-line highlight; the selection stays visible without the focus; a
+// 10-pixel border round the text. Keys that belong to the menu commands are
+// taken away from Scintilla so that the menu shortcuts run the commands.
+
+#include <Qsci/qsciscintilla.h>
+
+class TRichEdit : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit TRichEdit(QWidget *parent = nullptr);
+
+    // The look of all text, set on the Editor as a whole so that it costs the
+    // same for an empty and for a huge document. A colour left invalid
+    // follows the system palette (window text, window background).
+    struct Look {
+        QFont font;
+        QColor text;
+        QColor paper;
+        int tabPixels = 0;
+    };
+    void applyLook(const Look &look);
+    const Look &look() const { return m_look; }
+    // The distance between tab stops in pixels, as the Editor lays it out.
+    int tabDistancePixels() const;
+
+    // Shortcuts that the main window owns; the Editor never keeps them.
+    void releaseShortcuts(const QList<QKeySequence> &keys);
+
+signals:
+    void contextMenuWanted(const QPoint &globalPos);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void applyColors();
+    void strikeInserted(int position, int length);
+
+    QList<QKeySequence> m_released;
+    Look m_look;
+};

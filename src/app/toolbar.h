@@ -1,0 +1,29 @@
+#pragma once
+// The main window's tool bar: one flat button per action added to it, in the
+// order added, wrapping onto further rows when the window is too narrow.
+// An action carrying the property "separatorWidth" becomes a gap of that width.
+
+#include <QFrame>
+#include <QHash>
+
+class FlowLayout;
+class QAction;
+class QToolButton;
+
+class TToolBar : public QFrame {
+    Q_OBJECT
+public:
+    explicit TToolBar(QWidget *parent = nullptr);
+
+    // Places a widget (the dictionary-language box) before an action's button.
+    void insertWidget(QAction *before, QWidget *widget);
+    QToolButton *buttonFor(QAction *action) const { return m_buttons.value(action); }
+
+protected:
+    void actionEvent(QActionEvent *event) override;
+
+private:
+    FlowLayout *m_layout;
+    QHash<QAction *, QToolButton *> m_buttons;
+    QHash<QAction *, QWidget *> m_items;
+};

@@ -1,0 +1,145 @@
+// Handlers of the Format menu's display options and ApplySettings, which
+// pushes every stored option into the Editor, the tool bar and the menus.
+
+#include "app/mainform.h"
+#include "app/prompts.h"
+#include "app/richedit.h"
+#include "app/toolbar.h"
+#include "appearance/colorvalue.h"
+#include "appearance/displayoptions.h"
+#include "settings/reginifile.h"
+#include "ui_mainform.h"
+
+#include <QFontMetrics>
+#include <QScopeGuard>
+
+namespace {
+const QString FontSection = QStringLiteral("Font");
+
+// Fonts of the old system that Linux lacks keep their names; matching picks a
+// stand-in of the same kind.
+QFont storedFont(const DisplayOptions &o) {
+    QFont font(o.fontName);
+    font.setPointSize(o.fontSize > 0 ? o.fontSize : 10);
+    font.setBold(o.bold);
+    font.setItalic(o.italic);
+    font.setUnderline(o.underline);
+    font.setStrikeOut(o.strikeOut);
+    if (o.fontName.compare(QLatin1String("Fixedsys"), Qt::CaseInsensitive) == 0
+        || o.fontName.compare(QLatin1String("Terminal"), Qt::CaseInsensitive) == 0
+        || o.fontName.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0)
+        font.setStyleHint(QFont::TypeWriter);
+    return font;
+}
+
+// The window's own font that sets the unit of the tab width.
+QFont windowFont() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+} // namespace
+
+void TMainForm::ApplySettings() {
+    // Everything is read before anything changes, so an error in the store
+    // leaves the Editor as it was and visible.
+    const DisplayOptions o = readDisplayOptions(TRegIniFile(), FExtensions);
+    TRichEdit *edit = editor();
+    edit->setUpdatesEnabled(false);
+    auto show = qScopeGuard([edit] { edit->setUpdatesEnabled(true); });
+
+    const QPalette &pal = edit->palette();
+    TRichEdit::Look look;
+    look.font = storedFont(o);
+    if (o.fontColor != SystemWindowTextColor)
+        look.text = colorFromValue(o.fontColor, pal);
+    if (o.backgroundColor != SystemWindowColor)
+        look.paper = colorFromValue(o.backgroundColor, pal);
+    const int stepPoints = tabStepPoints(QFontMetrics(windowFont()).horizontalAdvance(QString(20, QLatin1Char(' '))),
+                                         o.tabWidth);
+    look.tabPixels = qRound(stepPoints * logicalDpiY() / 72.0);
+    edit->applyLook(look);
+
+    FBackup = o.backup;
+    edit->setWrapMode(o.wordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    FExtensions = o.extensions;
+    m_ui->ToolBar->setVisible(o.toolBar);
+    m_ui->Werkzeugleiste->setChecked(o.toolBar);
+    m_ui->Backup->setChecked(FBackup);
+    m_ui->Umbruch->setChecked(o.wordWrap);
+
+    edit->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, 0L);
+    edit->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+    show.dismiss();
+    edit->setUpdatesEnabled(true);
+    edit->setFocus();
+}
+
+void TMainForm::FontClick() {
+    TRegIniFile store;
+    const DisplayOptions o = readDisplayOptions(store, FExtensions);
+    Prompts::FontChoice initial{storedFont(o), colorFromValue(o.fontColor, editor()->palette())};
+    if (const auto choice = Prompts::current().chooseFont(initial)) {
+        const QFont &f = choice->font;
+        store.WriteString(FontSection, QStringLiteral("Name"), f.family());
+        store.WriteInteger(FontSection, QStringLiteral("Size"), qRound(f.pointSizeF()));
+        store.WriteBool(FontSection, QStringLiteral("Bold"), f.bold());
+        store.WriteBool(FontSection, QStringLiteral("Italic"), f.italic());
+        store.WriteBool(FontSection, QStringLiteral("Underline"), f.underline());
+        store.WriteBool(FontSection, QStringLiteral("StrikeOut"), f.strikeOut());
+        store.WriteInteger(FontSection, QStringLiteral("Color"), valueFromColor(choice->color));
+        ApplySettings();
+    }
+    editor()->setFocus();
+}
+
+void TMainForm::ColorClick() {
+    TRegIniFile store;
+    const qint32 value =
+        store.ReadInteger(QStringLiteral("Background Color"), QString(), SystemWindowColor);
+    if (const auto color = Prompts::current().chooseColor(colorFromValue(value, editor()->palette()))) {
+        store.WriteInteger(QStringLiteral("Background Color"), QString(), valueFromColor(*color));
+        ApplySettings();
+    }
+    editor()->setFocus();
+}
+
+void TMainForm::TabulatorClick() {
+    const int width = TRegIniFile().ReadInteger(QStringLiteral("TabWidth"), QString(), 2);
+    QAction *items[] = {nullptr, nullptr, m_ui->Tab2, m_ui->Tab3, m_ui->Tab4, nullptr, m_ui->Tab6, nullptr, m_ui->Tab8};
+    if (width >= 0 && width <= 8 && items[width])
+        items[width]->setChecked(true);
+    editor()->setFocus();
+}
+
+void TMainForm::setTabWidthSetting(int width) {
+    {
+        TRegIniFile store;
+        store.WriteInteger(QStringLiteral("TabWidth"), QString(), width);
+    }
+    ApplySettings();
+}
+
+void TMainForm::Tab2Click() { m_ui->Tab2->setChecked(true); setTabWidthSetting(2); }
+void TMainForm::Tab3Click() { m_ui->Tab3->setChecked(true); setTabWidthSetting(3); }
+void TMainForm::Tab4Click() { m_ui->Tab4->setChecked(true); setTabWidthSetting(4); }
+void TMainForm::Tab6Click() { m_ui->Tab6->setChecked(true); setTabWidthSetting(6); }
+void TMainForm::Tab8Click() { m_ui->Tab8->setChecked(true); setTabWidthSetting(8); }
+
+void TMainForm::UmbruchClick() {
+    // The check mark is the program's: the action toggled it already when it
+    // was triggered, so its state is the inverted one.
+    const bool wrap = m_ui->Umbruch->isChecked();
+    editor()->setWrapMode(wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    TRegIniFile().WriteBool(QStringLiteral("WordWrap"), QString(), wrap);
+}
+
+void TMainForm::WerkzeugleisteClick() {
+    // Decided from the store, not from what the screen shows.
+    TRegIniFile store;
+    const bool shown = store.ReadBool(QStringLiteral("ToolBar"), QString(), false);
+    m_ui->ToolBar->setVisible(!shown);
+    m_ui->Werkzeugleiste->setChecked(!shown);
+    store.WriteBool(QStringLiteral("ToolBar"), QString(), !shown);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The stored display options, read in one go so that an error in the store
+// leaves the Editor untouched instead of half-changed.
+
+#include <QString>
+
+class TRegIniFile;
+
+struct DisplayOptions {
+    QString fontName = QStringLiteral("Fixedsys");
+    int fontSize = 10;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    qint32 fontColor = 0;
+    qint32 backgroundColor = qint32(0x80000005u);
+    int tabWidth = 2;
+    bool backup = false;
+    bool wordWrap = false;
+    QString extensions;
+    bool toolBar = false;
+};
+
+// Reads every option; a missing or unconvertible value gives its default, the
+// extensions list defaulting to the current one.
+DisplayOptions readDisplayOptions(const TRegIniFile &store, const QString &currentExtensions);
+
+// One place of the tab width in points: the width in pixels of 20 blanks in
+// the window's own font, divided by 10 (integer division).
+int tabPlaceUnit(int widthOf20Blanks);
+// The distance between tab stops in points for a stored tab width.
+int tabStepPoints(int widthOf20Blanks, int tabWidth);

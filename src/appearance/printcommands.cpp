@@ -1,0 +1,5 @@
+// Handler of File > Print.
+
+#include "app/mainform.h"
+
+void TMainForm::DruckenClick() {}

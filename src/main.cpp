@@ -1,0 +1,26 @@
+// Vornemo: a single-document plain-text editor.
+
+#include "app/appinfo.h"
+#include "app/mainform.h"
+#include "app/menustyle.h"
+#include "app/windows.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vornemo"));
+    QApplication::setApplicationVersion(QStringLiteral("2.4"));
+    QApplication::setDesktopFileName(QStringLiteral("vornemo"));
+    QApplication::setStyle(new FlatMenuStyle);
+
+    // Only the first argument counts, used unchanged; the rest are ignored.
+    const QStringList args = QApplication::arguments();
+    std::optional<QString> file;
+    if (args.size() > 1)
+        file = args.at(1);
+
+    std::unique_ptr<TMainForm> main(createWindows(file));
+    main->showFirst();
+    return QApplication::exec();
+}

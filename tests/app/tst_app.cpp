@@ -1,0 +1,300 @@
+// Start-up, activation, status bar, close query and the command map.
+
+#include "app/activation.h"
+#include "app/datetimetext.h"
+#include "scriptedprompts.h"
+#include "ui_mainform.h"
+#include "ui_zusatz.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+
+class TestApp : public QObject {
+    Q_OBJECT
+
+private:
+    int activations = 0;
+    QDateTime now = QDateTime(QDate(2026, 1, 5), QTime(9, 7));
+
+private slots:
+    void init() {
+        currentClock() = [this] { return now; };
+    }
+
+    void errorBoxText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("quote") << "Invalid data type for 'Width'" << "Invalid data type for 'Width'";
+        QTest::newRow("letter") << "Cannot open file x" << "Cannot open file x.";
+        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("digit sorts after") << "Error 5" << "Error 5.";
+        QTest::newRow("bang sorts before") << "Oops!" << "Oops!";
+        QTest::newRow("empty") << "" << "";
+    }
+    void errorBoxText() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(::errorBoxText(text), shown);
+    }
+
+    void dateTimePanelText_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("C") << "C" << "Mon, 05.01.2026, 09:07";
+        QTest::newRow("German") << "de_DE" << "Mo., 05.01.2026, 09:07";
+        QTest::newRow("Finnish separator") << "fi_FI" << "ma, 05.01.2026, 09.07";
+    }
+    void dateTimePanelText() {
+        QFETCH(QString, locale);
+        QFETCH(QString, expected);
+        QCOMPARE(dateTimeText(QDateTime(QDate(2026, 1, 5), QTime(9, 7)), QLocale(locale)), expected);
+    }
+
+    void firstStartUsesDefaultsCentredAndCreatesTheStore() {
+        WindowFixture w;
+        QCOMPARE(w.main->windowTitle(), QStringLiteral("Untitled - Vornemo"));
+        QCOMPARE(w.main->size(), QSize(600, 400));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(w.main->frameGeometry().left(), qMax(0, (screen.width() - 600) / 2));
+        QCOMPARE(w.main->frameGeometry().top(), qMax(0, (screen.height() - 400) / 2));
+        QVERIFY(!w.main->ui()->ToolBar->isVisible());
+        QVERIFY(w.storeText().contains("[HKEY_CURRENT_USER\\vornemo]"));
+        QVERIFY(!w.storeText().contains("Position"));
+        QCOMPARE(w.main->statusPanelText(2), dateTimeText(now, QLocale::system()));
+        QVERIFY(w.main->statusPanelText(0).isEmpty());
+        QVERIFY(w.main->statusPanelText(1).isEmpty());
+        QCOMPARE(w.main->FExtensions, QStringLiteral("*.txt;*.c;*.cpp;*.h;*.pas;*.bat"));
+        QVERIFY(w.editor()->hasFocus());
+    }
+
+    void storedSizeIsUsedButNotStoredPosition() {
+        WindowFixture w(regFile("[HKEY_CURRENT_USER\\vornemo\\Position]\r\n\"Width\"=\"800\"\r\n"
+                                "\"Height\"=\"500\"\r\n\"Top\"=\"10\"\r\n\"Left\"=\"10\"\r\n"));
+        QCOMPARE(w.main->size(), QSize(800, 500));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(w.main->frameGeometry().topLeft(),
+                 QPoint(qMax(0, (screen.width() - 800) / 2), qMax(0, (screen.height() - 500) / 2)));
+    }
+
+    void sizeLargerThanTheScreenStartsAtTheCorner() {
+        WindowFixture w(regFile("[HKEY_CURRENT_USER\\vornemo\\Position]\r\n\"Width\"=\"5000\"\r\n"
+                                "\"Height\"=\"4000\"\r\n"));
+        QCOMPARE(w.main->frameGeometry().topLeft(), QPoint(0, 0));
+    }
+
+    void nonTextSizeStopsFormCreateWithTheError() {
+        ScriptedPrompts prompts;
+        const QByteArray store = regFile("[HKEY_CURRENT_USER\\vornemo\\Position]\r\n"
+                                         "\"Width\"=dword:00000320\r\n\"Height\"=\"500\"\r\n");
+        WindowFixture w(store);
+        QCOMPARE(prompts.errors, QStringList{"Invalid data type for 'Width'"});
+        // The remaining steps were skipped: the design size stays.
+        QCOMPARE(w.main->size(), QSize(778, 530));
+        QCOMPARE(w.storeText(), store);
+    }
+
+    void closeQueryWritesThePositionInOrder() {
+        WindowFixture w;
+        w.main->resize(640, 420);
+        bool canClose = false;
+        w.main->FormCloseQuery(canClose);
+        QVERIFY(canClose);
+        const QByteArray text = w.storeText();
+        const qsizetype width = text.indexOf("\"Width\"=\"640\"");
+        const qsizetype height = text.indexOf("\"Height\"=\"420\"");
+        const qsizetype top = text.indexOf("\"Top\"=");
+        const qsizetype left = text.indexOf("\"Left\"=");
+        QVERIFY(width > 0 && width < height && height < top && top < left);
+        // The next start takes the stored size.
+        const QByteArray stored = w.storeText();
+        w.main.reset();
+        WindowFixture again(stored);
+        QCOMPARE(again.main->size(), QSize(640, 420));
+    }
+
+    void closeWhileTheStoreCannotBeWrittenKeepsTheWindowOpen() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        // The store's folder is now below a plain file: nothing can be created.
+        QFile blocker(w.configDir.filePath("blocked"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("XDG_CONFIG_HOME", blocker.fileName().toLocal8Bit());
+        QVERIFY(!w.main->close());
+        QVERIFY(w.main->isVisible());
+        QCOMPARE(prompts.errors.size(), 1);
+        QVERIFY(prompts.errors.first().startsWith("Failed to create key Position"));
+    }
+
+    void commandLineFileIsLoadedAtFirstActivation() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("letter one.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Dear friend,\r\nhello.\r\n");
+        f.close();
+        WindowFixture w({}, path);
+        QCOMPARE(w.main->windowTitle(), path);
+        QVERIFY(w.editor()->text().startsWith("Dear friend,"));
+        QVERIFY(!w.editor()->isModified());
+    }
+
+    void missingCommandLineFileIsReported_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("missing") << false;
+        QTest::newRow("folder") << true;
+    }
+    void missingCommandLineFileIsReported() {
+        QFETCH(bool, folder);
+        ScriptedPrompts prompts;
+        QTemporaryDir dir;
+        const QString path = folder ? dir.path() : dir.filePath("nothing.txt");
+        WindowFixture w({}, path);
+        QCOMPARE(prompts.messages, QStringList{QStringLiteral("File \"%1\" Not found!").arg(path)});
+        QCOMPARE(w.main->windowTitle(), QStringLiteral("Untitled - Vornemo"));
+    }
+
+    void activationRunsOnlyWhenTheFocusComesBackFromAModelessWindow() {
+        WindowFixture w;
+        QObject::connect(w.main->activation(), &ActivationTracker::mainWindowActivated, this,
+                         [this] { ++activations; });
+        activations = 0;
+        w.editor()->setText("some text here");
+        w.editor()->setCursorPosition(0, 5);
+        w.editor()->setModified(true);
+
+        // A modal box opened and closed does not activate.
+        QTimer::singleShot(50, [] {
+            if (QWidget *box = QApplication::activeModalWidget())
+                box->close();
+        });
+        QMessageBox::information(w.main.get(), "x", "y");
+        QTest::qWait(20);
+        w.main->activateWindow();
+        QTest::qWait(20);
+        QCOMPARE(activations, 0);
+        int line = -1, index = -1;
+        w.editor()->getCursorPosition(&line, &index);
+        QCOMPARE(index, 5);
+
+        // The information window takes the focus, then the main window gets it back.
+        now = now.addSecs(120);
+        InfoForm->show();
+        InfoForm->activateWindow();
+        QTRY_COMPARE(w.main->activation()->record(), static_cast<QWidget *>(InfoForm));
+        w.main->activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return activations == 1; }));
+        QCOMPARE(w.main->statusPanelText(2), dateTimeText(now, QLocale::system()));
+        w.editor()->getCursorPosition(&line, &index);
+        QCOMPARE(index, 0);
+        // Later activations keep the user's edits and the modified flag.
+        QVERIFY(w.editor()->isModified());
+        QCOMPARE(w.editor()->text(), QStringLiteral("some text here"));
+
+        // Hiding the information window while it has the focus activates again.
+        InfoForm->show();
+        InfoForm->activateWindow();
+        QTRY_COMPARE(w.main->activation()->record(), static_cast<QWidget *>(InfoForm));
+        QCOMPARE(activations, 1);
+        InfoForm->ui()->BitBtn1->click();
+        QVERIFY(QTest::qWaitFor([&] { return activations == 2; }));
+    }
+
+    void menuShortcutsBeatTheEditorsOwnKeys() {
+        WindowFixture w;
+        w.editor()->setText("alpha beta");
+        w.editor()->setCursorPosition(0, 0);
+        // Ctrl+Del deletes the selection only: with none, nothing.
+        QTest::keyClick(w.editor(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(w.editor()->text(), QStringLiteral("alpha beta"));
+        w.editor()->setSelection(0, 0, 0, 5);
+        QTest::keyClick(w.editor(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(w.editor()->text(), QStringLiteral(" beta"));
+        // Ctrl+C runs Copy; a plain text control's line commands are gone.
+        w.editor()->setSelection(0, 1, 0, 5);
+        QTest::keyClick(w.editor(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("beta"));
+        QTest::keyClick(w.editor(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(w.editor()->text(), QStringLiteral(" beta"));
+        // AltGr characters are typed and the focus stays in the Editor.
+        w.editor()->setCursorPosition(0, 0);
+        QTest::keyClick(w.editor(), Qt::Key_At, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(w.editor()->hasFocus());
+    }
+
+    void hintsGoToTheLastStatusPanel() {
+        WindowFixture w;
+        w.main->ui()->FileNewItem->showStatusText(w.main.get());
+        QCOMPARE(w.main->statusPanelText(3), QStringLiteral("New File"));
+        w.main->ui()->NewBtn->showStatusText(w.main.get());
+        QCOMPARE(w.main->statusPanelText(3), QStringLiteral("Open a New File"));
+        QStatusTipEvent none{QString()};
+        QApplication::sendEvent(w.main.get(), &none);
+        QCOMPARE(w.main->statusPanelText(3), QString());
+    }
+
+    void toolButtonsDoWhatTheirHintsSay() {
+        WindowFixture w;
+        auto &u = *w.main->ui();
+        QCOMPARE(u.CutClipboardBtn->statusTip(), QStringLiteral("Copy Selected to Clipboard"));
+        QCOMPARE(u.ClipboareBtn->statusTip(), QStringLiteral("Paste From Clipboard"));
+        w.editor()->setText("one two");
+        u.SelectAllBtn->trigger();
+        QVERIFY(w.editor()->hasSelectedText());
+        u.ToolButton3->trigger();
+        QVERIFY(w.editor()->text().isEmpty());
+        u.ToolButton5->trigger(); // redo of nothing: the text stays
+        u.UndoBtn->trigger();
+        QCOMPARE(w.editor()->text(), QStringLiteral("one two"));
+        u.ToolButton5->trigger();
+        QVERIFY(w.editor()->text().isEmpty());
+    }
+
+    void tabWidthSubmenuChecksTheStoredWidthEachTimeItOpens() {
+        WindowFixture w(regFile("[HKEY_CURRENT_USER\\vornemo\\TabWidth]\r\n@=\"6\"\r\n"));
+        auto &u = *w.main->ui();
+        QVERIFY(!u.Tab6->isChecked());
+        emit u.Tabulator->aboutToShow();
+        QVERIFY(u.Tab6->isChecked());
+        u.Tab3->trigger();
+        QVERIFY(u.Tab3->isChecked() && !u.Tab6->isChecked());
+        QVERIFY(w.storeText().contains("[HKEY_CURRENT_USER\\vornemo\\TabWidth]"));
+        u.Tab6->setChecked(true);
+        emit u.Tabulator->aboutToShow();
+        QVERIFY(u.Tab3->isChecked());
+    }
+
+    void layoutMatchesTheDesign() {
+        WindowFixture w;
+        auto &u = *w.main->ui();
+        QStringList menus;
+        for (QAction *a : u.MainMenu->actions())
+            menus << a->text();
+        QCOMPARE(menus, QStringList({"&File", "&Edit", "&Search", "&Tools", "Format", "&Help"}));
+        QCOMPARE(u.FileExitItem->shortcut(), QKeySequence(Qt::ALT | Qt::Key_X));
+        QCOMPARE(u.Clear->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+        QCOMPARE(u.Again->shortcut(), QKeySequence(Qt::Key_F3));
+        QStringList popup;
+        for (QAction *a : u.PopupMenu1->actions())
+            popup << (a->isSeparator() ? "-" : a->text());
+        QCOMPARE(popup, QStringList({"Undo", "-", "Cut", "Copy", "Paste", "Delete", "-", "Select All"}));
+        QList<int> widths;
+        for (int i = 0; i < 4; ++i)
+            widths << w.main->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i))->width();
+        QCOMPARE(widths.mid(0, 3), QList<int>({100, 100, 150}));
+        w.main->resize(1400, 500);
+        QTest::qWait(10);
+        QCOMPARE(w.main->findChild<QLabel *>(QStringLiteral("StatusPanel3"))->width(), 750);
+    }
+};
+
+QTEST_MAIN(TestApp)
+#include "tst_app.moc"

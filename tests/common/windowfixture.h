@@ -1,0 +1,53 @@
+#pragma once
+// Starts the program's windows offscreen with a private settings store, the
+// way main() does, and waits for the first activation.
+
+#include "app/mainform.h"
+#include "app/richedit.h"
+#include "app/windows.h"
+#include "settings/reginifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+class WindowFixture {
+public:
+    // storeText: the settings file's content before start-up, if any.
+    explicit WindowFixture(const QByteArray &storeText = {}, std::optional<QString> file = std::nullopt,
+                           bool show = true) {
+        qputenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit());
+        if (!storeText.isEmpty()) {
+            QDir().mkpath(QFileInfo(TRegIniFile::filePath()).path());
+            QFile f(TRegIniFile::filePath());
+            if (f.open(QIODevice::WriteOnly))
+                f.write(storeText);
+        }
+        main.reset(createWindows(std::move(file)));
+        if (show) {
+            main->showFirst();
+            if (!QTest::qWaitForWindowActive(main.get()))
+                qWarning("the main window was not activated");
+            QTest::qWait(0);
+        }
+    }
+    ~WindowFixture() {
+        // Leave without the close query: tests check it explicitly.
+        main.reset();
+    }
+
+    TRichEdit *editor() const { return main->editor(); }
+    QByteArray storeText() const {
+        QFile f(TRegIniFile::filePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir configDir;
+    std::unique_ptr<TMainForm> main;
+};
+
+inline QByteArray regFile(const QByteArray &body) {
+    return "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\vornemo]\r\n\r\n" + body;
+}

@@ -1,0 +1,772 @@
+// The settings store: the file it keeps, how stored values read back, that
+// hand edits survive writes, and that two running programs never lose each
+// other's values.
+
+#include "app/platformerror.h"
+#include "settings/reginifile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// Makes the test program a writer child for the concurrency test.
+const QString kWriterOption = QStringLiteral("--settings-writer");
+
+const QByteArray kRootHeader = "[HKEY_CURRENT_USER\\vornemo]";
+const QByteArray kFontHeader = "[HKEY_CURRENT_USER\\vornemo\\Font]";
+const QByteArray kNewFile = "REGEDIT4\n\n[HKEY_CURRENT_USER\\vornemo]\n";
+
+QString errorOf(const std::function<void()> &action) {
+    try {
+        action();
+    } catch (const PlatformError &error) {
+        return error.text();
+    }
+    return QString();
+}
+
+QByteArray storeBytes() {
+    QFile file(TRegIniFile::filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+void writeStore(const QByteArray &bytes) {
+    const QString path = TRegIniFile::filePath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A store holding the given text below the root key.
+QByteArray withRoot(const QByteArray &body) {
+    return kNewFile + "\n" + body + "\n";
+}
+
+QByteArray fontKey(const QByteArray &values) {
+    return kFontHeader + "\n" + values;
+}
+
+int runWriter(const QString &prefix, int count) {
+    try {
+        TRegIniFile reg;
+        for (int i = 0; i < count; ++i)
+            reg.WriteString(QStringLiteral("Race"), prefix + QString::number(i),
+                            QString::number(i));
+    } catch (const PlatformError &error) {
+        qCritical("%s", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void filePathFollowsEnvironment_data();
+    void filePathFollowsEnvironment();
+    void firstOpenCreatesRootKeyOnly();
+    void openingAddsRootKeyOnlyWhenMissing_data();
+    void openingAddsRootKeyOnlyWhenMissing();
+    void stringRoundTrip_data();
+    void stringRoundTrip();
+    void integerAndBoolAreStoredAsText_data();
+    void integerAndBoolAreStoredAsText();
+    void integerConversion_data();
+    void integerConversion();
+    void boolConversion_data();
+    void boolConversion();
+    void missingValuesGiveDefaultAndCreateNothing_data();
+    void missingValuesGiveDefaultAndCreateNothing();
+    void storedData_data();
+    void storedData();
+    void readsSeeEveryChangeAtOnce();
+    void writeKeepsHandWrittenFile_data();
+    void writeKeepsHandWrittenFile();
+    void keysDeletedElsewhereAreRecreated_data();
+    void keysDeletedElsewhereAreRecreated();
+    void namesWithLineBreaksAreRefused_data();
+    void namesWithLineBreaksAreRefused();
+    void concurrentWritersLoseNothing();
+    void uncreatableFolder();
+    void readOnlyFolderStillReads();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::optional<QByteArray> m_oldXdg;
+    std::optional<QByteArray> m_oldHome;
+};
+
+static std::optional<QByteArray> saveEnv(const char *name) {
+    if (!qEnvironmentVariableIsSet(name))
+        return std::nullopt;
+    return qgetenv(name);
+}
+
+static void restoreEnv(const char *name, const std::optional<QByteArray> &value) {
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+}
+
+void TestSettings::init() {
+    m_oldXdg = saveEnv("XDG_CONFIG_HOME");
+    m_oldHome = saveEnv("HOME");
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("config"))));
+}
+
+void TestSettings::cleanup() {
+    restoreEnv("XDG_CONFIG_HOME", m_oldXdg);
+    restoreEnv("HOME", m_oldHome);
+    m_dir.reset();
+}
+
+void TestSettings::filePathFollowsEnvironment_data() {
+    QTest::addColumn<bool>("xdgSet");
+    QTest::addColumn<QByteArray>("xdg");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("XDG_CONFIG_HOME set")
+        << true << QByteArray("/cfg/x") << "/cfg/x/vornemo/vornemo.reg";
+    QTest::newRow("XDG_CONFIG_HOME unset")
+        << false << QByteArray() << "/home/someone/.config/vornemo/vornemo.reg";
+    QTest::newRow("XDG_CONFIG_HOME empty")
+        << true << QByteArray() << "/home/someone/.config/vornemo/vornemo.reg";
+    QTest::newRow("XDG_CONFIG_HOME relative")
+        << true << QByteArray("cfg") << "/home/someone/.config/vornemo/vornemo.reg";
+}
+
+void TestSettings::filePathFollowsEnvironment() {
+    QFETCH(bool, xdgSet);
+    QFETCH(QByteArray, xdg);
+    QFETCH(QString, expected);
+
+    qputenv("HOME", "/home/someone");
+    if (xdgSet)
+        qputenv("XDG_CONFIG_HOME", xdg);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(TRegIniFile::filePath(), expected);
+}
+
+void TestSettings::firstOpenCreatesRootKeyOnly() {
+    QCOMPARE(TRegIniFile::filePath(),
+             m_dir->filePath(QStringLiteral("config/vornemo/vornemo.reg")));
+    QVERIFY(!QFile::exists(TRegIniFile::filePath()));
+
+    { TRegIniFile reg; }
+    QCOMPARE(storeBytes(), kNewFile);
+
+    // Opening again finds the key and changes nothing.
+    { TRegIniFile reg; }
+    QCOMPARE(storeBytes(), kNewFile);
+    QCOMPARE(QDir(QFileInfo(TRegIniFile::filePath()).absolutePath()).entryList(QDir::Files),
+             QStringList{QStringLiteral("vornemo.reg")});
+}
+
+void TestSettings::openingAddsRootKeyOnlyWhenMissing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray handWritten = "REGEDIT4\r\n\r\n; mine\r\n[HKEY_CURRENT_USER\\vornemo]\r\n"
+                                   "\"x\"=dword:1\r\nnonsense";
+    QTest::newRow("root key present") << "vornemo" << handWritten << handWritten;
+    QTest::newRow("root key in other case")
+        << "vornemo" << QByteArray("REGEDIT4\n\n[hkey_current_user\\VORNEMO]\n")
+        << QByteArray("REGEDIT4\n\n[hkey_current_user\\VORNEMO]\n");
+    QTest::newRow("empty file") << "vornemo" << QByteArray("") << kNewFile;
+    QTest::newRow("only a section key")
+        << "vornemo"
+        << QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\vornemo\\Font]\n\"Name\"=\"x\"\n")
+        << QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\vornemo\\Font]\n\"Name\"=\"x\"\n\n"
+                      "[HKEY_CURRENT_USER\\vornemo]\n");
+    QTest::newRow("no final line break")
+        << "vornemo" << QByteArray("REGEDIT4\r\n\r\n; note")
+        << QByteArray("REGEDIT4\r\n\r\n; note\r\n\r\n[HKEY_CURRENT_USER\\vornemo]\r\n");
+    QTest::newRow("another program's root")
+        << "other" << kNewFile << QByteArray(kNewFile + "\n[HKEY_CURRENT_USER\\other]\n");
+}
+
+void TestSettings::openingAddsRootKeyOnlyWhenMissing() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, original);
+    QFETCH(QByteArray, expected);
+
+    writeStore(original);
+    { TRegIniFile reg(name); }
+    QCOMPARE(storeBytes(), expected);
+}
+
+void TestSettings::stringRoundTrip_data() {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("ident");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("fileText");
+
+    QTest::newRow("quotes") << "Font"
+                            << "Name"
+                            << "say \"hi\"" << QByteArray("\"Name\"=\"say \\\"hi\\\"\"\n");
+    QTest::newRow("backslashes") << "Paths"
+                                 << "Last"
+                                 << "C:\\dir\\" << QByteArray("\"Last\"=\"C:\\\\dir\\\\\"\n");
+    QTest::newRow("quote and backslash in the name")
+        << "Font"
+        << "a\"b\\c"
+        << "v" << QByteArray("\"a\\\"b\\\\c\"=\"v\"\n");
+    QTest::newRow("non-ASCII") << "Find"
+                               << "Text" << QString::fromUtf8("Grüße 日本語 😀")
+                               << QByteArray("\"Text\"=\"Grüße 日本語 😀\"\n");
+    QTest::newRow("default value") << "Font"
+                                   << ""
+                                   << "plain" << QByteArray("\n@=\"plain\"\n");
+    QTest::newRow("empty text") << "Font"
+                                << "Name"
+                                << "" << QByteArray("\"Name\"=\"\"\n");
+    QTest::newRow("section with blanks")
+        << "Print Setup"
+        << "Margin"
+        << "10" << QByteArray("[HKEY_CURRENT_USER\\vornemo\\Print Setup]\n\"Margin\"=\"10\"\n");
+    QTest::newRow("root key itself") << ""
+                                     << "Name"
+                                     << "r" << QByteArray(kRootHeader + "\n\"Name\"=\"r\"\n");
+    QTest::newRow("line breaks") << "Find"
+                                 << "Text"
+                                 << "a\nb\r\nc"
+                                 << QByteArray("\"Text\"=hex(1):61,0a,62,0d,0a,63,00\n");
+    QTest::newRow("long text with a line break")
+        << "Find"
+        << "Text" << QString(40, u'x') + u'\n' << QByteArray("78,\\\n  78,");
+}
+
+void TestSettings::stringRoundTrip() {
+    QFETCH(QString, section);
+    QFETCH(QString, ident);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, fileText);
+
+    TRegIniFile reg;
+    reg.WriteString(section, ident, value);
+    QCOMPARE(reg.ReadString(section, ident, QStringLiteral("default")), value);
+    QVERIFY2(storeBytes().contains(fileText), storeBytes().constData());
+
+    // Still there for another reader after more writes around it.
+    reg.WriteString(section, QStringLiteral("After"), QStringLiteral("1"));
+    reg.WriteString(QStringLiteral("Other"), ident, QStringLiteral("2"));
+    TRegIniFile other;
+    QCOMPARE(other.ReadString(section, ident, QStringLiteral("default")), value);
+}
+
+void TestSettings::integerAndBoolAreStoredAsText_data() {
+    QTest::addColumn<bool>("asBool");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QByteArray>("line");
+
+    QTest::newRow("zero") << false << 0 << QByteArray("\"V\"=\"0\"");
+    QTest::newRow("negative") << false << -5 << QByteArray("\"V\"=\"-5\"");
+    QTest::newRow("largest") << false << std::numeric_limits<int>::max()
+                             << QByteArray("\"V\"=\"2147483647\"");
+    QTest::newRow("smallest") << false << std::numeric_limits<int>::min()
+                              << QByteArray("\"V\"=\"-2147483648\"");
+    QTest::newRow("true") << true << 1 << QByteArray("\"V\"=\"1\"");
+    QTest::newRow("false") << true << 0 << QByteArray("\"V\"=\"0\"");
+}
+
+void TestSettings::integerAndBoolAreStoredAsText() {
+    QFETCH(bool, asBool);
+    QFETCH(int, value);
+    QFETCH(QByteArray, line);
+
+    TRegIniFile reg;
+    if (asBool) {
+        reg.WriteBool(QStringLiteral("S"), QStringLiteral("V"), value != 0);
+        QCOMPARE(reg.ReadBool(QStringLiteral("S"), QStringLiteral("V"), value == 0), value != 0);
+    } else {
+        reg.WriteInteger(QStringLiteral("S"), QStringLiteral("V"), value);
+        QCOMPARE(reg.ReadInteger(QStringLiteral("S"), QStringLiteral("V"), 42), value);
+    }
+    QVERIFY2(storeBytes().contains("[HKEY_CURRENT_USER\\vornemo\\S]\n" + line + "\n"),
+             storeBytes().constData());
+}
+
+void TestSettings::integerConversion_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected");
+
+    const int def = 42;
+    QTest::newRow("letters") << "abc" << def;
+    QTest::newRow("empty") << "" << def;
+    QTest::newRow("trailing blank") << "700 " << def;
+    QTest::newRow("trailing letter") << "7a" << def;
+    QTest::newRow("beyond unsigned 32 bits") << "4294967296" << def;
+    QTest::newRow("leading blank") << " 700" << 700;
+    QTest::newRow("leading tab") << "\t-12" << -12;
+    QTest::newRow("plus") << "+700" << 700;
+    QTest::newRow("minus") << "-5" << -5;
+    QTest::newRow("sign only") << "-" << def;
+    QTest::newRow("blank after sign") << "- 5" << def;
+    QTest::newRow("largest") << "2147483647" << std::numeric_limits<int>::max();
+    QTest::newRow("smallest") << "-2147483648" << std::numeric_limits<int>::min();
+    QTest::newRow("one above largest") << "2147483648" << def;
+    QTest::newRow("one below smallest") << "-2147483649" << def;
+    QTest::newRow("beyond 64 bits") << "-99999999999999999999999" << def;
+    QTest::newRow("hex") << "0x10" << def;
+    QTest::newRow("non-ASCII digit") << QString::fromUtf8("٣") << def;
+}
+
+void TestSettings::integerConversion() {
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+
+    TRegIniFile reg;
+    reg.WriteString(QStringLiteral("Font"), QStringLiteral("Size"), text);
+    QCOMPARE(reg.ReadInteger(QStringLiteral("Font"), QStringLiteral("Size"), 42), expected);
+}
+
+void TestSettings::boolConversion_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("def");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("2") << "2" << false << true;
+    QTest::newRow("-1") << "-1" << false << true;
+    QTest::newRow("0") << "0" << true << false;
+    QTest::newRow("yes, default true") << "yes" << true << true;
+    QTest::newRow("yes, default false") << "yes" << false << false;
+    QTest::newRow("empty, default true") << "" << true << true;
+    QTest::newRow("empty, default false") << "" << false << false;
+}
+
+void TestSettings::boolConversion() {
+    QFETCH(QString, text);
+    QFETCH(bool, def);
+    QFETCH(bool, expected);
+
+    TRegIniFile reg;
+    reg.WriteString(QStringLiteral("Options"), QStringLiteral("Flag"), text);
+    QCOMPARE(reg.ReadBool(QStringLiteral("Options"), QStringLiteral("Flag"), def), expected);
+}
+
+void TestSettings::missingValuesGiveDefaultAndCreateNothing_data() {
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QByteArray>("store");
+
+    QTest::newRow("no file") << false << QByteArray();
+    QTest::newRow("no section key") << true << kNewFile;
+    QTest::newRow("no such value") << true << withRoot(fontKey("\"Size\"=\"10\""));
+    QTest::newRow("value of another root")
+        << true << withRoot("[HKEY_CURRENT_USER\\other\\Font]\n\"Name\"=\"x\"");
+    QTest::newRow("value of a deeper key")
+        << true << withRoot("[HKEY_CURRENT_USER\\vornemo\\Font\\Sub]\n\"Name\"=\"x\"");
+    QTest::newRow("value marked deleted") << true << withRoot(fontKey("\"Name\"=-"));
+    QTest::newRow("value before any key") << true << QByteArray("REGEDIT4\n\"Name\"=\"x\"\n");
+    QTest::newRow("value after a key deletion")
+        << true
+        << withRoot(fontKey("\"Size\"=\"1\"\n[-HKEY_CURRENT_USER\\vornemo\\Font]\n\"Name\"=\"x\""));
+}
+
+void TestSettings::missingValuesGiveDefaultAndCreateNothing() {
+    QFETCH(bool, fileExists);
+    QFETCH(QByteArray, store);
+
+    TRegIniFile reg;
+    if (fileExists)
+        writeStore(store);
+    else
+        QVERIFY(QFile::remove(TRegIniFile::filePath()));
+
+    const QString font = QStringLiteral("Font");
+    const QString name = QStringLiteral("Name");
+    QCOMPARE(reg.ReadString(font, name, QStringLiteral("def")), QStringLiteral("def"));
+    QCOMPARE(reg.ReadInteger(font, name, 77), 77);
+    QCOMPARE(reg.ReadBool(font, name, true), true);
+    QCOMPARE(reg.ReadBool(font, name, false), false);
+
+    QCOMPARE(QFile::exists(TRegIniFile::filePath()), fileExists);
+    QCOMPARE(storeBytes(), store);
+}
+
+void TestSettings::storedData_data() {
+    QTest::addColumn<QByteArray>("store");
+    QTest::addColumn<QString>("ident");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("error");
+
+    const auto font = [](const QByteArray &values) { return withRoot(fontKey(values)); };
+    const QString invalidWidth = QStringLiteral("Invalid data type for 'Width'");
+    const QString brokenWidth = QStringLiteral("Failed to get data for 'Width'");
+
+    QTest::newRow("dword") << font("\"Width\"=dword:00000258") << "Width"
+                           << "" << invalidWidth;
+    QTest::newRow("dword as default value") << font("@=dword:00000001") << ""
+                                            << ""
+                                            << "Invalid data type for ''";
+    QTest::newRow("binary") << font("\"Width\"=hex:01,02") << "Width"
+                            << "" << invalidWidth;
+    QTest::newRow("multi-string") << font("\"Width\"=hex(7):61,00,00,00") << "Width"
+                                  << "" << invalidWidth;
+    QTest::newRow("qword") << font("\"Width\"=hex(b):58,02,00,00,00,00,00,00") << "Width"
+                           << "" << invalidWidth;
+    QTest::newRow("binary over lines") << font("\"Width\"=hex:01,02,\\\n  03") << "Width"
+                                       << "" << invalidWidth;
+    QTest::newRow("empty binary") << font("\"Width\"=hex:") << "Width"
+                                  << ""
+                                  << "";
+    QTest::newRow("empty multi-string") << font("\"Width\"=hex(7):") << "Width"
+                                        << ""
+                                        << "";
+    QTest::newRow("empty string") << font("\"Width\"=\"\"") << "Width"
+                                  << ""
+                                  << "";
+    QTest::newRow("expandable string, not expanded")
+        << font("\"Path\"=hex(2):25,48,4f,4d,45,25,5c,78,00") << "Path"
+        << "%HOME%\\x"
+        << "";
+    QTest::newRow("expandable string over lines")
+        << font("\"Path\"=hex(2):25,48,4f,\\\n  4d,45,25,00\n\"Next\"=\"n\"") << "Path"
+        << "%HOME%"
+        << "";
+    QTest::newRow("expandable string in UTF-16")
+        << QByteArray("Windows Registry Editor Version 5.00\n\n" +
+                      fontKey("\"Path\"=hex(2):25,00,e4,00,00,00\n"))
+        << "Path" << QString::fromUtf8("%ä") << "";
+    QTest::newRow("string as hex")
+        << font("\"Name\"=hex(1):c3,a4,00") << "Name" << QString::fromUtf8("ä") << "";
+    QTest::newRow("text ends at NUL") << font("\"Path\"=hex(2):61,62,00,63,64,00") << "Path"
+                                      << "ab"
+                                      << "";
+    QTest::newRow("escapes") << font("\"Name\"=\"a\\\"b\\\\c\\d\"") << "Name"
+                             << "a\"b\\c\\d"
+                             << "";
+    QTest::newRow("value name in other case") << font("\"WIDTH\"=\"600\"") << "width"
+                                              << "600"
+                                              << "";
+    QTest::newRow("key name in other case")
+        << withRoot("[hkey_current_user\\VORNEMO\\font]\n\"Name\"=\"x\"") << "Name"
+        << "x"
+        << "";
+    QTest::newRow("quoted empty name is the default value") << font("\"\"=\"d\"") << ""
+                                                            << "d"
+                                                            << "";
+    QTest::newRow("last of repeated values wins")
+        << font("\"Name\"=\"first\"\n\"Name\"=\"second\"") << "Name"
+        << "second"
+        << "";
+    QTest::newRow("key given twice")
+        << withRoot(fontKey("\"Name\"=\"a\"\n") + "[HKEY_CURRENT_USER\\vornemo\\Other]\n" +
+                    fontKey("\"Size\"=\"b\""))
+        << "Name"
+        << "a"
+        << "";
+    QTest::newRow("garbage around the value")
+        << font("junk\n; \"Name\"=\"comment\"\n\"Name\"=\"x\"\n=oops\n\"Name\"") << "Name"
+        << "x"
+        << "";
+    QTest::newRow("continued data stops at a key")
+        << withRoot("[HKEY_CURRENT_USER\\vornemo\\Other]\n\"Icon\"=hex:01,\\\n" +
+                    fontKey("\"Name\"=\"x\""))
+        << "Name"
+        << "x"
+        << "";
+    QTest::newRow("CRLF line endings")
+        << QByteArray("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\vornemo\\Font]\r\n\"Name\"=\"x\"\r\n")
+        << "Name"
+        << "x"
+        << "";
+    QTest::newRow("garbage data") << font("\"Width\"=garbage") << "Width"
+                                  << "" << brokenWidth;
+    QTest::newRow("unterminated string") << font("\"Width\"=\"600") << "Width"
+                                         << "" << brokenWidth;
+    QTest::newRow("text after the string") << font("\"Width\"=\"600\"x") << "Width"
+                                           << "" << brokenWidth;
+    QTest::newRow("bad hex byte") << font("\"Width\"=hex:0g") << "Width"
+                                  << "" << brokenWidth;
+    QTest::newRow("no data") << font("\"Width\"=") << "Width"
+                             << "" << brokenWidth;
+}
+
+void TestSettings::storedData() {
+    QFETCH(QByteArray, store);
+    QFETCH(QString, ident);
+    QFETCH(QString, expected);
+    QFETCH(QString, error);
+
+    writeStore(store);
+    TRegIniFile reg;
+    const QString font = QStringLiteral("Font");
+    QString text;
+    QCOMPARE(errorOf([&] { text = reg.ReadString(font, ident, QStringLiteral("default")); }),
+             error);
+    if (error.isEmpty()) {
+        QCOMPARE(text, expected);
+    } else {
+        QCOMPARE(errorOf([&] { reg.ReadInteger(font, ident, 1); }), error);
+        QCOMPARE(errorOf([&] { reg.ReadBool(font, ident, true); }), error);
+    }
+}
+
+void TestSettings::readsSeeEveryChangeAtOnce() {
+    TRegIniFile writer;
+    TRegIniFile reader;
+    const QString font = QStringLiteral("Font");
+    const QString size = QStringLiteral("Size");
+
+    QCOMPARE(reader.ReadInteger(font, size, 0), 0);
+    writer.WriteInteger(font, size, 12);
+    QCOMPARE(reader.ReadInteger(font, size, 0), 12);
+
+    writeStore(withRoot(fontKey("\"Size\"=\"14\"")));
+    QCOMPARE(writer.ReadInteger(font, size, 0), 14);
+    QCOMPARE(reader.ReadInteger(font, size, 0), 14);
+}
+
+void TestSettings::writeKeepsHandWrittenFile_data() {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("ident");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("replace a string") << "Font"
+                                      << "Name"
+                                      << "Courier" << QByteArray("\"Name\"=\"Fixedsys\"\r\n")
+                                      << QByteArray("\"Name\"=\"Courier\"\r\n");
+    QTest::newRow("replace a dword, keeping the name's spelling")
+        << "FONT"
+        << "size"
+        << "12" << QByteArray("\"Size\"=dword:0000000c\r\n") << QByteArray("\"Size\"=\"12\"\r\n");
+    QTest::newRow("replace hex data over two lines")
+        << "Font"
+        << "Icon"
+        << "x" << QByteArray("\"Icon\"=hex:00,01,02,\\\r\n  03,04\r\n")
+        << QByteArray("\"Icon\"=\"x\"\r\n");
+    QTest::newRow("add a value after the key's last one")
+        << "Font"
+        << "Style"
+        << "Bold" << QByteArray("  03,04\r\n") << QByteArray("  03,04\r\n\"Style\"=\"Bold\"\r\n");
+    QTest::newRow("add a value to the empty root key")
+        << ""
+        << "Version"
+        << "2" << QByteArray(kRootHeader + "\r\n")
+        << QByteArray(kRootHeader + "\r\n\"Version\"=\"2\"\r\n");
+    QTest::newRow("add a key at the end")
+        << "Position"
+        << "Left"
+        << "10" << QByteArray("\"Last\"=\"no line break\"")
+        << QByteArray("\"Last\"=\"no line break\"\r\n\r\n"
+                      "[HKEY_CURRENT_USER\\vornemo\\Position]\r\n\"Left\"=\"10\"\r\n");
+    QTest::newRow("replace the last line, which has no line break")
+        << "Tool"
+        << "Last"
+        << "y" << QByteArray("\"Last\"=\"no line break\"") << QByteArray("\"Last\"=\"y\"");
+    QTest::newRow("add a name another root's key has")
+        << "Tool"
+        << "Name"
+        << "mine" << QByteArray("\"Last\"=\"no line break\"")
+        << QByteArray("\"Last\"=\"no line break\"\r\n\"Name\"=\"mine\"\r\n");
+    QTest::newRow("a value after a key deletion is no key's")
+        << "Gone"
+        << "Orphan"
+        << "z" << QByteArray("\"Last\"=\"no line break\"")
+        << QByteArray("\"Last\"=\"no line break\"\r\n\r\n"
+                      "[HKEY_CURRENT_USER\\vornemo\\Gone]\r\n\"Orphan\"=\"z\"\r\n");
+}
+
+void TestSettings::writeKeepsHandWrittenFile() {
+    QFETCH(QString, section);
+    QFETCH(QString, ident);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+
+    const QByteArray original = "REGEDIT4\r\n"
+                                "\r\n"
+                                "; Vornemo settings, edited by hand\r\n"
+                                "[HKEY_CURRENT_USER\\vornemo]\r\n"
+                                "\r\n"
+                                "[HKEY_CURRENT_USER\\vornemo\\Font]\r\n"
+                                "\"Name\"=\"Fixedsys\"\r\n"
+                                "this line means nothing\r\n"
+                                "\"Size\"=dword:0000000c\r\n"
+                                "\"Icon\"=hex:00,01,02,\\\r\n"
+                                "  03,04\r\n"
+                                "\r\n"
+                                "[HKEY_CURRENT_USER\\other\\Tool]\r\n"
+                                "\"Name\"=\"not ours\"\r\n"
+                                "[-HKEY_CURRENT_USER\\vornemo\\Gone]\r\n"
+                                "\"Orphan\"=\"after a deletion\"\r\n"
+                                "[HKEY_CURRENT_USER\\vornemo\\Tool]\n"
+                                "\"Last\"=\"no line break\"";
+    QCOMPARE(original.count(before), 1);
+    writeStore(original);
+
+    TRegIniFile reg;
+    reg.WriteString(section, ident, value);
+    QByteArray expected = original;
+    expected.replace(before, after);
+    QCOMPARE(storeBytes(), expected);
+    QCOMPARE(reg.ReadString(section, ident, QStringLiteral("default")), value);
+}
+
+void TestSettings::keysDeletedElsewhereAreRecreated_data() {
+    QTest::addColumn<bool>("removeFile");
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray fresh = kNewFile + "\n[HKEY_CURRENT_USER\\vornemo\\Font]\n\"Size\"=\"10\"\n";
+    QTest::newRow("file removed") << true << QByteArray() << fresh;
+    QTest::newRow("section key removed") << false << kNewFile << fresh;
+    QTest::newRow("root and section keys removed")
+        << false << QByteArray("REGEDIT4\n\n; kept\n")
+        << QByteArray("REGEDIT4\n\n; kept\n\n[HKEY_CURRENT_USER\\vornemo]\n\n"
+                      "[HKEY_CURRENT_USER\\vornemo\\Font]\n\"Size\"=\"10\"\n");
+}
+
+void TestSettings::keysDeletedElsewhereAreRecreated() {
+    QFETCH(bool, removeFile);
+    QFETCH(QByteArray, damaged);
+    QFETCH(QByteArray, expected);
+
+    TRegIniFile reg;
+    reg.WriteString(QStringLiteral("Font"), QStringLiteral("Name"), QStringLiteral("Courier"));
+    if (removeFile)
+        QVERIFY(QFile::remove(TRegIniFile::filePath()));
+    else
+        writeStore(damaged);
+
+    reg.WriteString(QStringLiteral("Font"), QStringLiteral("Size"), QStringLiteral("10"));
+    QCOMPARE(storeBytes(), expected);
+    QCOMPARE(reg.ReadString(QStringLiteral("Font"), QStringLiteral("Size"), QString()),
+             QStringLiteral("10"));
+}
+
+void TestSettings::namesWithLineBreaksAreRefused_data() {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("ident");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("section") << "Fo\nnt"
+                             << "Name"
+                             << "Failed to create key Fo\nnt";
+    QTest::newRow("ident") << "Font"
+                           << "Na\r\nme"
+                           << "Failed to set data for 'Na\r\nme'";
+}
+
+void TestSettings::namesWithLineBreaksAreRefused() {
+    QFETCH(QString, section);
+    QFETCH(QString, ident);
+    QFETCH(QString, error);
+
+    TRegIniFile reg;
+    QCOMPARE(errorOf([&] { reg.WriteString(section, ident, QStringLiteral("x")); }), error);
+    QCOMPARE(storeBytes(), kNewFile);
+}
+
+void TestSettings::concurrentWritersLoseNothing() {
+    const int perWriter = 200;
+    const QStringList prefixes = {QStringLiteral("a"), QStringLiteral("b")};
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const QString &prefix : prefixes) {
+        writers.push_back(std::make_unique<QProcess>());
+        writers.back()->start(QCoreApplication::applicationFilePath(),
+                              {kWriterOption, prefix, QString::number(perWriter)});
+    }
+    for (const auto &writer : writers) {
+        QVERIFY(writer->waitForFinished(5 * 60 * 1000));
+        QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(writer->exitCode() == 0, writer->readAllStandardError().constData());
+    }
+
+    TRegIniFile reg;
+    for (const QString &prefix : prefixes) {
+        for (int i = 0; i < perWriter; ++i) {
+            const QString ident = prefix + QString::number(i);
+            QCOMPARE(reg.ReadString(QStringLiteral("Race"), ident, QStringLiteral("lost")),
+                     QString::number(i));
+        }
+    }
+    const QByteArray bytes = storeBytes();
+    QCOMPARE(bytes.count(kRootHeader), 1);
+    QCOMPARE(bytes.count("[HKEY_CURRENT_USER\\vornemo\\Race]"), 1);
+    QCOMPARE(bytes.count('\n'), 5 + prefixes.size() * perWriter);
+}
+
+void TestSettings::uncreatableFolder() {
+    QFile blocker(m_dir->filePath(QStringLiteral("plain-file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker.fileName() + QStringLiteral("/config")));
+
+    QCOMPARE(errorOf([] { TRegIniFile reg; }), QString());
+    TRegIniFile reg;
+    const QString position = QStringLiteral("Position");
+    const QString left = QStringLiteral("Left");
+    QCOMPARE(reg.ReadInteger(position, left, 5), 5);
+    const QString error = QStringLiteral("Failed to create key Position");
+    QCOMPARE(errorOf([&] { reg.WriteString(position, left, QStringLiteral("10")); }), error);
+    QCOMPARE(errorOf([&] { reg.WriteInteger(position, left, 10); }), error);
+    QCOMPARE(errorOf([&] { reg.WriteBool(position, left, true); }), error);
+}
+
+void TestSettings::readOnlyFolderStillReads() {
+    if (geteuid() == 0)
+        QSKIP("file permissions do not bind the superuser");
+
+    const QByteArray store =
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\vornemo\\Font]\n\"Name\"=\"Fixedsys\"\n";
+    writeStore(store);
+    const QString folder = QFileInfo(TRegIniFile::filePath()).absolutePath();
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+
+    QCOMPARE(errorOf([] { TRegIniFile reg; }), QString());
+    TRegIniFile reg;
+    QCOMPARE(reg.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QString()),
+             QStringLiteral("Fixedsys"));
+    QCOMPARE(errorOf([&] {
+                 reg.WriteString(QStringLiteral("Font"), QStringLiteral("Name"),
+                                 QStringLiteral("x"));
+             }),
+             QStringLiteral("Failed to create key Font"));
+    QCOMPARE(storeBytes(), store);
+}
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 4 && args[1] == kWriterOption)
+        return runWriter(args[2], args[3].toInt());
+    TestSettings test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_settings.moc"
