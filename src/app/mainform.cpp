@@ -29,7 +29,8 @@ TMainForm::TMainForm(std::optional<QString> commandLineFile, QWidget *parent)
     MainForm = this;
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setBackgroundRole(QPalette::Dark); // the application-workspace colour behind a hidden Editor
+    m_ui->centralwidget->setBackgroundRole(QPalette::Dark); // the workspace colour behind a hidden Editor
+    m_ui->centralwidget->setAutoFillBackground(true);
     m_ui->ToolBar->insertWidget(m_ui->CheckBtn, m_ui->SpellLanguageComboBox1);
     m_ui->SpellLanguageComboBox1->setFocusPolicy(Qt::ClickFocus);
     buildStatusBar();

@@ -47,8 +47,13 @@ TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
     setWrapMode(WrapWord);
     setWrapVisualFlags(WrapFlagNone);
     SendScintilla(SCI_SETHSCROLLBAR, 0L);
+    // The 10-pixel border: Scintilla's own text margins at the sides, the
+    // scroll area's margins above and below, painted in the paper colour.
     SendScintilla(SCI_SETMARGINLEFT, 0, 10L);
     SendScintilla(SCI_SETMARGINRIGHT, 0, 10L);
+    setViewportMargins(0, 10, 0, 10);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);
     SendScintilla(SCI_SETSCROLLWIDTH, 1L);
     setSelectionBackgroundColor(palette().color(QPalette::Highlight));
@@ -108,6 +113,12 @@ void TRichEdit::applyColors() {
     pal.setColor(QPalette::Window, paper);
     pal.setColor(QPalette::Base, paper);
     viewport()->setPalette(pal);
+    QPalette own = palette();
+    own.setColor(QPalette::Window, paper);
+    own.setColor(QPalette::Base, paper);
+    m_applyingColors = true;
+    setPalette(own);
+    m_applyingColors = false;
 }
 
 void TRichEdit::strikeInserted(int position, int length) {
@@ -119,7 +130,8 @@ void TRichEdit::strikeInserted(int position, int length) {
 
 void TRichEdit::changeEvent(QEvent *event) {
     // Colours that follow the system change with it.
-    if (event->type() == QEvent::PaletteChange && (!m_look.text.isValid() || !m_look.paper.isValid()))
+    if (event->type() == QEvent::PaletteChange && !m_applyingColors
+        && (!m_look.text.isValid() || !m_look.paper.isValid()))
         applyColors();
     QsciScintilla::changeEvent(event);
 }
@@ -147,6 +159,18 @@ bool TRichEdit::event(QEvent *event) {
         }
     }
     return QsciScintilla::event(event);
+}
+
+void TRichEdit::keyPressEvent(QKeyEvent *event) {
+    // Alt with a letter is a menu key: without a matching menu it types
+    // nothing. AltGr (Ctrl+Alt) still types its characters.
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !event->text().isEmpty()
+        && event->text().at(0).isPrint()) {
+        event->ignore();
+        return;
+    }
+    QsciScintilla::keyPressEvent(event);
 }
 
 void TRichEdit::contextMenuEvent(QContextMenuEvent *event) {

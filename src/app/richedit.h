@@ -35,6 +35,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void applyColors();
@@ -42,4 +43,5 @@ private:
 
     QList<QKeySequence> m_released;
     Look m_look;
+    bool m_applyingColors = false;
 };

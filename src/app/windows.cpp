@@ -47,6 +47,8 @@ TInfoForm::TInfoForm(QWidget *parent) : FormWindow(parent) {
 }
 
 TMainForm *createWindows(std::optional<QString> commandLineFile) {
+    // The pictures live in a static library: make sure they are linked in.
+    Q_INIT_RESOURCE(images);
     auto *main = new TMainForm(std::move(commandLineFile));
     AboutBox = new TAboutBox(main);
     SearchDialog = new TSearchDialog(main);
