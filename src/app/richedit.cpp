@@ -61,17 +61,7 @@ TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     for (QKeyCombination key : UnwantedKeys)
         clearKey(standardCommands(), key.toCombined());
-    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char *, int length, int, int, int, int, int, int) {
-                if (type & SC_MOD_INSERTTEXT)
-                    strikeInserted(position, length);
-            });
 }
-
-namespace {
-// Scintilla styles have no strike-out: an indicator over all text draws it.
-constexpr int StrikeIndicator = 8;
-} // namespace
 
 void TRichEdit::applyLook(const Look &look) {
     m_look = look;
@@ -83,12 +73,6 @@ void TRichEdit::applyLook(const Look &look) {
     SendScintilla(SCI_STYLESETITALIC, STYLE_DEFAULT, long(look.font.italic()));
     SendScintilla(SCI_STYLESETUNDERLINE, STYLE_DEFAULT, long(look.font.underline()));
     applyColors();
-    SendScintilla(SCI_INDICSETSTYLE, StrikeIndicator, long(INDIC_STRIKE));
-    SendScintilla(SCI_INDICSETUNDER, StrikeIndicator, 0L);
-    SendScintilla(SCI_SETINDICATORCURRENT, StrikeIndicator);
-    SendScintilla(SCI_INDICATORCLEARRANGE, 0L, long(length()));
-    if (look.font.strikeOut())
-        SendScintilla(SCI_INDICATORFILLRANGE, 0L, long(length()));
     // Scintilla counts the tab distance in blanks of the default style.
     const long blank = SendScintilla(SCI_TEXTWIDTH, STYLE_DEFAULT, " ");
     const long places = blank > 0 ? (look.tabPixels + blank / 2) / blank : 1;
@@ -108,7 +92,6 @@ void TRichEdit::applyColors() {
     SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, paper);
     SendScintilla(SCI_STYLECLEARALL);
     SendScintilla(SCI_SETCARETFORE, text);
-    SendScintilla(SCI_INDICSETFORE, StrikeIndicator, text);
     QPalette pal = viewport()->palette();
     pal.setColor(QPalette::Window, paper);
     pal.setColor(QPalette::Base, paper);
@@ -119,13 +102,6 @@ void TRichEdit::applyColors() {
     m_applyingColors = true;
     setPalette(own);
     m_applyingColors = false;
-}
-
-void TRichEdit::strikeInserted(int position, int length) {
-    if (!m_look.font.strikeOut() || length <= 0)
-        return;
-    SendScintilla(SCI_SETINDICATORCURRENT, StrikeIndicator);
-    SendScintilla(SCI_INDICATORFILLRANGE, long(position), long(length));
 }
 
 void TRichEdit::changeEvent(QEvent *event) {

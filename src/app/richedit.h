@@ -39,7 +39,6 @@ protected:
 
 private:
     void applyColors();
-    void strikeInserted(int position, int length);
 
     QList<QKeySequence> m_released;
     Look m_look;

@@ -1,0 +1,202 @@
+// Display options: what ApplySettings shows for stored values, and the
+// Format menu commands that change them.
+
+#include "appearance/colorvalue.h"
+#include "appearance/displayoptions.h"
+#include "scriptedprompts.h"
+#include "ui_mainform.h"
+#include "windowfixture.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QtTest>
+
+namespace {
+long sci(TRichEdit *e, unsigned int msg, unsigned long w = 0, long l = 0) { return e->SendScintilla(msg, w, l); }
+
+QColor styleColor(TRichEdit *e, unsigned int msg) {
+    const long bgr = sci(e, msg, QsciScintillaBase::STYLE_DEFAULT);
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+QByteArray key(const char *section, const QByteArray &values) {
+    return QByteArray("[HKEY_CURRENT_USER\\vornemo\\") + section + "]\r\n" + values + "\r\n";
+}
+
+int expectedTabPixels(const QWidget *w, int width) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    const int blanks = QFontMetrics(font).horizontalAdvance(QString(20, QLatin1Char(' ')));
+    return qRound(tabStepPoints(blanks, width) * w->logicalDpiY() / 72.0);
+}
+} // namespace
+
+class TestDisplay : public QObject {
+    Q_OBJECT
+
+private slots:
+    void colourNumbers_data() {
+        QTest::addColumn<qint32>("value");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("black") << 0 << QColor(0, 0, 0);
+        QTest::newRow("red") << 255 << QColor(255, 0, 0);
+        QTest::newRow("blue") << 0xFF0000 << QColor(0, 0, 255);
+        QTest::newRow("white") << 16777215 << QColor(255, 255, 255);
+        QTest::newRow("mixed") << 0x336699 << QColor(0x99, 0x66, 0x33);
+    }
+    void colourNumbers() {
+        QFETCH(qint32, value);
+        QFETCH(QColor, color);
+        QCOMPARE(colorFromValue(value, QPalette()), color);
+        QCOMPARE(valueFromColor(color), value);
+    }
+
+    void systemColoursComeFromThePalette() {
+        QPalette pal;
+        pal.setColor(QPalette::Base, QColor(1, 2, 3));
+        pal.setColor(QPalette::Text, QColor(4, 5, 6));
+        QCOMPARE(colorFromValue(SystemWindowColor, pal), QColor(1, 2, 3));
+        QCOMPARE(colorFromValue(SystemWindowTextColor, pal), QColor(4, 5, 6));
+    }
+
+    void nothingStoredGivesTheDefaults() {
+        WindowFixture w;
+        TRichEdit *e = w.editor();
+        QCOMPARE(e->look().font.family(), QStringLiteral("Fixedsys"));
+        QCOMPARE(e->look().font.pointSize(), 10);
+        QVERIFY(QFontInfo(e->look().font).fixedPitch());
+        QVERIFY(!e->look().font.bold() && !e->look().font.italic());
+        QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETFORE), QApplication::palette().color(QPalette::Text));
+        QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETBACK), QApplication::palette().color(QPalette::Base));
+        QCOMPARE(e->wrapMode(), QsciScintilla::WrapNone);
+        QCOMPARE(e->look().tabPixels, expectedTabPixels(w.main.get(), 2));
+        QVERIFY(!w.main->ui()->ToolBar->isVisible());
+        QVERIFY(!w.main->FBackup);
+        QVERIFY(!w.main->ui()->Backup->isChecked() && !w.main->ui()->Umbruch->isChecked());
+        QCOMPARE(w.main->FExtensions, QStringLiteral("*.txt;*.c;*.cpp;*.h;*.pas;*.bat"));
+    }
+
+    void storedValuesAreApplied() {
+        WindowFixture w(regFile(
+            key("Font", "\"Name\"=\"DejaVu Serif\"\r\n\"Size\"=\"14\"\r\n\"Bold\"=\"1\"\r\n\"Italic\"=\"-1\"\r\n"
+                        "\"Underline\"=\"0\"\r\n\"StrikeOut\"=\"yes\"\r\n\"Color\"=\"255\"")
+            + key("Background Color", "@=\"16776960\"") + key("TabWidth", "@=\"5\"")
+            + key("Backup", "@=\"1\"") + key("WordWrap", "@=\"1\"") + key("Extensions", "@=\"\"")
+            + key("ToolBar", "@=\"1\"")));
+        TRichEdit *e = w.editor();
+        QCOMPARE(e->look().font.family(), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(e->look().font.pointSize(), 14);
+        QVERIFY(e->look().font.bold() && e->look().font.italic());
+        QVERIFY(!e->look().font.underline() && !e->look().font.strikeOut());
+        QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETFORE), QColor(255, 0, 0));
+        QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETBACK), QColor(0, 255, 255));
+        QCOMPARE(e->look().tabPixels, expectedTabPixels(w.main.get(), 5));
+        QCOMPARE(e->wrapMode(), QsciScintilla::WrapWord);
+        QVERIFY(w.main->FBackup && w.main->ui()->Backup->isChecked() && w.main->ui()->Umbruch->isChecked());
+        QVERIFY(w.main->ui()->ToolBar->isVisible() && w.main->ui()->Werkzeugleiste->isChecked());
+        QCOMPARE(w.main->FExtensions, QString()); // an empty list is a list, not the default
+    }
+
+    void applyingLeavesTheCaretAtTheStartWithNothingSelected() {
+        WindowFixture w;
+        w.editor()->setText("one\r\ntwo\r\nthree");
+        w.editor()->setSelection(2, 1, 2, 3);
+        w.main->ApplySettings();
+        QVERIFY(!w.editor()->hasSelectedText());
+        QCOMPARE(w.editor()->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 0L);
+        QVERIFY(w.editor()->hasFocus());
+    }
+
+    void oddTabWidthsKeepTheEditorWorking_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("zero") << QByteArray("0");
+        QTest::newRow("negative") << QByteArray("-3");
+        QTest::newRow("huge") << QByteArray("100000");
+    }
+    void oddTabWidthsKeepTheEditorWorking() {
+        QFETCH(QByteArray, stored);
+        WindowFixture w(regFile(key("TabWidth", "@=\"" + stored + "\"")));
+        QVERIFY(w.editor()->SendScintilla(QsciScintillaBase::SCI_GETTABWIDTH) >= 1);
+        w.editor()->setText("a\tb");
+        QCOMPARE(w.editor()->text(), QStringLiteral("a\tb"));
+    }
+
+    void aNonTextValueLeavesTheEditorVisibleAndUnchanged() {
+        ScriptedPrompts prompts;
+        WindowFixture w(regFile(key("Font", "\"Size\"=\"20\"") + key("WordWrap", "@=dword:00000001")));
+        QCOMPARE(prompts.errors, QStringList{"Invalid data type for ''"});
+        QVERIFY(w.editor()->isVisible());
+        QVERIFY(w.editor()->updatesEnabled());
+        QVERIFY(w.editor()->look().font.pointSize() != 20); // nothing half-applied
+    }
+
+    void toolBarCommandFollowsTheStoreNotTheScreen() {
+        WindowFixture w(regFile(key("ToolBar", "@=\"1\"")));
+        auto &u = *w.main->ui();
+        u.ToolBar->hide(); // the screen disagrees with the store
+        u.Werkzeugleiste->trigger();
+        QVERIFY(!u.ToolBar->isVisible());
+        QVERIFY(!u.Werkzeugleiste->isChecked());
+        QVERIFY(w.storeText().contains("[HKEY_CURRENT_USER\\vornemo\\ToolBar]\r\n@=\"0\""));
+        u.Werkzeugleiste->trigger();
+        QVERIFY(u.ToolBar->isVisible() && u.Werkzeugleiste->isChecked());
+    }
+
+    void wordWrapKeepsTextUndoAndModifiedFlag() {
+        WindowFixture w;
+        TRichEdit *e = w.editor();
+        e->insert("typed");
+        QVERIFY(e->isModified());
+        w.main->ui()->Umbruch->trigger();
+        QCOMPARE(e->wrapMode(), QsciScintilla::WrapWord);
+        QVERIFY(w.main->ui()->Umbruch->isChecked());
+        QVERIFY(e->isModified());
+        QVERIFY(w.storeText().contains("WordWrap]\n@=\"1\""));
+        w.main->ui()->Umbruch->trigger();
+        QCOMPARE(e->wrapMode(), QsciScintilla::WrapNone);
+        QVERIFY(e->isModified());
+        e->undo();
+        QCOMPARE(e->text(), QString());
+    }
+
+    void cancelInTheFontAndColourDialogsWritesNothing() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        const QByteArray before = w.storeText();
+        w.main->ui()->Font->trigger();
+        w.main->ui()->Color->trigger();
+        QCOMPARE(prompts.fontDialogs, 1);
+        QCOMPARE(prompts.colorDialogs, 1);
+        QCOMPARE(w.storeText(), before);
+    }
+
+    void chosenFontAndColourAreStoredAsRgbNumbers() {
+        ScriptedPrompts prompts;
+        WindowFixture w(regFile(key("Font", "\"Size\"=\"12\"")));
+        QFont chosen(QStringLiteral("DejaVu Sans"));
+        chosen.setPointSize(16);
+        chosen.setUnderline(true);
+        prompts.fontAnswers.enqueue(Prompts::FontChoice{chosen, QColor(255, 0, 0)});
+        prompts.colorAnswers.enqueue(QColor(255, 255, 255));
+        w.editor()->setText("word");
+        w.editor()->setSelection(0, 1, 0, 3);
+        w.main->ui()->Font->trigger();
+        QCOMPARE(prompts.lastFontOffered->font.pointSize(), 12); // starts from the stored font
+        w.main->ui()->Color->trigger();
+        const QByteArray text = w.storeText();
+        QVERIFY(text.contains("\"Name\"=\"DejaVu Sans\""));
+        QVERIFY(text.contains("\"Size\"=\"16\""));
+        QVERIFY(text.contains("\"Underline\"=\"1\""));
+        QVERIFY(text.contains("\"StrikeOut\"=\"0\""));
+        QVERIFY(text.contains("\"Color\"=\"255\""));
+        QVERIFY(text.contains("Background Color]\r\n@=\"16777215\""));
+        QCOMPARE(styleColor(w.editor(), QsciScintillaBase::SCI_STYLEGETFORE), QColor(255, 0, 0));
+        QCOMPARE(w.editor()->look().font.pointSize(), 16);
+        QVERIFY(!w.editor()->hasSelectedText());
+    }
+
+};
+
+QTEST_MAIN(TestDisplay)
+#include "tst_display.moc"
