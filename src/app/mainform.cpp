@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 
@@ -41,6 +42,7 @@ TMainForm::TMainForm(std::optional<QString> commandLineFile, QWidget *parent)
     connect(m_activation, &ActivationTracker::mainWindowActivated, this,
             [this] { runGuarded([this] { FormActivate(); }); });
     runGuarded([this] { FormCreate(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::SessionCloseQuery);
 }
 
 TMainForm::~TMainForm() {
@@ -254,7 +256,23 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+void TMainForm::SessionCloseQuery(QSessionManager &manager) {
+    if (!manager.allowsInteraction())
+        return;
+    bool canClose = false;
+    runGuarded([&] { FormCloseQuery(canClose); });
+    manager.release();
+    if (canClose)
+        m_sessionAnswered = true; // the session will close the window: ask once
+    else
+        manager.cancel();
+}
+
 void TMainForm::closeEvent(QCloseEvent *event) {
+    if (m_sessionAnswered) {
+        event->accept();
+        return;
+    }
     bool canClose = false;
     runGuarded([&] { FormCloseQuery(canClose); });
     if (canClose)

@@ -13,6 +13,7 @@ class TMainForm;
 }
 class ActivationTracker;
 class QLabel;
+class QSessionManager;
 class TRichEdit;
 
 class TMainForm : public QMainWindow {
@@ -35,6 +36,8 @@ public:
     void FormCreate();
     void FormActivate();
     void FormCloseQuery(bool &canClose);
+    // Log-off and shut-down ask the same close query; a refusal cancels them.
+    void SessionCloseQuery(QSessionManager &manager);
     void TimerTimer();
     void DisplayHint();
     void RichEditKeyDown(QKeyEvent *event);
@@ -114,6 +117,7 @@ private:
     QLabel *m_panels[4] = {};
     QString m_hint;
     bool m_firstActivationDone = false;
+    bool m_sessionAnswered = false;
 };
 
 extern TMainForm *MainForm;
