@@ -1,0 +1,380 @@
+"""Runs the real Vornemo binary on a private X server for system tests.
+
+A VornemoSession owns an Xvfb of its own (on a free display number), a private
+HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and working folder, and the program
+process. It drives the program with xdotool, reads window geometry with
+xwininfo, takes screenshots with ImageMagick's import and reads the text of a
+message box from a screenshot with tesseract.
+
+There is no window manager: the program's windows are placed exactly where it
+asks, and a close request is delivered the way a window manager's close button
+does it, as a WM_DELETE_WINDOW client message (see request_close).
+
+Environment:
+  VORNEMO_BINARY     the program to run (default: ../../build/vornemo)
+  VORNEMO_ARTIFACTS  where screenshots for people are kept
+                     (default: ../../build/tests/system)
+"""
+
+import ctypes
+import ctypes.util
+import os
+import pathlib
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+BINARY = pathlib.Path(os.environ.get("VORNEMO_BINARY", ROOT / "build" / "vornemo"))
+ARTIFACTS = pathlib.Path(os.environ.get("VORNEMO_ARTIFACTS", ROOT / "build" / "tests" / "system"))
+
+SCREEN_WIDTH = 1280
+SCREEN_HEIGHT = 1024
+APP_TITLE = "Vornemo 2.4"
+ROOT_KEY = "[HKEY_CURRENT_USER\\vornemo]"
+
+# Generous: a loaded shared machine may take seconds to start Qt.
+WAIT = 30.0
+
+
+class SessionError(Exception):
+    pass
+
+
+def regedit4(*keys):
+    """Builds settings file text: regedit4(("Position", ['"Width"="800"']))."""
+    lines = ["REGEDIT4", "", ROOT_KEY, ""]
+    for section, values in keys:
+        lines.append("[HKEY_CURRENT_USER\\vornemo\\%s]" % section)
+        lines.extend(values)
+        lines.append("")
+    return "\n".join(lines)
+
+
+def _wait_until(what, probe, timeout=WAIT, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise SessionError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class _XClientMessage(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def _send_delete_window(display_name, window):
+    """Sends WM_DELETE_WINDOW to a window, as a window manager's close box does."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.POINTER(_XEvent)]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = xlib.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise SessionError("cannot open display " + display_name)
+    try:
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = xlib.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = xlib.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        if not xlib.XSendEvent(dpy, window, 0, 0, ctypes.byref(event)):
+            raise SessionError("XSendEvent failed")
+        xlib.XFlush(dpy)
+    finally:
+        xlib.XCloseDisplay(dpy)
+
+
+class VornemoSession:
+    """One X server and one run of the program.
+
+    Use as a context manager, or call start() and stop(); stop() ends every
+    process the session started, whatever state it is in.
+    """
+
+    def __init__(self, settings=None, args=(), env=None, files=None, folders=()):
+        self.settings = settings
+        self.args = list(args)
+        self.extra_env = dict(env or {})
+        self.files = dict(files or {})
+        self.folders = list(folders)
+        self.xvfb = None
+        self.proc = None
+        self.display = None
+        self.main_window = None
+        self._tmp = None
+        self.exit_code = None
+
+    # -- set-up and tear-down ------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    @property
+    def settings_path(self):
+        return self.config_home / "vornemo" / "vornemo.reg"
+
+    def start(self, wait_for_main=True):
+        self._tmp = tempfile.TemporaryDirectory(prefix="vornemo-system-")
+        base = pathlib.Path(self._tmp.name)
+        self.home = base / "home"
+        self.config_home = self.home / ".config"
+        self.runtime_dir = base / "runtime"
+        self.workdir = base / "work"
+        for d in (self.home, self.config_home, self.runtime_dir, self.workdir):
+            d.mkdir(parents=True)
+        self.runtime_dir.chmod(0o700)
+        if self.settings is not None:
+            self.settings_path.parent.mkdir(parents=True)
+            self.settings_path.write_text(self.settings, encoding="utf-8")
+        for name in self.folders:
+            (self.workdir / name).mkdir(parents=True)
+        for name, text in self.files.items():
+            (self.workdir / name).write_text(text, encoding="utf-8")
+
+        self._start_xvfb()
+        self._start_program()
+        if wait_for_main:
+            self.main_window = self.wait_for_window(r"^.* - Vornemo$")
+        return self
+
+    def _start_xvfb(self):
+        if not BINARY.exists():
+            raise SessionError("program not built: %s" % BINARY)
+        read_fd, write_fd = os.pipe()
+        try:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                 "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT), "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                start_new_session=True)
+        finally:
+            os.close(write_fd)
+        with os.fdopen(read_fd, "rb") as pipe:
+            number = b""
+            deadline = time.monotonic() + WAIT
+            # Xvfb writes the display number once it accepts connections.
+            while not number.endswith(b"\n"):
+                if time.monotonic() > deadline or self.xvfb.poll() is not None:
+                    raise SessionError("Xvfb did not start")
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise SessionError("Xvfb closed its display pipe")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+
+    def program_env(self):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": self.display,
+            "HOME": str(self.home),
+            "XDG_CONFIG_HOME": str(self.config_home),
+            "XDG_RUNTIME_DIR": str(self.runtime_dir),
+            "XDG_DATA_HOME": str(self.home / ".local" / "share"),
+            "XDG_CACHE_HOME": str(self.home / ".cache"),
+            "LC_ALL": "C.UTF-8",
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_ACCESSIBILITY": "0",
+        }
+        env.update(self.extra_env)
+        return env
+
+    def _start_program(self):
+        self._log = open(pathlib.Path(self._tmp.name) / "program.log", "wb")
+        self.proc = subprocess.Popen([str(BINARY)] + self.args, cwd=self.workdir,
+                                     env=self.program_env(), stdout=self._log,
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+
+    def program_output(self):
+        path = pathlib.Path(self._tmp.name) / "program.log"
+        return path.read_text(errors="replace") if path.exists() else ""
+
+    def stop(self):
+        for proc in (self.proc, self.xvfb):
+            if proc is None or proc.poll() is not None:
+                continue
+            try:
+                os.killpg(proc.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+        if getattr(self, "_log", None):
+            self._log.close()
+            self._log = None
+        if self._tmp is not None:
+            self._tmp.cleanup()
+            self._tmp = None
+
+    # -- X tools ---------------------------------------------------------------
+
+    def x(self, *cmd, check=True, timeout=WAIT):
+        env = dict(os.environ, DISPLAY=self.display)
+        result = subprocess.run(list(cmd), env=env, capture_output=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise SessionError("%s failed: %s" % (cmd[0], result.stderr.decode(errors="replace")))
+        return result.stdout.decode(errors="replace")
+
+    def find_windows(self, title_regex):
+        """Visible windows whose title matches the regular expression."""
+        out = self.x("xdotool", "search", "--onlyvisible", "--name", title_regex, check=False)
+        return [int(w) for w in out.split()]
+
+    def wait_for_window(self, title_regex, timeout=WAIT):
+        def probe():
+            if self.proc.poll() is not None:
+                raise SessionError("program ended with %s before a window matching %r came up:\n%s"
+                                   % (self.proc.returncode, title_regex, self.program_output()))
+            found = self.find_windows(title_regex)
+            return found[0] if found else None
+        return _wait_until("a window titled %r" % title_regex, probe, timeout)
+
+    def wait_for_no_window(self, title_regex, timeout=WAIT):
+        _wait_until("no window titled %r" % title_regex,
+                    lambda: not self.find_windows(title_regex), timeout)
+
+    def geometry(self, window=None):
+        """(left, top, width, height) of a window on the screen."""
+        out = self.x("xwininfo", "-id", str(window or self.main_window))
+        value = lambda label: int(re.search(label + r":\s*(-?\d+)", out).group(1))
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"),
+                value("Width"), value("Height"))
+
+    def title(self, window=None):
+        return self.x("xdotool", "getwindowname", str(window or self.main_window)).rstrip("\n")
+
+    def focus(self, window=None):
+        self.x("xdotool", "windowfocus", "--sync", str(window or self.main_window))
+
+    def key(self, *keys, window=None):
+        """Presses keys (xdotool names: "alt+x", "Return") in a window.
+
+        The window gets the input focus first and the keys go through the
+        XTEST extension, like real typing; Qt ignores nothing sent this way.
+        """
+        self.focus(window)
+        self.x("xdotool", "key", "--clearmodifiers", *keys)
+
+    def mouse_move(self, x, y):
+        self.x("xdotool", "mousemove", "--sync", str(x), str(y))
+
+    def click(self, x, y, button=1):
+        self.mouse_move(x, y)
+        self.x("xdotool", "click", str(button))
+
+    def window_text(self, window):
+        """The text shown in a window, read from a screenshot by OCR.
+
+        The picture is enlarged and turned grey first, which makes the small
+        dialog font reliable to read. Typographic quotes come back as plain
+        ones.
+        """
+        with tempfile.TemporaryDirectory(prefix="vornemo-ocr-") as tmp:
+            picture = os.path.join(tmp, "window.png")
+            self.x("import", "-window", str(window), "-colorspace", "Gray",
+                   "-resize", "400%", picture)
+            text = subprocess.run(["tesseract", picture, "-", "--psm", "6"], capture_output=True,
+                                  timeout=WAIT, check=True).stdout.decode(errors="replace")
+        for fancy, plain in (("\u2018", "'"), ("\u2019", "'"), ("\u201c", '"'), ("\u201d", '"')):
+            text = text.replace(fancy, plain)
+        return text
+
+    def screenshot(self, path, window="root"):
+        path = pathlib.Path(path)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        self.x("import", "-window", str(window), str(path))
+        return path
+
+    def pixels(self):
+        """The whole screen as an Image of RGB triples."""
+        env = dict(os.environ, DISPLAY=self.display)
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=env,
+                              capture_output=True, timeout=WAIT, check=True).stdout
+        return Image.from_ppm(data)
+
+    # -- closing ---------------------------------------------------------------
+
+    def request_close(self, window=None):
+        """Asks a window to close as a window manager's close button does."""
+        _send_delete_window(self.display, window or self.main_window)
+
+    def wait_exit(self, timeout=WAIT):
+        try:
+            self.exit_code = self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise SessionError("program did not end:\n" + self.program_output()) from None
+        return self.exit_code
+
+    def settings_text(self):
+        return self.settings_path.read_text(encoding="utf-8") if self.settings_path.exists() else None
+
+
+class Image:
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    @classmethod
+    def from_ppm(cls, data):
+        # P6 header: magic, width, height, maxval, each after white space.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            start = pos
+            while not data[pos:pos + 1].isspace():
+                pos += 1
+            fields.append(data[start:pos])
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise SessionError("unexpected screenshot format")
+        return cls(int(fields[1]), int(fields[2]), data[pos + 1:])
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def colours_in_row(self, y, x0, x1):
+        return {self.pixel(x, y) for x in range(x0, x1)}
+
+
+def require_tools():
+    missing = [t for t in ("Xvfb", "xdotool", "xwininfo", "import", "tesseract") if not shutil.which(t)]
+    if missing:
+        raise SessionError("missing tools (run scripts/install-deps): " + ", ".join(missing))
