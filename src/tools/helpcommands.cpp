@@ -1,12 +1,8 @@
-// Handlers of the auxiliary tools: log, disk format, spell check, help, About.
+// The Help menu and the help tool button.
 
 #include "app/mainform.h"
 #include "app/windows.h"
 
-void TMainForm::ReadLogfile1Click() {}
-void TMainForm::Fmt1Click() {}
-void TMainForm::FormatBtnClick() {}
-void TMainForm::CheckBtnClick() {}
 void TMainForm::HelpAboutItemClick() {}
 void TMainForm::KeyWordClick() {}
 void TMainForm::HHClick() {}

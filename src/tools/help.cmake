@@ -1,0 +1,1 @@
+target_sources(vornemo_gui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/helpcommands.cpp)

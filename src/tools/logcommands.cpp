@@ -1,0 +1,5 @@
+// File > Read Logfile.
+
+#include "app/mainform.h"
+
+void TMainForm::ReadLogfile1Click() {}

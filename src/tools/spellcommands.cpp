@@ -1,0 +1,5 @@
+// The spell-check tool button.
+
+#include "app/mainform.h"
+
+void TMainForm::CheckBtnClick() {}
