@@ -37,6 +37,8 @@ TMainForm::TMainForm(std::optional<QString> commandLineFile, QWidget *parent)
     buildStatusBar();
     bindCommands();
     editor()->installEventFilter(this);
+    connect(editor(), &QsciScintilla::textChanged, this, &TMainForm::RichEditChange);
+    m_ui->SpellLanguageComboBox1->setToolTipDuration(2500);
     setFocusProxy(editor());
     m_activation = new ActivationTracker(this);
     connect(m_activation, &ActivationTracker::mainWindowActivated, this,

@@ -57,6 +57,7 @@ void TToolBar::actionEvent(QActionEvent *event) {
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
             button->setCursor(Qt::PointingHandCursor);
             button->setFocusPolicy(Qt::NoFocus);
+            button->setToolTipDuration(2500); // shown after half a second, for 2.5 s
             button->setObjectName(action->objectName() + QStringLiteral("Button"));
             m_buttons.insert(action, button);
             item = button;
