@@ -11,7 +11,7 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vornemo"));
     QApplication::setApplicationVersion(QStringLiteral("2.4"));
-    QApplication::setDesktopFileName(QStringLiteral("vornemo"));
+    QApplication::setDesktopFileName(QStringLiteral("org.example.Vornemo"));
     QApplication::setStyle(new FlatMenuStyle);
 
     // Only the first argument counts, used unchanged; the rest are ignored.

@@ -1,0 +1,61 @@
+"""cmake --install into a temporary prefix, then the desktop's own checkers."""
+
+import os
+import pathlib
+import subprocess
+import tempfile
+import unittest
+
+BUILD = pathlib.Path(os.environ.get("VORNEMO_BUILD_DIR", "../../build"))
+APP_ID = "org.example.Vornemo"
+
+
+class Install(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory(prefix="vornemo-install-")
+        cls.prefix = pathlib.Path(cls.tmp.name)
+        subprocess.run(["cmake", "--install", str(BUILD), "--prefix", str(cls.prefix)],
+                       check=True, capture_output=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def run_tool(self, *cmd):
+        result = subprocess.run(cmd, capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        return result.stdout
+
+    def test_program_and_icons_are_in_place(self):
+        self.assertTrue(os.access(self.prefix / "bin" / "vornemo", os.X_OK))
+        icons = self.prefix / "share" / "icons" / "hicolor"
+        for size in (16, 32, 48, 128):
+            png = icons / ("%dx%d" % (size, size)) / "apps" / "vornemo.png"
+            with self.subTest(size=size):
+                header = png.read_bytes()[:24]
+                self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n")
+                self.assertEqual(int.from_bytes(header[16:20], "big"), size)
+        self.assertTrue((icons / "scalable" / "apps" / "vornemo.svg").is_file())
+
+    def test_desktop_entry_validates_and_opens_text(self):
+        entry = self.prefix / "share" / "applications" / (APP_ID + ".desktop")
+        self.run_tool("desktop-file-validate", str(entry))
+        text = entry.read_text()
+        self.assertIn("Exec=vornemo %f", text)
+        self.assertIn("MimeType=text/plain;", text)
+        self.assertIn("Categories=Utility;TextEditor;", text)
+
+    def test_metainfo_validates(self):
+        self.run_tool("appstreamcli", "validate", "--no-net",
+                      str(self.prefix / "share" / "metainfo" / (APP_ID + ".metainfo.xml")))
+
+    def test_man_page_renders(self):
+        page = self.prefix / "share" / "man" / "man1" / "vornemo.1"
+        out = self.run_tool("man", "-l", "-P", "cat", str(page))
+        self.assertIn("vornemo.reg", out)
+        self.assertIn("Vornemo-log.txt", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
