@@ -141,6 +141,7 @@ void TRichEdit::setTextBytes(QByteArrayView utf8,
     // Inserted without notifications, so the strike-out is drawn here.
     strikeInserted(0, length());
     SendScintilla(SCI_GOTOPOS, 0L);
+    emit textChanged();
 }
 
 QByteArrayView TRichEdit::textBytes() {

@@ -53,7 +53,7 @@ void TMainForm::LoadDocument(const QString &path) {
     ProgressFeedback progress(statusBar(), QStringLiteral("Loading %1").arg(QFileInfo(path).fileName()));
     const qint64 expected = qMax<qint64>(file.size(), 1);
     QByteArray bytes;
-    bytes.reserve(file.size());
+    bytes.reserve(file.size() + (4 << 20)); // room for the last, partly filled block
     constexpr qint64 Block = 4 << 20;
     for (;;) {
         const qsizetype start = bytes.size();

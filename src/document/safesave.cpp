@@ -81,17 +81,21 @@ void saveFileSafely(const QString &path, QByteArrayView data, const FileProgress
     const QString target = followLinks(path);
     const QByteArray native = QFile::encodeName(target);
     struct stat old {};
-    const bool exists = ::stat(native.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool found = ::stat(native.constData(), &old) == 0;
+    if (found && S_ISDIR(old.st_mode))
+        throw cannotCreate(path);
+    const bool exists = found && S_ISREG(old.st_mode);
     // A file we may not write is not replaced behind its back.
-    if (exists && ::access(native.constData(), W_OK) != 0)
+    if (found && ::access(native.constData(), W_OK) != 0)
         throw cannotCreate(path);
 
-    if (exists && saveMethodFor(target) == SaveMethod::InPlace) {
+    // A device or pipe is written to, never replaced by a plain file.
+    if (found && (!exists || saveMethodFor(target) == SaveMethod::InPlace)) {
         QFile out(target);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw cannotCreate(path);
         writeBlocks(out, data, progress, [] { throw failedToSave(); });
-        if (!out.flush() || ::fsync(out.handle()) != 0)
+        if (!out.flush() || (exists && ::fsync(out.handle()) != 0))
             throw failedToSave();
         return;
     }

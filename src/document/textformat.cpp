@@ -2,6 +2,7 @@
 
 #include "document/codepage.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -92,9 +93,15 @@ DecodedText decodeFile(QByteArray bytes, const SingleByteCodePage &legacyPage) {
     qsizetype size = 0;
     for (char b : std::as_const(bytes))
         size += legacyPage.utf8(uchar(b)).size();
-    result.utf8.reserve(size);
-    for (char b : std::as_const(bytes))
-        result.utf8.append(legacyPage.utf8(uchar(b)));
+    result.utf8.resize(size);
+    char *out = result.utf8.data();
+    for (char b : std::as_const(bytes)) {
+        const QByteArrayView c = legacyPage.utf8(uchar(b));
+        if (c.size() == 1)
+            *out++ = c.front();
+        else
+            out = std::copy(c.begin(), c.end(), out);
+    }
     return result;
 }
 

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 Q_DECLARE_METATYPE(TextEncoding)
 Q_DECLARE_METATYPE(LineBreak)
@@ -289,6 +290,19 @@ private slots:
         QTemporaryDir dir;
         QCOMPARE(saveError(dir.filePath("new.txt"), "text"), QString());
         QCOMPARE(readFile(dir.filePath("new.txt")), QByteArray("text"));
+    }
+
+    void saveNeverReplacesAFolderOrADevice() {
+        QTemporaryDir dir;
+        QCOMPARE(saveError(dir.path(), "x"), QStringLiteral("Cannot create file %1").arg(dir.path()));
+        // A device is written to, not replaced by a plain file of that name.
+        const QString device = dir.filePath("null");
+        if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root");
+        QCOMPARE(saveError(device, "text"), QString());
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(device).constData(), &st) == 0);
+        QVERIFY(S_ISCHR(st.st_mode));
     }
 
     void saveThroughASymbolicLinkKeepsTheLink() {
