@@ -23,6 +23,7 @@
 struct ChildLimits {
     bool unprivileged = false;  // as nobody when we are root
     qint64 fileSizeLimit = -1; // bytes, RLIMIT_FSIZE
+    QList<std::pair<QString, QString>> environment; // extra variables for the child
 };
 
 inline bool inChildProcess() { return qEnvironmentVariableIsSet("VORNEMO_TEST_CHILD"); }
@@ -37,6 +38,8 @@ inline void runInChild(const ChildLimits &limits) {
     env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/tmp"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/tmp"));
+    for (const auto &[name, value] : limits.environment)
+        env.insert(name, value);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     const bool dropRoot = limits.unprivileged && geteuid() == 0;

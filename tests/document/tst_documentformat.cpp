@@ -338,6 +338,31 @@ private slots:
         QCOMPARE(saveMethodFor(dir.filePath("alone.txt")), SaveMethod::Replace);
     }
 
+    void fileOfAnotherOwnerIsWrittenInPlace() {
+        if (inChildProcess()) {
+            const QString path = qEnvironmentVariable("VORNEMO_TEST_FILE");
+            QCOMPARE(saveMethodFor(path), SaveMethod::InPlace);
+            QCOMPARE(saveError(path, "written by nobody"), QString());
+            return;
+        }
+        if (geteuid() != 0)
+            QSKIP("a file of another owner can only be made as root");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("shared.txt");
+        writeFile(path, "old");
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+        struct stat before {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+        runInChild({.unprivileged = true, .environment = {{"VORNEMO_TEST_FILE", path}}});
+        struct stat after {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
+        QCOMPARE(readFile(path), QByteArray("written by nobody"));
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(int(after.st_uid), 0);
+        QCOMPARE(int(after.st_mode & 07777), 0666);
+    }
+
     void saveFailuresLeaveTheOldFile_data() {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<bool>("fails");

@@ -499,6 +499,7 @@ private slots:
     void realSaveDialogShowsTheTypesAndAddsTheExtension_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
+        QTest::newRow("proposed name accepted") << "<keep>" << "Untitled - Vornemo.Txt";
         QTest::newRow("no extension") << "notes" << "notes.Txt";
         QTest::newRow("own extension") << "notes.md" << "notes.md";
         QTest::newRow("Cancel") << "" << "";
@@ -521,7 +522,8 @@ private slots:
             }
             auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
             QVERIFY(name);
-            name->setText(typed);
+            if (typed != "<keep>")
+                name->setText(typed);
             QTest::keyClick(name, Qt::Key_Return);
         });
         const Prompts::FileRequest request{parseFilter(fileDialogFilter("*.txt;*.c")), 0,
