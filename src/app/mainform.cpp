@@ -214,7 +214,8 @@ void TMainForm::FormActivate() {
 void TMainForm::FormCloseQuery(bool &canClose) {
     TRegIniFile store;
     canClose = false;
-    QuerySave();
+    if (!QuerySave())
+        return;
     // Maximized: the maximized bounds; minimized: the bounds before.
     const QRect frame = frameGeometry();
     const QRect client = geometry();

@@ -3,6 +3,9 @@
 // status bar, and the handlers the command map binds to them. The handlers
 // are short; they live in the folder of their subsystem and call its logic.
 
+#include "document/filefilter.h"
+#include "document/textformat.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <memory>
@@ -51,7 +54,14 @@ public:
     void LoadDocument(const QString &path);
     bool EditorEmpty() const;
     bool DocumentChanged() const;
-    void QuerySave();
+    // Offers to save a changed document. False when the user abandoned the
+    // command that asked (Escape, the close box, Cancel in the Save dialog,
+    // or No to saving as UTF-8); the caller then stops.
+    [[nodiscard]] bool QuerySave();
+    // How the document is written back: encoding, byte-order mark, the
+    // kind of line break typed.
+    const DocumentFormat &documentFormat() const { return m_format; }
+    void setDocumentFormat(const DocumentFormat &format);
 
 public slots:
     void FileNewItemClick();
@@ -107,6 +117,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool saveDocumentTo(const QString &path);
+    std::optional<QString> askSaveName(bool rebuildFilter);
+
     void bindCommands();
     void buildStatusBar();
     void setTabWidthSetting(int width);
@@ -118,6 +131,13 @@ private:
     QString m_hint;
     bool m_firstActivationDone = false;
     bool m_sessionAnswered = false;
+
+    DocumentFormat m_format;
+    // The file dialogs keep their file types and last choices for the run.
+    QString m_saveFilter = InitialSaveFilter;
+    int m_saveTypeIndex = 0;
+    int m_openTypeIndex = 0;
+    QString m_openFileName;
 };
 
 extern TMainForm *MainForm;

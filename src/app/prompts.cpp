@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLayout>
@@ -144,6 +145,45 @@ std::optional<QColor> DialogPrompts::chooseColor(const QColor &initial) {
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.selectedColor();
+}
+
+QString qtNameFilter(const FileType &type) {
+    return type.description + QStringLiteral(" (") + matchPatterns(type).join(QLatin1Char(' ')) +
+           QLatin1Char(')');
+}
+
+namespace {
+std::optional<Prompts::FileChoice> runFileDialog(const Prompts::FileRequest &request, bool save) {
+    QFileDialog dialog(dialogParent());
+    dialog.setObjectName(save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The dialog shows each description as it is; the patterns behind it
+    // are the dialog's form of the same list.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    QStringList filters;
+    for (const FileType &type : request.types)
+        filters.append(qtNameFilter(type));
+    dialog.setNameFilters(filters);
+    if (request.typeIndex >= 0 && request.typeIndex < filters.size())
+        dialog.selectNameFilter(filters[request.typeIndex]);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
+    return Prompts::FileChoice{dialog.selectedFiles().first(), int(qMax<qsizetype>(0, index))};
+}
+} // namespace
+
+std::optional<Prompts::FileChoice> DialogPrompts::openFileName(const FileRequest &request) {
+    return runFileDialog(request, false);
+}
+
+std::optional<Prompts::FileChoice> DialogPrompts::saveFileName(const FileRequest &request) {
+    return runFileDialog(request, true);
 }
 
 bool runGuarded(const std::function<void()> &handler) {

@@ -2,6 +2,8 @@
 // Every question the program asks the user goes through this interface, so
 // that tests can answer by script while the program shows the real boxes.
 
+#include "document/filefilter.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -34,6 +36,24 @@ public:
     // Colour dialog starting with the given colour; nullopt on Cancel.
     virtual std::optional<QColor> chooseColor(const QColor &initial) = 0;
 
+    // Open and Save dialogs: the file types in order, the one to preselect,
+    // the initial file name and the extension the Save dialog adds to a
+    // name typed without one. The Open dialog takes a name that does not
+    // exist; the Save dialog asks before it overwrites a file. nullopt on
+    // Cancel.
+    struct FileRequest {
+        QList<FileType> types;
+        int typeIndex = 0;
+        QString fileName;
+        QString defaultSuffix;
+    };
+    struct FileChoice {
+        QString path;
+        int typeIndex = 0;
+    };
+    virtual std::optional<FileChoice> openFileName(const FileRequest &request) = 0;
+    virtual std::optional<FileChoice> saveFileName(const FileRequest &request) = 0;
+
     static Prompts &current();
     // Tests install their own answers; nullptr restores the real boxes.
     static void install(Prompts *prompts);
@@ -49,7 +69,13 @@ public:
                                  const QString &value, int maxLength) override;
     std::optional<FontChoice> chooseFont(const FontChoice &initial) override;
     std::optional<QColor> chooseColor(const QColor &initial) override;
+    std::optional<FileChoice> openFileName(const FileRequest &request) override;
+    std::optional<FileChoice> saveFileName(const FileRequest &request) override;
 };
+
+// A file type in the file dialog's own form: the description as the user
+// sees it, followed by the patterns the dialog matches (shown hidden).
+QString qtNameFilter(const FileType &type);
 
 // The error text as the error box shows it: a full stop is appended when the
 // last character sorts after '.'.

@@ -104,6 +104,37 @@ void TRichEdit::applyColors() {
     m_applyingColors = false;
 }
 
+void TRichEdit::setTextBytes(QByteArrayView utf8,
+                             const std::function<void(qint64 done, qint64 total)> &progress) {
+    constexpr qint64 Block = 4 << 20;
+    const long eventMask = long(SendScintilla(SCI_GETMODEVENTMASK));
+    SendScintilla(SCI_SETMODEVENTMASK, 0L);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_ALLOCATE, long(utf8.size()) + 1);
+    const qint64 total = utf8.size();
+    if (progress)
+        progress(0, total);
+    for (qint64 done = 0; done < total;) {
+        const qint64 n = qMin(Block, total - done);
+        SendScintilla(SCI_APPENDTEXT, uintptr_t(n), utf8.data() + done);
+        done += n;
+        if (progress)
+            progress(done, total);
+    }
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETMODEVENTMASK, eventMask);
+    SendScintilla(SCI_GOTOPOS, 0L);
+    emit textChanged();
+}
+
+QByteArrayView TRichEdit::textBytes() {
+    const auto size = qsizetype(SendScintilla(SCI_GETLENGTH));
+    const auto *text = static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return {text, size};
+}
+
 void TRichEdit::changeEvent(QEvent *event) {
     // Colours that follow the system change with it.
     if (event->type() == QEvent::PaletteChange && !m_applyingColors

@@ -5,6 +5,8 @@
 // taken away from Scintilla so that the menu shortcuts run the commands.
 
 #include <Qsci/qsciscintilla.h>
+#include <QByteArrayView>
+#include <functional>
 
 class TRichEdit : public QsciScintilla {
     Q_OBJECT
@@ -24,6 +26,15 @@ public:
     const Look &look() const { return m_look; }
     // The distance between tab stops in pixels, as the Editor lays it out.
     int tabDistancePixels() const;
+
+    // Replaces the whole text with UTF-8 bytes (any bytes, NUL included),
+    // block by block with notifications off; progress hears of each block.
+    // The undo history starts afresh.
+    void setTextBytes(QByteArrayView utf8,
+                      const std::function<void(qint64 done, qint64 total)> &progress = {});
+    // The whole text as the Editor holds it, without a copy; valid until the
+    // text changes.
+    QByteArrayView textBytes();
 
     // Shortcuts that the main window owns; the Editor never keeps them.
     void releaseShortcuts(const QList<QKeySequence> &keys);

@@ -1,29 +1,197 @@
-// Handlers of the document file commands.
+// Handlers of the document file commands: New, Open, Save As, Exit, the
+// save-changes prompt, backups and the standard extensions.
 
-#include "app/mainform.h"
 #include "app/appinfo.h"
-#include "app/richedit.h"
+#include "app/mainform.h"
 #include "app/platformerror.h"
+#include "app/prompts.h"
+#include "app/richedit.h"
+#include "document/backupname.h"
+#include "document/codepage.h"
+#include "document/progressfeedback.h"
+#include "document/safesave.h"
+#include "settings/reginifile.h"
+#include "ui_mainform.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QStatusBar>
+
+namespace {
+const QString SaveQuestion = QStringLiteral("The Text has Changed - Save Yes or No?");
+const QString DefaultExtension = QStringLiteral("Txt");
+
+QsciScintilla::EolMode eolMode(LineBreak lineBreak) {
+    switch (lineBreak) {
+    case LineBreak::Lf:
+        return QsciScintilla::EolUnix;
+    case LineBreak::Cr:
+        return QsciScintilla::EolMac;
+    case LineBreak::CrLf:
+        break;
+    }
+    return QsciScintilla::EolWindows;
+}
+} // namespace
 
 bool TMainForm::EditorEmpty() const { return editor()->length() == 0; }
 
-bool TMainForm::DocumentChanged() const { return editor()->isModified(); }
+bool TMainForm::DocumentChanged() const { return editor()->isModified() && editor()->length() > 0; }
+
+void TMainForm::setDocumentFormat(const DocumentFormat &format) {
+    m_format = format;
+    editor()->setEolMode(eolMode(format.lineBreak));
+}
 
 void TMainForm::LoadDocument(const QString &path) {
     setWindowTitle(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw PlatformError(QStringLiteral("Cannot open file %1").arg(path));
-    editor()->setText(QString::fromUtf8(file.readAll()));
+    // Half the bar for reading, half for filling the Editor.
+    ProgressFeedback progress(statusBar(), QStringLiteral("Loading %1").arg(QFileInfo(path).fileName()));
+    const qint64 expected = qMax<qint64>(file.size(), 1);
+    QByteArray bytes;
+    bytes.reserve(file.size() + (4 << 20)); // room for the last, partly filled block
+    constexpr qint64 Block = 4 << 20;
+    for (;;) {
+        const qsizetype start = bytes.size();
+        bytes.resize(start + Block);
+        const qint64 got = file.read(bytes.data() + start, Block);
+        if (got < 0)
+            throw PlatformError(QStringLiteral("Cannot open file %1").arg(path));
+        bytes.resize(start + got);
+        if (got == 0)
+            break;
+        progress(qMin(bytes.size(), expected), 2 * expected);
+    }
+    // Everything is read before the Editor changes: a failed read keeps the old text.
+    DecodedText text = decodeFile(std::move(bytes), legacyAnsiCodePage());
+    const qint64 size = text.utf8.size();
+    editor()->setTextBytes(text.utf8, [&](qint64 done, qint64 total) {
+        progress(size + (total ? done * size / total : size), 2 * size);
+    });
+    setDocumentFormat(text.format);
     editor()->setModified(false);
 }
 
-void TMainForm::QuerySave() {}
-void TMainForm::FileNewItemClick() {}
-void TMainForm::FileOpenItemClick() {}
-void TMainForm::FileSaveAsItemClick() {}
-void TMainForm::FileExitItemClick() { close(); }
-void TMainForm::BackupClick() {}
-void TMainForm::DateierweiterungenClick() {}
+// The save steps: backup copy, write, modified flag. False when nothing was
+// written because the user would not have the encoding changed.
+bool TMainForm::saveDocumentTo(const QString &path) {
+    const SingleByteCodePage &page = legacyAnsiCodePage();
+    DocumentFormat format = m_format;
+    std::optional<QByteArray> bytes = encodeText(editor()->textBytes(), format, page);
+    if (!bytes) {
+        const QString question =
+            QStringLiteral("The Text holds characters that code page %1 cannot store - Save as UTF-8?")
+                .arg(QString::fromLatin1(page.name()));
+        if (Prompts::current().confirm(question) != Prompts::Answer::Yes)
+            return false;
+        format.encoding = TextEncoding::Utf8;
+        format.byteOrderMark = false;
+        bytes = encodeText(editor()->textBytes(), format, page);
+    }
+    const QFileInfo old(path);
+    if (FBackup && old.exists() && old.isFile())
+        copyReplacing(path, MakeBackupName(path)); // a failed copy is not reported
+    ProgressFeedback progress(statusBar(), QStringLiteral("Saving %1").arg(old.fileName()));
+    saveFileSafely(path, *bytes, [&progress](qint64 done, qint64 total) { progress(done, total); });
+    setDocumentFormat(format);
+    editor()->setModified(false);
+    return true;
+}
+
+std::optional<QString> TMainForm::askSaveName(bool rebuildFilter) {
+    if (rebuildFilter)
+        m_saveFilter = fileDialogFilter(FExtensions);
+    const Prompts::FileRequest request{parseFilter(m_saveFilter), m_saveTypeIndex, windowTitle(),
+                                       DefaultExtension};
+    const auto choice = Prompts::current().saveFileName(request);
+    if (!choice)
+        return std::nullopt;
+    m_saveTypeIndex = choice->typeIndex;
+    return choice->path;
+}
+
+bool TMainForm::QuerySave() {
+    if (!DocumentChanged())
+        return true;
+    switch (Prompts::current().confirm(SaveQuestion)) {
+    case Prompts::Answer::No:
+        return true;
+    case Prompts::Answer::Dismissed:
+        return false;
+    case Prompts::Answer::Yes:
+        break;
+    }
+    const std::optional<QString> path = askSaveName(false);
+    if (!path || !saveDocumentTo(*path))
+        return false;
+    // The saved file is the document from now on.
+    setWindowTitle(*path);
+    editor()->setFocus();
+    return true;
+}
+
+void TMainForm::FileNewItemClick() {
+    if (!QuerySave())
+        return;
+    // An ordinary deletion: Undo brings the old text back.
+    editor()->selectAll();
+    editor()->removeSelectedText();
+    editor()->setModified(false);
+    setWindowTitle(UntitledCaption);
+    setDocumentFormat(DocumentFormat{});
+    editor()->setFocus();
+}
+
+void TMainForm::FileOpenItemClick() {
+    if (!QuerySave())
+        return;
+    auto focus = qScopeGuard([this] { editor()->setFocus(); });
+    // Names without an extension are common here, so the Open dialog adds none.
+    const Prompts::FileRequest request{parseFilter(fileDialogFilter(FExtensions)), m_openTypeIndex,
+                                       m_openFileName, QString()};
+    const auto choice = Prompts::current().openFileName(request);
+    if (!choice)
+        return;
+    m_openTypeIndex = choice->typeIndex;
+    m_openFileName = choice->path;
+    const QFileInfo info(choice->path);
+    if (info.exists() && !info.isDir())
+        LoadDocument(choice->path);
+    else
+        Prompts::current().showMessage(QStringLiteral("File \"%1\" File Not Found!").arg(choice->path));
+}
+
+void TMainForm::FileSaveAsItemClick() {
+    auto focus = qScopeGuard([this] { editor()->setFocus(); });
+    const std::optional<QString> path = askSaveName(true);
+    if (!path || !saveDocumentTo(*path))
+        return;
+    setWindowTitle(*path);
+}
+
+void TMainForm::FileExitItemClick() {
+    close();
+    editor()->setFocus();
+}
+
+void TMainForm::BackupClick() {
+    // The menu item may already have turned its check mark; FBackup has not.
+    const bool on = !FBackup;
+    m_ui->Backup->setChecked(on);
+    FBackup = on;
+    TRegIniFile().WriteBool(QStringLiteral("Backup"), QString(), on);
+}
+
+void TMainForm::DateierweiterungenClick() {
+    TRegIniFile store;
+    FExtensions = store.ReadString(QStringLiteral("Extensions"), QString(), FExtensions);
+    const std::optional<QString> typed = Prompts::current().input(
+        QStringLiteral("Enter Standard Extensions"),
+        QStringLiteral("Separate with a Semi-Colon, i.e.: *.txt;*.c;*.h"), FExtensions, 255);
+    FExtensions = typed.value_or(FExtensions);
+    store.WriteString(QStringLiteral("Extensions"), QString(), FExtensions);
+}

@@ -23,6 +23,10 @@ public:
     QQueue<std::optional<QString>> inputAnswers;   // nullopt is Cancel
     QQueue<std::optional<FontChoice>> fontAnswers; // nullopt is Cancel
     QQueue<std::optional<QColor>> colorAnswers;    // nullopt is Cancel
+    QList<FileRequest> openRequests;             // Open dialogs shown
+    QList<FileRequest> saveRequests;             // Save dialogs shown
+    QQueue<std::optional<FileChoice>> openAnswers; // nullopt is Cancel; Cancel when empty
+    QQueue<std::optional<FileChoice>> saveAnswers; // nullopt is Cancel; Cancel when empty
     std::optional<FontChoice> lastFontOffered;
     std::optional<QColor> lastColorOffered;
 
@@ -43,6 +47,14 @@ public:
         ++fontDialogs;
         lastFontOffered = initial;
         return fontAnswers.isEmpty() ? std::nullopt : fontAnswers.dequeue();
+    }
+    std::optional<FileChoice> openFileName(const FileRequest &request) override {
+        openRequests << request;
+        return openAnswers.isEmpty() ? std::nullopt : openAnswers.dequeue();
+    }
+    std::optional<FileChoice> saveFileName(const FileRequest &request) override {
+        saveRequests << request;
+        return saveAnswers.isEmpty() ? std::nullopt : saveAnswers.dequeue();
     }
     std::optional<QColor> chooseColor(const QColor &initial) override {
         ++colorDialogs;

@@ -1,0 +1,120 @@
+#include "document/codepage.h"
+
+#include <QLocale>
+#include <iconv.h>
+#include <memory>
+#include <optional>
+
+namespace {
+// One byte through iconv; nullopt when the page leaves it undefined.
+std::optional<char32_t> decodeByte(iconv_t cd, uchar byte) {
+    char in = char(byte);
+    char32_t out = 0;
+    char *inPtr = &in;
+    size_t inLeft = 1;
+    char *outPtr = reinterpret_cast<char *>(&out);
+    size_t outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1) || outLeft != 0)
+        return std::nullopt;
+    return out;
+}
+
+qsizetype putUtf8(char32_t c, char *out) {
+    if (c < 0x80) {
+        out[0] = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = char(0xC0 | (c >> 6));
+        out[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    out[0] = char(0xE0 | (c >> 12));
+    out[1] = char(0x80 | ((c >> 6) & 0x3F));
+    out[2] = char(0x80 | (c & 0x3F));
+    return 3;
+}
+} // namespace
+
+SingleByteCodePage::SingleByteCodePage(const QByteArray &name) : m_name(name) {
+    for (int b = 0; b < 256; ++b)
+        m_chars[b] = char32_t(b);
+    iconv_t cd = iconv_open("UTF-32LE", name.constData());
+    if (cd != iconv_t(-1)) {
+        QHash<char32_t, int> taken;
+        for (int b = 0; b < 256; ++b) {
+            const auto c = decodeByte(cd, uchar(b));
+            // Only characters of the Basic Multilingual Plane that no other
+            // byte has already taken; anything else keeps the byte's number.
+            if (c && *c < 0x10000 && !(*c >= 0xD800 && *c < 0xE000) && !taken.contains(*c)) {
+                m_chars[b] = *c;
+                taken.insert(*c, b);
+            }
+        }
+        iconv_close(cd);
+        // A byte left at its own number must not clash with a character
+        // another byte decoded to.
+        for (int b = 0; b < 256; ++b)
+            if (m_chars[b] == char32_t(b) && taken.value(char32_t(b), b) != b)
+                m_chars[b] = 0xE000 + char32_t(b); // private use: still unique
+    }
+    m_latin1Bytes.fill(-1);
+    for (int b = 0; b < 256; ++b) {
+        if (m_chars[b] < 256)
+            m_latin1Bytes[m_chars[b]] = short(b);
+        m_utf8Size[b] = putUtf8(m_chars[b], m_utf8[b].data());
+        m_bytes.insert(m_chars[b], uchar(b));
+    }
+}
+
+bool SingleByteCodePage::fromUnicode(char32_t c, uchar *byte) const {
+    if (c < 256) {
+        if (m_latin1Bytes[c] < 0)
+            return false;
+        *byte = uchar(m_latin1Bytes[c]);
+        return true;
+    }
+    const auto it = m_bytes.constFind(c);
+    if (it == m_bytes.constEnd())
+        return false;
+    *byte = it.value();
+    return true;
+}
+
+QByteArray legacyAnsiCodePageName(const QString &localeName) {
+    const QString language = localeName.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('.'), 0, 0);
+    static const QHash<QString, QByteArray> pages = {
+        {QStringLiteral("cs"), "CP1250"}, {QStringLiteral("pl"), "CP1250"}, {QStringLiteral("hu"), "CP1250"},
+        {QStringLiteral("sk"), "CP1250"}, {QStringLiteral("sl"), "CP1250"}, {QStringLiteral("hr"), "CP1250"},
+        {QStringLiteral("ro"), "CP1250"}, {QStringLiteral("bs"), "CP1250"}, {QStringLiteral("sq"), "CP1250"},
+        {QStringLiteral("ru"), "CP1251"}, {QStringLiteral("uk"), "CP1251"}, {QStringLiteral("be"), "CP1251"},
+        {QStringLiteral("bg"), "CP1251"}, {QStringLiteral("mk"), "CP1251"}, {QStringLiteral("sr"), "CP1251"},
+        {QStringLiteral("el"), "CP1253"}, {QStringLiteral("tr"), "CP1254"}, {QStringLiteral("az"), "CP1254"},
+        {QStringLiteral("he"), "CP1255"}, {QStringLiteral("ar"), "CP1256"}, {QStringLiteral("fa"), "CP1256"},
+        {QStringLiteral("ur"), "CP1256"}, {QStringLiteral("et"), "CP1257"}, {QStringLiteral("lv"), "CP1257"},
+        {QStringLiteral("lt"), "CP1257"}, {QStringLiteral("vi"), "CP1258"}, {QStringLiteral("th"), "CP874"},
+    };
+    return pages.value(language, "CP1252");
+}
+
+namespace {
+std::unique_ptr<SingleByteCodePage> &legacyPage() {
+    static std::unique_ptr<SingleByteCodePage> page;
+    return page;
+}
+} // namespace
+
+const SingleByteCodePage &legacyAnsiCodePage() {
+    auto &page = legacyPage();
+    if (!page)
+        page = std::make_unique<SingleByteCodePage>(legacyAnsiCodePageName(QLocale::system().name()));
+    return *page;
+}
+
+void setLegacyAnsiCodePage(const QByteArray &name) {
+    if (name.isEmpty())
+        legacyPage().reset();
+    else
+        legacyPage() = std::make_unique<SingleByteCodePage>(name);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Single-byte code pages. Every one of the 256 bytes maps to one character
+// and back: a byte the code page leaves undefined stands for the control
+// character of the same number (windows-1252's 0x81 is U+0081), so any file
+// decodes and encodes back byte for byte.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <array>
+
+class SingleByteCodePage {
+public:
+    // name: an iconv name such as "CP1252" or "CP437". An unknown name
+    // gives the identity page (Latin-1).
+    explicit SingleByteCodePage(const QByteArray &name);
+
+    const QByteArray &name() const { return m_name; }
+    // The character of a byte.
+    char32_t toUnicode(uchar byte) const { return m_chars[byte]; }
+    // The byte of a character; false when the page has none.
+    bool fromUnicode(char32_t c, uchar *byte) const;
+    // The UTF-8 form of a byte's character (one to three bytes).
+    QByteArrayView utf8(uchar byte) const { return {m_utf8[byte].data(), m_utf8Size[byte]}; }
+
+private:
+    QByteArray m_name;
+    std::array<char32_t, 256> m_chars{};
+    std::array<std::array<char, 4>, 256> m_utf8{};
+    std::array<qsizetype, 256> m_utf8Size{};
+    std::array<short, 256> m_latin1Bytes{}; // the byte of U+0000..U+00FF, or -1
+    QHash<char32_t, uchar> m_bytes;
+};
+
+// The legacy ANSI code page of the user's locale (windows-1252 for English,
+// Western European languages and the C locale; windows-1250 Central
+// European, windows-1251 Cyrillic, ...).
+QByteArray legacyAnsiCodePageName(const QString &localeName);
+// The page the program uses; tests set another by name, an empty name
+// goes back to the locale's page.
+const SingleByteCodePage &legacyAnsiCodePage();
+void setLegacyAnsiCodePage(const QByteArray &name);

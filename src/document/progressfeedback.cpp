@@ -1,0 +1,39 @@
+#include "document/progressfeedback.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QStatusBar>
+
+namespace {
+int shownCount = 0;
+}
+
+ProgressFeedback::ProgressFeedback(QStatusBar *bar, QString text) : m_bar(bar), m_text(std::move(text)) {}
+
+ProgressFeedback::~ProgressFeedback() {
+    if (m_progress) {
+        m_bar->removeWidget(m_progress);
+        delete m_progress;
+    }
+}
+
+int ProgressFeedback::barsShown() { return shownCount; }
+
+void ProgressFeedback::operator()(qint64 done, qint64 total) {
+    if (total < Threshold || !m_bar)
+        return;
+    if (!m_progress) {
+        m_progress = new QProgressBar(m_bar);
+        m_progress->setObjectName(QStringLiteral("FileProgress"));
+        m_progress->setRange(0, 1000);
+        m_progress->setFormat(m_text + QStringLiteral(" %p%"));
+        m_progress->setTextVisible(true);
+        m_progress->setMinimumWidth(250);
+        m_bar->addPermanentWidget(m_progress);
+        m_progress->show();
+        ++shownCount;
+    }
+    m_progress->setValue(int(done * 1000 / total));
+    // Paint, but take no input: the document is half read or written.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Writing a document file so that a failure loses nothing.
+//
+// The new text goes to a temporary file beside the old one, which replaces
+// the old file only once everything is written (QSaveFile); the new file
+// gets the old one's permissions, owner and group. A symbolic link is
+// followed: the link stays and the file it names gets the text.
+//
+// Renaming a new file over the old one would cut a hard link in two and
+// would leave a file we cannot give back its owner or group with ours, so
+// such files, and files in a folder that cannot take the temporary file,
+// are written in place instead.
+//
+// Failures throw PlatformError: "Cannot create file <path>" when the file
+// cannot be created or opened for writing, "Failed to Save Stream" when
+// writing or completing it fails. Before the file is replaced, a failure
+// leaves the old file as it was.
+
+#include <QByteArrayView>
+#include <QString>
+#include <functional>
+
+using FileProgress = std::function<void(qint64 done, qint64 total)>;
+
+enum class SaveMethod { Replace, InPlace };
+
+// How the file at path would be written (after following symbolic links).
+SaveMethod saveMethodFor(const QString &path);
+
+void saveFileSafely(const QString &path, QByteArrayView data, const FileProgress &progress = {});
+
+// The file that path names once symbolic links are followed (the path
+// itself when it is no link; a link to nothing gives the missing target).
+QString followLinks(const QString &path);

@@ -1,0 +1,426 @@
+// The document file format, code pages, backup names, dialog filters and
+// the safe writer.
+
+#include "app/platformerror.h"
+#include "childprocess.h"
+#include "document/backupname.h"
+#include "document/codepage.h"
+#include "document/filefilter.h"
+#include "document/safesave.h"
+#include "document/textformat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+Q_DECLARE_METATYPE(TextEncoding)
+Q_DECLARE_METATYPE(LineBreak)
+
+namespace {
+QByteArray everyByte() {
+    QByteArray bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes.append(char(b));
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// The error text a save throws, empty when it succeeded.
+QString saveError(const QString &path, const QByteArray &bytes) {
+    try {
+        saveFileSafely(path, bytes);
+    } catch (const PlatformError &e) {
+        return e.text();
+    }
+    return {};
+}
+} // namespace
+
+class TestDocumentFormat : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTripIsByteExact_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<bool>("bom");
+        QTest::addColumn<LineBreak>("lineBreak");
+        const auto U = TextEncoding::Utf8;
+        const auto L = TextEncoding::LegacyAnsi;
+        QTest::newRow("every byte value") << everyByte() << L << false << LineBreak::Lf;
+        QTest::newRow("every byte value, high half first") << everyByte().mid(128) + everyByte().left(128)
+                                                             << L << false << LineBreak::Lf;
+        QTest::newRow("UTF-8") << QByteArray("Gr\xC3\xBC\xC3\x9F" "e\r\n\xE2\x82\xAC 5\r\n") << U << false
+                               << LineBreak::CrLf;
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBFhello\n") << U << true << LineBreak::Lf;
+        QTest::newRow("BOM only") << QByteArray("\xEF\xBB\xBF") << U << true << LineBreak::CrLf;
+        QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80\r") << U << false << LineBreak::Cr;
+        QTest::newRow("CR LF") << QByteArray("one\r\ntwo\r\n") << U << false << LineBreak::CrLf;
+        QTest::newRow("LF") << QByteArray("#!/bin/sh\necho hi\n") << U << false << LineBreak::Lf;
+        QTest::newRow("CR") << QByteArray("one\rtwo\r") << U << false << LineBreak::Cr;
+        QTest::newRow("mixed") << QByteArray("a\nb\r\nc\rd\n\r") << U << false << LineBreak::Lf;
+        QTest::newRow("no final break") << QByteArray("a\r\nb") << U << false << LineBreak::CrLf;
+        QTest::newRow("empty") << QByteArray() << U << false << LineBreak::CrLf;
+        QTest::newRow("single line break") << QByteArray("\r\n") << U << false << LineBreak::CrLf;
+        QTest::newRow("lone CR at the end") << QByteArray("abc\r") << U << false << LineBreak::Cr;
+        QTest::newRow("NUL bytes") << QByteArray("a\0b\0\r\n", 6) << U << false << LineBreak::CrLf;
+        QTest::newRow("legacy with NUL") << QByteArray("\0caf\xE9\n", 6) << L << false << LineBreak::Lf;
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << L << false << LineBreak::CrLf;
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << L << false << LineBreak::CrLf;
+        QTest::newRow("cut-off sequence") << QByteArray("abc\xE2\x82") << L << false << LineBreak::CrLf;
+        QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << L << false << LineBreak::CrLf;
+        QTest::newRow("BOM then Latin-1") << QByteArray("\xEF\xBB\xBF" "caf\xE9") << L << false << LineBreak::CrLf;
+    }
+    void roundTripIsByteExact() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(TextEncoding, encoding);
+        QFETCH(bool, bom);
+        QFETCH(LineBreak, lineBreak);
+        const SingleByteCodePage page("CP1252");
+        const DecodedText text = decodeFile(bytes, page);
+        QCOMPARE(text.format.encoding, encoding);
+        QCOMPARE(text.format.byteOrderMark, bom);
+        QCOMPARE(text.format.lineBreak, lineBreak);
+        QVERIFY(isValidUtf8(text.utf8));
+        if (encoding == TextEncoding::Utf8)
+            QCOMPARE(text.utf8, bom ? bytes.mid(3) : bytes); // the file's own bytes
+        const auto saved = encodeText(text.utf8, text.format, page);
+        QVERIFY(saved.has_value());
+        QCOMPARE(*saved, bytes);
+    }
+
+    void legacyTextIsShownAsItsCharacters() {
+        const SingleByteCodePage page("CP1252");
+        const DecodedText text = decodeFile(QByteArray("caf\xE9 \x80 \x81", 8), page);
+        QCOMPARE(QString::fromUtf8(text.utf8), QStringLiteral(u"café € \u0081"));
+    }
+
+    void codePageMapsEveryByte_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("byte");
+        QTest::addColumn<uint>("character");
+        QTest::newRow("1252 euro") << QByteArray("CP1252") << 0x80 << 0x20ACu;
+        QTest::newRow("1252 undefined 81") << QByteArray("CP1252") << 0x81 << 0x81u;
+        QTest::newRow("1252 undefined 8D") << QByteArray("CP1252") << 0x8D << 0x8Du;
+        QTest::newRow("1252 undefined 8F") << QByteArray("CP1252") << 0x8F << 0x8Fu;
+        QTest::newRow("1252 undefined 90") << QByteArray("CP1252") << 0x90 << 0x90u;
+        QTest::newRow("1252 undefined 9D") << QByteArray("CP1252") << 0x9D << 0x9Du;
+        QTest::newRow("1252 e acute") << QByteArray("CP1252") << 0xE9 << 0xE9u;
+        QTest::newRow("1252 NUL") << QByteArray("CP1252") << 0x00 << 0x00u;
+        QTest::newRow("437 u umlaut") << QByteArray("CP437") << 0x81 << 0xFCu;
+        QTest::newRow("437 shade") << QByteArray("CP437") << 0xB0 << 0x2591u;
+        QTest::newRow("1251 Cyrillic A") << QByteArray("CP1251") << 0xC0 << 0x410u;
+        QTest::newRow("1251 undefined 98") << QByteArray("CP1251") << 0x98 << 0x98u;
+    }
+    void codePageMapsEveryByte() {
+        QFETCH(QByteArray, name);
+        QFETCH(int, byte);
+        QFETCH(uint, character);
+        const SingleByteCodePage page(name);
+        QCOMPARE(uint(page.toUnicode(uchar(byte))), character);
+        // Every byte comes back from its character.
+        for (int b = 0; b < 256; ++b) {
+            uchar back = 0;
+            QVERIFY(page.fromUnicode(page.toUnicode(uchar(b)), &back));
+            QCOMPARE(int(back), b);
+        }
+    }
+
+    void legacyDocumentWithForeignCharactersCannotBeEncoded_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<bool>("encodable");
+        QTest::newRow("Latin") << QStringLiteral(u"café €") << QByteArray("caf\xE9 \x80") << true;
+        QTest::newRow("Chinese") << QStringLiteral(u"caf\u4E2D") << QByteArray() << false;
+        QTest::newRow("Cyrillic") << QStringLiteral(u"\u0416") << QByteArray() << false;
+        QTest::newRow("emoji") << QStringLiteral(u"\U0001F600") << QByteArray() << false;
+    }
+    void legacyDocumentWithForeignCharactersCannotBeEncoded() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, expected);
+        QFETCH(bool, encodable);
+        const DocumentFormat legacy{TextEncoding::LegacyAnsi, false, LineBreak::CrLf};
+        const auto bytes = encodeText(text.toUtf8(), legacy, SingleByteCodePage("CP1252"));
+        QCOMPARE(bytes.has_value(), encodable);
+        if (encodable)
+            QCOMPARE(*bytes, expected);
+    }
+
+    void legacyCodePageFollowsTheLocale_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("page");
+        QTest::newRow("C") << "C" << QByteArray("CP1252");
+        QTest::newRow("English") << "en_US" << QByteArray("CP1252");
+        QTest::newRow("German") << "de_DE" << QByteArray("CP1252");
+        QTest::newRow("Polish") << "pl_PL" << QByteArray("CP1250");
+        QTest::newRow("Russian") << "ru_RU" << QByteArray("CP1251");
+        QTest::newRow("Greek") << "el_GR" << QByteArray("CP1253");
+    }
+    void legacyCodePageFollowsTheLocale() {
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, page);
+        QCOMPARE(legacyAnsiCodePageName(locale), page);
+    }
+
+    void legacyCodePageCanBeInjected() {
+        setLegacyAnsiCodePage("CP1251");
+        QCOMPARE(legacyAnsiCodePage().name(), QByteArray("CP1251"));
+        QCOMPARE(uint(legacyAnsiCodePage().toUnicode(0xC0)), 0x410u);
+        setLegacyAnsiCodePage({});
+        QCOMPARE(legacyAnsiCodePage().name(), QByteArray("CP1252")); // tests run in the C locale
+    }
+
+    void backupName_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("backup");
+        QTest::newRow("extension") << "/home/ann/letter.txt" << "/home/ann/letter.~xt";
+        QTest::newRow("no dot") << "/home/ann/README" << "/home/ann/README.~";
+        QTest::newRow("dot in a folder") << "/home/a.b/letter.txt" << "/home/a.b/letter.~xt";
+        QTest::newRow("dot only in a folder") << "/home/a.b/README" << "/home/a.b/README.~";
+        QTest::newRow("name ending in a dot") << "/home/ann/letter." << "/home/ann/letter.~";
+        QTest::newRow("two extensions") << "/home/ann/archive.tar.gz" << "/home/ann/archive.~ar.gz";
+        QTest::newRow("hidden file") << "/home/ann/.profile" << "/home/ann/.~rofile";
+        QTest::newRow("relative") << "letter.txt" << "letter.~xt";
+        QTest::newRow("character outside the BMP") << QStringLiteral(u"/tmp/x.\U0001F600z")
+                                                   << QStringLiteral("/tmp/x.~z");
+    }
+    void backupName() {
+        QFETCH(QString, path);
+        QFETCH(QString, backup);
+        QCOMPARE(MakeBackupName(path), backup);
+    }
+
+    void backupCopyReplacesAnOlderOneAndKeepsPermissions() {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("letter.txt");
+        const QString target = dir.filePath("letter.~xt");
+        writeFile(source, "new\r\n");
+        writeFile(target, "older backup\r\n");
+        QVERIFY(::chmod(QFile::encodeName(source).constData(), 0640) == 0);
+        QVERIFY(copyReplacing(source, target));
+        QCOMPARE(readFile(target), QByteArray("new\r\n"));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(target).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 0777), 0640);
+        // No such folder: nothing is made and nothing is reported but false.
+        QVERIFY(!copyReplacing(source, dir.filePath("missing/letter.~xt")));
+        QVERIFY(!QFile::exists(dir.filePath("missing")));
+    }
+
+    void dialogFilter() {
+        QCOMPARE(fileDialogFilter(QStringLiteral("*.txt;*.c;*.cpp;*.h;*.pas;*.bat")),
+                 QStringLiteral("Save As (*.txt;*.c;*.cpp;*.h;*.pas;*.bat)|*.txt;*.c;*.cpp;*.h;*.pas;*.bat|"
+                                "All Files (*.*)|*.*"));
+    }
+
+    void filterFileTypes_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("descriptions");
+        QTest::addColumn<QStringList>("patterns");
+        QTest::newRow("standard list") << fileDialogFilter("*.txt;*.c")
+                                       << QStringList{"Save As (*.txt;*.c)", "All Files (*.*)"}
+                                       << QStringList{"*.txt;*.c", "*.*"};
+        QTest::newRow("empty list") << fileDialogFilter("") << QStringList{"Save As ()", "All Files (*.*)"}
+                                    << QStringList{"", "*.*"};
+        QTest::newRow("list holding a bar") << fileDialogFilter("*.a|*.b")
+                                            << QStringList{"Save As (*.a", "*.a", "All Files (*.*)"}
+                                            << QStringList{"*.b)", "*.b", "*.*"};
+        QTest::newRow("initial Save dialog") << InitialSaveFilter
+                                             << QStringList{"Text Files", "Batch Files", "Pascal Files"}
+                                             << QStringList{"*.Txt", "*.bat", "*.pas"};
+        QTest::newRow("description without pattern") << "Text|*.txt|Lonely" << QStringList{"Text"}
+                                                     << QStringList{"*.txt"};
+    }
+    void filterFileTypes() {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, descriptions);
+        QFETCH(QStringList, patterns);
+        const QList<FileType> types = parseFilter(filter);
+        QStringList gotDescriptions, gotPatterns;
+        for (const FileType &t : types) {
+            gotDescriptions << t.description;
+            gotPatterns << t.patterns;
+        }
+        QCOMPARE(gotDescriptions, descriptions);
+        QCOMPARE(gotPatterns, patterns);
+    }
+
+    void matchPatternsTakeAllFilesLiterally() {
+        QCOMPARE(matchPatterns({"All Files (*.*)", "*.*"}), QStringList{"*"});
+        QCOMPARE(matchPatterns({"x", "*.txt; *.c;;"}), (QStringList{"*.txt", "*.c"}));
+        QVERIFY(matchPatterns({"x", ""}).isEmpty());
+    }
+
+    void saveKeepsPermissionsAndOwner() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("script.sh");
+        writeFile(path, "#!/bin/sh\n");
+        const QByteArray native = QFile::encodeName(path);
+        QVERIFY(::chmod(native.constData(), 0750) == 0);
+        const bool root = geteuid() == 0;
+        if (root)
+            QVERIFY(::chown(native.constData(), 65534, 65534) == 0);
+        QCOMPARE(saveError(path, "#!/bin/sh\necho hi\n"), QString());
+        QCOMPARE(readFile(path), QByteArray("#!/bin/sh\necho hi\n"));
+        struct stat st {};
+        QVERIFY(::stat(native.constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), 0750);
+        if (root) {
+            QCOMPARE(int(st.st_uid), 65534);
+            QCOMPARE(int(st.st_gid), 65534);
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"script.sh"});
+    }
+
+    void saveCreatesANewFile() {
+        QTemporaryDir dir;
+        QCOMPARE(saveError(dir.filePath("new.txt"), "text"), QString());
+        QCOMPARE(readFile(dir.filePath("new.txt")), QByteArray("text"));
+    }
+
+    void saveNeverReplacesAFolderOrADevice() {
+        QTemporaryDir dir;
+        QCOMPARE(saveError(dir.path(), "x"), QStringLiteral("Cannot create file %1").arg(dir.path()));
+        // A device is written to, not replaced by a plain file of that name.
+        const QString device = dir.filePath("null");
+        if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root");
+        QCOMPARE(saveError(device, "text"), QString());
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(device).constData(), &st) == 0);
+        QVERIFY(S_ISCHR(st.st_mode));
+    }
+
+    void saveThroughASymbolicLinkKeepsTheLink() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("real.txt");
+        const QString link = dir.filePath("link.txt");
+        writeFile(target, "old");
+        QVERIFY(QFile::link("real.txt", link));
+        QCOMPARE(saveError(link, "new"), QString());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readFile(target), QByteArray("new"));
+        // A link to a file not yet there creates that file.
+        const QString dangling = dir.filePath("dangling.txt");
+        QVERIFY(QFile::link("later.txt", dangling));
+        QCOMPARE(saveError(dangling, "made"), QString());
+        QVERIFY(QFileInfo(dangling).isSymLink());
+        QCOMPARE(readFile(dir.filePath("later.txt")), QByteArray("made"));
+    }
+
+    void saveKeepsHardLinksTogether() {
+        QTemporaryDir dir;
+        const QString one = dir.filePath("one.txt");
+        const QString two = dir.filePath("two.txt");
+        writeFile(one, "old");
+        QVERIFY(::link(QFile::encodeName(one).constData(), QFile::encodeName(two).constData()) == 0);
+        QCOMPARE(saveMethodFor(one), SaveMethod::InPlace);
+        QCOMPARE(saveError(one, "new text"), QString());
+        QCOMPARE(readFile(two), QByteArray("new text"));
+        struct stat a {}, b {};
+        QVERIFY(::stat(QFile::encodeName(one).constData(), &a) == 0);
+        QVERIFY(::stat(QFile::encodeName(two).constData(), &b) == 0);
+        QCOMPARE(a.st_ino, b.st_ino);
+        QCOMPARE(saveMethodFor(dir.filePath("alone.txt")), SaveMethod::Replace);
+    }
+
+    void fileOfAnotherOwnerIsWrittenInPlace() {
+        if (inChildProcess()) {
+            const QString path = qEnvironmentVariable("VORNEMO_TEST_FILE");
+            QCOMPARE(saveMethodFor(path), SaveMethod::InPlace);
+            QCOMPARE(saveError(path, "written by nobody"), QString());
+            return;
+        }
+        if (geteuid() != 0)
+            QSKIP("a file of another owner can only be made as root");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("shared.txt");
+        writeFile(path, "old");
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+        struct stat before {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+        runInChild({.unprivileged = true, .environment = {{"VORNEMO_TEST_FILE", path}}});
+        struct stat after {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
+        QCOMPARE(readFile(path), QByteArray("written by nobody"));
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(int(after.st_uid), 0);
+        QCOMPARE(int(after.st_mode & 07777), 0666);
+    }
+
+    void saveFailuresLeaveTheOldFile_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("read-only file") << "read-only file" << true;
+        QTest::newRow("new file in a read-only folder") << "new file, read-only folder" << true;
+        QTest::newRow("missing folder") << "missing folder" << true;
+        QTest::newRow("writable file in a read-only folder") << "writable file, read-only folder" << false;
+    }
+    void saveFailuresLeaveTheOldFile() {
+        if (!inChildProcess()) {
+            runInChild({.unprivileged = true});
+            return;
+        }
+        QFETCH(QString, situation);
+        QFETCH(bool, fails);
+        QVERIFY(geteuid() != 0);
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        QString path = dir.filePath("letter.txt");
+        const QByteArray old = "old text\r\n";
+        if (situation == "missing folder") {
+            path = dir.filePath("gone/letter.txt");
+        } else if (situation != "new file, read-only folder") {
+            writeFile(path, old);
+        }
+        if (situation == "read-only file")
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+        if (situation.endsWith("read-only folder"))
+            QVERIFY(::chmod(folder.constData(), 0555) == 0);
+        const QString error = saveError(path, "new text\r\n");
+        ::chmod(folder.constData(), 0700);
+        if (fails) {
+            QCOMPARE(error, QStringLiteral("Cannot create file %1").arg(path));
+            if (QFile::exists(path))
+                QCOMPARE(readFile(path), old);
+        } else {
+            QCOMPARE(error, QString());
+            QCOMPARE(readFile(path), QByteArray("new text\r\n"));
+        }
+        // Never a temporary file left behind.
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(left.size() <= 1, qPrintable(left.join(' ')));
+    }
+
+    void writeFailingPartWayKeepsTheOldFile() {
+        if (!inChildProcess()) {
+            runInChild({.fileSizeLimit = 64 * 1024});
+            return;
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath("big.txt");
+        const QByteArray old = QByteArray("the old text\r\n").repeated(100);
+        writeFile(path, old);
+        QCOMPARE(saveError(path, QByteArray(1 << 20, 'x')), QStringLiteral("Failed to Save Stream"));
+        QCOMPARE(readFile(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.txt"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocumentFormat)
+#include "tst_documentformat.moc"

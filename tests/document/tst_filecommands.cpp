@@ -1,0 +1,556 @@
+// New, Open, Save As, Exit, the save-changes prompt, backups and the
+// standard extensions, driven through the main window.
+
+#include "app/prompts.h"
+#include "childprocess.h"
+#include "document/codepage.h"
+#include "document/progressfeedback.h"
+#include "scriptedprompts.h"
+#include "ui_mainform.h"
+#include "windowfixture.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+QByteArray everyByte() {
+    QByteArray bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes.append(char(b));
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+Prompts::FileChoice chosen(const QString &path, int type = 0) { return {path, type}; }
+
+const QString Question = QStringLiteral("The Text has Changed - Save Yes or No?");
+} // namespace
+
+class TestFileCommands : public QObject {
+    Q_OBJECT
+
+private:
+    // Opens path through the Open command as the user would.
+    void openThroughMenu(WindowFixture &w, ScriptedPrompts &prompts, const QString &path) {
+        prompts.openAnswers.enqueue(chosen(path));
+        w.main->ui()->FileOpenItem->trigger();
+    }
+    void saveAsThroughMenu(WindowFixture &w, ScriptedPrompts &prompts, const QString &path) {
+        prompts.saveAnswers.enqueue(chosen(path));
+        w.main->ui()->FileSaveAsItem->trigger();
+    }
+    void makeChange(WindowFixture &w, const QString &text = QStringLiteral("typed")) {
+        w.editor()->setFocus();
+        QTest::keyClicks(w.editor(), text);
+        QVERIFY(w.editor()->isModified());
+    }
+
+private slots:
+    void cleanup() { setLegacyAnsiCodePage({}); }
+
+    void openAndSaveAsKeepEveryByte_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("eolMode");
+        QTest::newRow("every byte value") << everyByte() << int(QsciScintilla::EolUnix);
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\r\n")
+                                        << int(QsciScintilla::EolWindows);
+        QTest::newRow("UTF-8 without BOM") << QByteArray("\xE2\x82\xAC 5\r\nx") << int(QsciScintilla::EolWindows);
+        QTest::newRow("LF") << QByteArray("#!/bin/sh\necho hi\n") << int(QsciScintilla::EolUnix);
+        QTest::newRow("CR") << QByteArray("one\rtwo\r") << int(QsciScintilla::EolMac);
+        QTest::newRow("mixed") << QByteArray("a\r\nb\nc\rd") << int(QsciScintilla::EolWindows);
+        QTest::newRow("no final break") << QByteArray("a\r\nb") << int(QsciScintilla::EolWindows);
+        QTest::newRow("empty") << QByteArray() << int(QsciScintilla::EolWindows);
+        QTest::newRow("single line break") << QByteArray("\n") << int(QsciScintilla::EolUnix);
+        QTest::newRow("NUL bytes") << QByteArray("a\0b\r\n\0", 6) << int(QsciScintilla::EolWindows);
+    }
+    void openAndSaveAsKeepEveryByte() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, eolMode);
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        const QString source = dir.filePath("source.txt");
+        const QString copy = dir.filePath("copy.txt");
+        writeFile(source, bytes);
+        openThroughMenu(w, prompts, source);
+        QCOMPARE(w.main->windowTitle(), source);
+        QVERIFY(!w.editor()->isModified());
+        QCOMPARE(int(w.editor()->eolMode()), eolMode);
+        saveAsThroughMenu(w, prompts, copy);
+        QVERIFY(prompts.errors.isEmpty());
+        QCOMPARE(readFile(copy), bytes);
+        QCOMPARE(w.main->windowTitle(), copy);
+        QVERIFY(!w.editor()->isModified());
+    }
+
+    void typedLineBreakFollowsTheFile_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("LF file") << QByteArray("x\ny") << QByteArray("x\n\ny");
+        QTest::newRow("CR file") << QByteArray("x\ry\n") << QByteArray("x\r\ry\n");
+        QTest::newRow("CR LF file") << QByteArray("x\r\ny") << QByteArray("x\r\n\r\ny");
+        QTest::newRow("no break") << QByteArray("xy") << QByteArray("x\r\ny");
+    }
+    void typedLineBreakFollowsTheFile() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, saved);
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        writeFile(dir.filePath("in.txt"), bytes);
+        openThroughMenu(w, prompts, dir.filePath("in.txt"));
+        w.editor()->setCursorPosition(0, 1);
+        QTest::keyClick(w.editor(), Qt::Key_Return);
+        saveAsThroughMenu(w, prompts, dir.filePath("out.txt"));
+        QCOMPARE(readFile(dir.filePath("out.txt")), saved);
+    }
+
+    void newDocumentIsUtf8WithCrLf() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        writeFile(dir.filePath("in.txt"), "caf\xE9\n");
+        openThroughMenu(w, prompts, dir.filePath("in.txt"));
+        QCOMPARE(w.main->documentFormat().encoding, TextEncoding::LegacyAnsi);
+        w.main->ui()->FileNewItem->trigger();
+        QCOMPARE(w.main->windowTitle(), QStringLiteral("Untitled - Vornemo"));
+        QCOMPARE(w.main->documentFormat(), DocumentFormat{});
+        w.editor()->insert(QStringLiteral(u"é"));
+        w.editor()->setCursorPosition(0, 1);
+        QTest::keyClick(w.editor(), Qt::Key_Return);
+        saveAsThroughMenu(w, prompts, dir.filePath("out.txt"));
+        QCOMPARE(readFile(dir.filePath("out.txt")), QByteArray("\xC3\xA9\r\n"));
+    }
+
+    void newCanBeUndone() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        makeChange(w, "keep me");
+        prompts.answers.enqueue(Prompts::Answer::No);
+        w.main->ui()->FileNewItem->trigger();
+        QCOMPARE(w.editor()->length(), 0);
+        QVERIFY(!w.editor()->isModified());
+        w.editor()->undo();
+        QCOMPARE(w.editor()->text(), QStringLiteral("keep me"));
+    }
+
+    void saveChangesPrompt_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("goesOn");
+        for (const char *command : {"New", "Open", "Close"}) {
+            QTest::addRow("%s, No", command) << command << "No" << true;
+            QTest::addRow("%s, Escape", command) << command << "Dismissed" << false;
+            QTest::addRow("%s, Yes then Cancel", command) << command << "Cancel" << false;
+            QTest::addRow("%s, Yes then save", command) << command << "Save" << true;
+        }
+    }
+    void saveChangesPrompt() {
+        QFETCH(QString, command);
+        QFETCH(QString, answer);
+        QFETCH(bool, goesOn);
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        const QString target = dir.filePath("saved.txt");
+        makeChange(w, "draft");
+        prompts.answers.enqueue(answer == "No" ? Prompts::Answer::No
+                                : answer == "Dismissed" ? Prompts::Answer::Dismissed
+                                                        : Prompts::Answer::Yes);
+        if (answer == "Save")
+            prompts.saveAnswers.enqueue(chosen(target));
+        bool closed = false;
+        if (command == "New")
+            w.main->ui()->FileNewItem->trigger();
+        else if (command == "Open")
+            w.main->ui()->FileOpenItem->trigger(); // then Cancel in the Open dialog
+        else
+            closed = w.main->close();
+
+        QCOMPARE(prompts.questions, QStringList{Question});
+        QVERIFY(prompts.errors.isEmpty());
+        QCOMPARE(prompts.saveRequests.size(), answer == "Cancel" || answer == "Save" ? 1 : 0);
+        if (answer == "Save") {
+            QCOMPARE(readFile(target), QByteArray("draft"));
+            QCOMPARE(prompts.saveRequests.first().fileName, QStringLiteral("Untitled - Vornemo"));
+        } else {
+            QVERIFY(!QFile::exists(target));
+        }
+        if (command == "New") {
+            QCOMPARE(w.editor()->length(), goesOn ? 0 : 5);
+            QCOMPARE(w.editor()->isModified(), !goesOn);
+        } else if (command == "Open") {
+            QCOMPARE(prompts.openRequests.size(), goesOn ? 1 : 0);
+            QCOMPARE(w.editor()->text(), QStringLiteral("draft"));
+        } else {
+            QCOMPARE(closed, goesOn);
+            QCOMPARE(w.storeText().contains("Position"), goesOn);
+        }
+        if (!goesOn)
+            QVERIFY(w.editor()->isModified());
+        if (answer == "Save" && command != "New")
+            QCOMPARE(w.main->windowTitle(), target); // the saved file is the document now
+    }
+
+    void unchangedOrEmptiedDocumentIsNotOffered_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("changed, then emptied") << "" << false;
+        QTest::newRow("a single line break") << "\n" << true;
+    }
+    void unchangedOrEmptiedDocumentIsNotOffered() {
+        QFETCH(QString, text);
+        QFETCH(bool, asked);
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        makeChange(w, "x");
+        w.editor()->selectAll();
+        w.editor()->removeSelectedText();
+        if (!text.isEmpty())
+            QTest::keyClick(w.editor(), Qt::Key_Return);
+        QVERIFY(w.editor()->isModified());
+        QCOMPARE(w.main->EditorEmpty(), text.isEmpty());
+        prompts.answers.enqueue(Prompts::Answer::No);
+        w.main->ui()->FileNewItem->trigger();
+        QCOMPARE(prompts.questions.size(), asked ? 1 : 0);
+    }
+
+    void errorWhileThePromptSavesAbandonsTheCommand_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("New") << "New";
+        QTest::newRow("Open") << "Open";
+        QTest::newRow("Close") << "Close";
+    }
+    void errorWhileThePromptSavesAbandonsTheCommand() {
+        QFETCH(QString, command);
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        const QString target = dir.filePath("no such folder/saved.txt");
+        makeChange(w, "draft");
+        prompts.answers.enqueue(Prompts::Answer::Yes);
+        prompts.saveAnswers.enqueue(chosen(target));
+        bool closed = false;
+        if (command == "New")
+            w.main->ui()->FileNewItem->trigger();
+        else if (command == "Open")
+            w.main->ui()->FileOpenItem->trigger();
+        else
+            closed = w.main->close();
+        QCOMPARE(prompts.errors, QStringList{QStringLiteral("Cannot create file %1.").arg(target)});
+        QVERIFY(!closed);
+        QVERIFY(prompts.openRequests.isEmpty());
+        QCOMPARE(w.editor()->text(), QStringLiteral("draft"));
+        QVERIFY(w.editor()->isModified());
+        QCOMPARE(w.main->windowTitle(), QStringLiteral("Untitled - Vornemo"));
+    }
+
+    void exitClosesThroughTheCloseQuery() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        makeChange(w);
+        w.main->ui()->FileExitItem->trigger(); // Escape on the question
+        QVERIFY(w.main->isVisible());
+        QCOMPARE(prompts.questions.size(), 1);
+        prompts.answers.enqueue(Prompts::Answer::No);
+        w.main->ui()->FileExitItem->trigger();
+        QVERIFY(!w.main->isVisible());
+    }
+
+    void openOfAMissingNameOrFolderIsReported_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("missing") << false;
+        QTest::newRow("folder") << true;
+    }
+    void openOfAMissingNameOrFolderIsReported() {
+        QFETCH(bool, folder);
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        makeChange(w, "mine");
+        prompts.answers.enqueue(Prompts::Answer::No);
+        const QString path = folder ? dir.path() : dir.filePath("nothing.txt");
+        openThroughMenu(w, prompts, path);
+        QCOMPARE(prompts.messages, QStringList{QStringLiteral("File \"%1\" File Not Found!").arg(path)});
+        QCOMPARE(w.main->windowTitle(), QStringLiteral("Untitled - Vornemo"));
+        QCOMPARE(w.editor()->text(), QStringLiteral("mine"));
+        QVERIFY(w.editor()->isModified());
+    }
+
+    void unreadableFileKeepsTheText() {
+        if (!inChildProcess()) {
+            runInChild({.unprivileged = true});
+            return;
+        }
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("secret.txt");
+        writeFile(path, "secret");
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
+        makeChange(w, "mine");
+        prompts.answers.enqueue(Prompts::Answer::No);
+        openThroughMenu(w, prompts, path);
+        QCOMPARE(prompts.errors, QStringList{QStringLiteral("Cannot open file %1.").arg(path)});
+        QCOMPARE(w.main->windowTitle(), path); // the name was set before the read
+        QCOMPARE(w.editor()->text(), QStringLiteral("mine"));
+        QVERIFY(w.editor()->isModified());
+    }
+
+    void failedSaveAsKeepsNameFlagAndFile() {
+        if (!inChildProcess()) {
+            runInChild({.unprivileged = true});
+            return;
+        }
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("locked.txt");
+        writeFile(path, "old\r\n");
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+        makeChange(w, "new");
+        saveAsThroughMenu(w, prompts, path);
+        QCOMPARE(prompts.errors, QStringList{QStringLiteral("Cannot create file %1.").arg(path)});
+        QCOMPARE(readFile(path), QByteArray("old\r\n"));
+        QVERIFY(w.editor()->isModified());
+        QCOMPARE(w.main->windowTitle(), QStringLiteral("Untitled - Vornemo"));
+    }
+
+    void legacyDocumentAsksBeforeSavingAsUtf8_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Yes") << int(Prompts::Answer::Yes);
+        QTest::newRow("No") << int(Prompts::Answer::No);
+        QTest::newRow("Escape") << int(Prompts::Answer::Dismissed);
+    }
+    void legacyDocumentAsksBeforeSavingAsUtf8() {
+        QFETCH(int, answer);
+        setLegacyAnsiCodePage("CP1252");
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        writeFile(dir.filePath("in.txt"), "caf\xE9\r\n");
+        openThroughMenu(w, prompts, dir.filePath("in.txt"));
+        w.editor()->setCursorPosition(1, 0);
+        w.editor()->insert(QStringLiteral(u"\u4E2D"));
+        prompts.answers.enqueue(Prompts::Answer(answer));
+        const QString out = dir.filePath("out.txt");
+        saveAsThroughMenu(w, prompts, out);
+        QCOMPARE(prompts.questions.size(), 1);
+        QVERIFY(prompts.questions.first().contains("CP1252"));
+        if (Prompts::Answer(answer) == Prompts::Answer::Yes) {
+            QCOMPARE(readFile(out), QByteArray("caf\xC3\xA9\r\n\xE4\xB8\xAD"));
+            QCOMPARE(w.main->documentFormat().encoding, TextEncoding::Utf8);
+            QCOMPARE(w.main->windowTitle(), out);
+        } else {
+            QVERIFY(!QFile::exists(out));
+            QVERIFY(w.editor()->isModified());
+            QCOMPARE(w.main->windowTitle(), dir.filePath("in.txt"));
+        }
+    }
+
+    void legacyDocumentSavesInItsCodePage() {
+        setLegacyAnsiCodePage("CP1252");
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        writeFile(dir.filePath("in.txt"), "caf\xE9\n");
+        openThroughMenu(w, prompts, dir.filePath("in.txt"));
+        QCOMPARE(w.editor()->text(), QStringLiteral(u"café\n"));
+        w.editor()->setCursorPosition(1, 0);
+        w.editor()->insert(QStringLiteral(u"€"));
+        saveAsThroughMenu(w, prompts, dir.filePath("out.txt"));
+        QVERIFY(prompts.questions.isEmpty());
+        QCOMPARE(readFile(dir.filePath("out.txt")), QByteArray("caf\xE9\n\x80"));
+    }
+
+    void backups_data() {
+        QTest::addColumn<bool>("backupOn");
+        QTest::addColumn<bool>("existed");
+        QTest::addColumn<int>("saves");
+        QTest::newRow("on, existing file") << true << true << 1;
+        QTest::newRow("on, two saves replace the backup") << true << true << 2;
+        QTest::newRow("off") << false << true << 1;
+        QTest::newRow("on, new file") << true << false << 1;
+    }
+    void backups() {
+        QFETCH(bool, backupOn);
+        QFETCH(bool, existed);
+        QFETCH(int, saves);
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("letter.txt");
+        const QString backup = dir.filePath("letter.~xt");
+        if (existed)
+            writeFile(path, "version 0");
+        if (backupOn)
+            w.main->ui()->Backup->trigger();
+        QCOMPARE(w.main->FBackup, backupOn);
+        for (int i = 1; i <= saves; ++i) {
+            w.editor()->setText(QStringLiteral("version %1").arg(i));
+            saveAsThroughMenu(w, prompts, path);
+        }
+        QCOMPARE(readFile(path), QByteArray::number(saves).prepend("version "));
+        QCOMPARE(QFile::exists(backup), backupOn && existed);
+        if (QFile::exists(backup))
+            QCOMPARE(readFile(backup), QByteArray::number(saves - 1).prepend("version "));
+    }
+
+    void failedBackupIsNotReported() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("letter.txt");
+        writeFile(path, "old");
+        QVERIFY(QDir(dir.path()).mkdir("letter.~xt")); // a folder takes the backup name
+        w.main->ui()->Backup->trigger();
+        w.editor()->setText("new");
+        saveAsThroughMenu(w, prompts, path);
+        QVERIFY(prompts.errors.isEmpty());
+        QCOMPARE(readFile(path), QByteArray("new"));
+    }
+
+    void backupCommandTogglesAndStores() {
+        WindowFixture w;
+        QVERIFY(!w.main->ui()->Backup->isChecked());
+        w.main->ui()->Backup->trigger();
+        QVERIFY(w.main->FBackup);
+        QVERIFY(w.main->ui()->Backup->isChecked());
+        QCOMPARE(TRegIniFile().ReadString("Backup", "", "unset"), QStringLiteral("1"));
+        w.main->BackupClick();
+        QVERIFY(!w.main->FBackup);
+        QVERIFY(!w.main->ui()->Backup->isChecked());
+        QCOMPARE(TRegIniFile().ReadString("Backup", "", "unset"), QStringLiteral("0"));
+    }
+
+    void extensionsBox_data() {
+        QTest::addColumn<std::optional<QString>>("typed");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("OK") << std::optional<QString>("*.md;*.txt") << "*.md;*.txt";
+        QTest::newRow("Cancel") << std::optional<QString>() << "*.txt;*.c;*.cpp;*.h;*.pas;*.bat";
+        QTest::newRow("emptied") << std::optional<QString>("") << "";
+    }
+    void extensionsBox() {
+        QFETCH(std::optional<QString>, typed);
+        QFETCH(QString, result);
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        prompts.inputAnswers.enqueue(typed);
+        w.main->ui()->Dateierweiterungen->trigger();
+        QCOMPARE(prompts.inputs, QStringList{"Enter Standard Extensions"});
+        QCOMPARE(w.main->FExtensions, result);
+        // Written also when unchanged.
+        QCOMPARE(TRegIniFile().ReadString("Extensions", "", "unset"), result);
+        w.main->ui()->FileOpenItem->trigger();
+        QCOMPARE(prompts.openRequests.size(), 1);
+        const QList<FileType> expected{{"Save As (" + result + ")", result}, {"All Files (*.*)", "*.*"}};
+        QCOMPARE(prompts.openRequests.first().types, expected);
+    }
+
+    void dialogsRememberTypesAndNames() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        const QString first = dir.filePath("first.c");
+        writeFile(first, "int x;\n");
+        // The save-changes prompt first offers the Save dialog's own types.
+        makeChange(w);
+        prompts.answers.enqueue(Prompts::Answer::Yes);
+        prompts.saveAnswers.enqueue(chosen(dir.filePath("draft.pas"), 2));
+        prompts.openAnswers.enqueue(chosen(first, 1));
+        w.main->ui()->FileOpenItem->trigger();
+        QCOMPARE(prompts.saveRequests.at(0).types, parseFilter(InitialSaveFilter));
+        QCOMPARE(prompts.saveRequests.at(0).typeIndex, 0);
+        QCOMPARE(prompts.saveRequests.at(0).defaultSuffix, QStringLiteral("Txt"));
+        QCOMPARE(prompts.openRequests.at(0).fileName, QString());
+        QCOMPARE(w.main->windowTitle(), first);
+        // Open remembers its type and name; Save As rebuilds its types and
+        // proposes the document name.
+        w.main->ui()->FileOpenItem->trigger();
+        QCOMPARE(prompts.openRequests.at(1).typeIndex, 1);
+        QCOMPARE(prompts.openRequests.at(1).fileName, first);
+        w.main->ui()->FileSaveAsItem->trigger();
+        QCOMPARE(prompts.saveRequests.at(1).types, parseFilter(fileDialogFilter(w.main->FExtensions)));
+        QCOMPARE(prompts.saveRequests.at(1).typeIndex, 2);
+        QCOMPARE(prompts.saveRequests.at(1).fileName, first);
+    }
+
+    void realSaveDialogShowsTheTypesAndAddsTheExtension_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("proposed name accepted") << "<keep>" << "Untitled - Vornemo.Txt";
+        QTest::newRow("no extension") << "notes" << "notes.Txt";
+        QTest::newRow("own extension") << "notes.md" << "notes.md";
+        QTest::newRow("Cancel") << "" << "";
+    }
+    void realSaveDialogShowsTheTypesAndAddsTheExtension() {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        DialogPrompts real;
+        QStringList shownTypes;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            if (auto *types = dialog->findChild<QComboBox *>("fileTypeCombo"))
+                for (int i = 0; i < types->count(); ++i)
+                    shownTypes << types->itemText(i);
+            if (typed.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+            QVERIFY(name);
+            if (typed != "<keep>")
+                name->setText(typed);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        const Prompts::FileRequest request{parseFilter(fileDialogFilter("*.txt;*.c")), 0,
+                                           dir.filePath("Untitled - Vornemo"), "Txt"};
+        const auto choice = real.saveFileName(request);
+        QCOMPARE(shownTypes, (QStringList{"Save As (*.txt;*.c)", "All Files (*.*)"}));
+        QCOMPARE(choice.has_value(), !expected.isEmpty());
+        if (choice)
+            QCOMPARE(choice->path, dir.filePath(expected));
+    }
+
+    void largeFileShowsProgress() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        const QByteArray line = "a line of a large file, long enough to count\r\n";
+        const QByteArray big = line.repeated(ProgressFeedback::Threshold / line.size() + 1000);
+        writeFile(dir.filePath("big.txt"), big);
+        const int before = ProgressFeedback::barsShown();
+        openThroughMenu(w, prompts, dir.filePath("big.txt"));
+        QCOMPARE(ProgressFeedback::barsShown(), before + 1);
+        QCOMPARE(qsizetype(w.editor()->length()), big.size());
+        QVERIFY(!w.main->findChild<QProgressBar *>("FileProgress"));
+        saveAsThroughMenu(w, prompts, dir.filePath("copy.txt"));
+        QCOMPARE(ProgressFeedback::barsShown(), before + 2);
+        QCOMPARE(readFile(dir.filePath("copy.txt")), big);
+        // Small files show nothing.
+        writeFile(dir.filePath("small.txt"), line);
+        openThroughMenu(w, prompts, dir.filePath("small.txt"));
+        QCOMPARE(ProgressFeedback::barsShown(), before + 2);
+    }
+};
+
+QTEST_MAIN(TestFileCommands)
+#include "tst_filecommands.moc"
