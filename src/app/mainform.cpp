@@ -7,6 +7,7 @@
 #include "app/richedit.h"
 #include "app/toolbar.h"
 #include "settings/reginifile.h"
+#include "tools/format.h"
 #include "ui_mainform.h"
 
 #include <QCloseEvent>
@@ -35,6 +36,7 @@ TMainForm::TMainForm(std::optional<QString> commandLineFile, QWidget *parent)
     m_ui->ToolBar->insertWidget(m_ui->CheckBtn, m_ui->SpellLanguageComboBox1);
     m_ui->SpellLanguageComboBox1->setFocusPolicy(Qt::ClickFocus);
     buildStatusBar();
+    DskFmt1 = new TFormat(this);
     bindCommands();
     editor()->installEventFilter(this);
     connect(editor(), &QsciScintilla::textChanged, this, &TMainForm::RichEditChange);

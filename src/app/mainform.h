@@ -17,6 +17,7 @@ class TMainForm;
 class ActivationTracker;
 class QLabel;
 class QSessionManager;
+class TFormat;
 class TRichEdit;
 
 class TMainForm : public QMainWindow {
@@ -110,6 +111,9 @@ public:
     quint8 FLastSearch = 0;
     bool FBackup = false;
     QString FExtensions;
+
+    // Components that sit on the main window.
+    TFormat *DskFmt1 = nullptr;
 
 protected:
     bool event(QEvent *event) override;

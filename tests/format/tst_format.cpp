@@ -1,0 +1,369 @@
+// Floppy-disk format: label rules, messages for unusable drives, and real
+// formats of 1.44 MB image files checked with dosfstools, mtools and file.
+
+#include "scriptedprompts.h"
+#include "tools/diskformat.h"
+#include "tools/format.h"
+#include "tools/formatdialog.h"
+#include "ui_formatdialog.h"
+#include "ui_mainform.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cerrno>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+constexpr qint64 ImageBytes = 1474560;
+constexpr char Fill = char(0xAA);
+
+// An image whose every byte is Fill, so written sectors can be told apart.
+QString makeImage(const QTemporaryDir &dir, const QString &name = QStringLiteral("floppy.img")) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(ImageBytes, Fill)) != ImageBytes)
+        qFatal("cannot write the test image");
+    return path;
+}
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Run {
+    int exitCode = -1;
+    QString output;
+};
+Run run(const QString &program, const QStringList &args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MTOOLS_SKIP_CHECK"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAll())};
+}
+
+QString tool(const QString &name) {
+    QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    return path;
+}
+
+// Triggers a command that opens the format dialog; `inside` works the dialog
+// while it is open, after which the dialog is closed with its Close button.
+bool withFormatDialog(const std::function<void()> &trigger,
+                      const std::function<void(TFormatDialog &)> &inside) {
+    bool seen = false;
+    std::function<void()> probe = [&] {
+        auto *dialog = qobject_cast<TFormatDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            QTimer::singleShot(10, probe);
+            return;
+        }
+        seen = true;
+        inside(*dialog);
+        if (dialog->isRunning())
+            dialog->ui()->CloseBtn->click(); // cancels
+        dialog->ui()->CloseBtn->click();
+    };
+    QTimer::singleShot(0, probe);
+    trigger();
+    return seen;
+}
+
+// Sets the dialog's choices, presses Start and waits until the format ends.
+void formatIn(TFormatDialog &d, FloppyCapacity capacity, bool quick, const QString &label) {
+    d.setCapacity(capacity);
+    d.ui()->QuickFormatCheck->setChecked(quick);
+    d.ui()->VolumeLabelEdit->setText(label);
+    d.ui()->StartBtn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!d.isRunning(), 60000);
+}
+} // namespace
+
+class TestFormat : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        for (const char *name : {"mkfs.fat", "fsck.fat", "minfo", "file", "setpriv"})
+            QVERIFY2(!tool(QString::fromLatin1(name)).isEmpty(), name);
+    }
+
+    void labelRules_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("problem"); // part of the message; empty when accepted
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("capitals and digits") << "BACKUP 2024" << "" << "BACKUP 2024";
+        QTest::newRow("small letters become capitals") << "letters" << "" << "LETTERS";
+        QTest::newRow("surrounding blanks dropped") << "  DISK  " << "" << "DISK";
+        QTest::newRow("allowed punctuation") << "!#$%&'()-@^" << "" << "!#$%&'()-@^";
+        QTest::newRow("more punctuation") << "_`{}~" << "" << "_`{}~";
+        QTest::newRow("twelve characters") << "ABCDEFGHIJKL" << "has 12 characters; a label holds at most 11"
+                                           << "";
+        QTest::newRow("star") << "A*B" << "cannot contain the character '*'" << "";
+        QTest::newRow("full stop") << "V1.0" << "cannot contain the character '.'" << "";
+        QTest::newRow("backslash") << "A\\B" << "cannot contain the character '\\'" << "";
+        QTest::newRow("quote") << "SAY\"HI" << "cannot contain the character '\"'" << "";
+        QTest::newRow("letter outside ASCII") << "ÄPFEL" << "cannot contain the character 'Ä'" << "";
+        QTest::newRow("tab") << "A\tB" << "cannot contain the character U+0009" << "";
+    }
+    void labelRules() {
+        QFETCH(QString, label);
+        QFETCH(QString, problem);
+        QFETCH(QString, stored);
+        const QString message = volumeLabelProblem(label);
+        if (problem.isEmpty()) {
+            QCOMPARE(message, QString());
+            QCOMPARE(fatVolumeLabel(label), stored);
+        } else {
+            QVERIFY2(message.contains(problem), qPrintable(message));
+        }
+    }
+
+    void openErrorMessages_data() {
+        QTest::addColumn<int>("err");
+        QTest::addColumn<bool>("deviceFile");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no device") << ENOENT << false << "" << "This computer has no floppy drive A: (there is no device /dev/fd0).";
+        QTest::newRow("no disk") << ENXIO << true << "floppy" << "There is no disk in drive A: (/dev/fd0).";
+        QTest::newRow("no medium") << ENOMEDIUM << true << "floppy" << "There is no disk in drive A: (/dev/fd0).";
+        QTest::newRow("not in the group") << EACCES << true << "floppy" << "Only members of the group 'floppy' may write floppy disks";
+        QTest::newRow("group unknown") << EACCES << true << "" << "group 'floppy'";
+        QTest::newRow("read-only file") << EACCES << false << "root" << "You have no permission to write to /dev/fd0.";
+        QTest::newRow("write-protected") << EROFS << true << "floppy" << "is write-protected";
+        QTest::newRow("mounted") << EBUSY << true << "floppy" << "is in use";
+    }
+    void openErrorMessages() {
+        QFETCH(int, err);
+        QFETCH(bool, deviceFile);
+        QFETCH(QString, group);
+        QFETCH(QString, expected);
+        const QString message = openErrorMessage(err, QStringLiteral("/dev/fd0"), deviceFile, group);
+        QVERIFY2(message.contains(expected), qPrintable(message));
+    }
+
+    // The command formats through the dialog; independent tools read the result.
+    void formatImage_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("quick");
+        QTest::addColumn<bool>("small");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<int>("sectors");
+        QTest::newRow("quick 1.44 MB from the menu") << "Fmt1" << true << false << "work disk" << "0xf0" << 2880;
+        QTest::newRow("full 1.44 MB from the button") << "FormatBtn" << false << false << "" << "0xf0" << 2880;
+        QTest::newRow("quick 720 KB") << "Fmt1" << true << true << "HALF" << "0xf9" << 1440;
+        QTest::newRow("full 720 KB") << "FormatBtn" << false << true << "LOW-DENSITY" << "0xf9" << 1440;
+    }
+    void formatImage() {
+        QFETCH(QString, command);
+        QFETCH(bool, quick);
+        QFETCH(bool, small);
+        QFETCH(QString, label);
+        QFETCH(QString, media);
+        QFETCH(int, sectors);
+        QTemporaryDir dir;
+        const QString image = makeImage(dir);
+        ScriptedPrompts prompts;
+        prompts.answers << Prompts::Answer::Yes;
+        WindowFixture w;
+        w.main->DskFmt1->setDevicePath(image);
+        w.editor()->setText(QStringLiteral("keep me"));
+        w.editor()->setModified(true);
+        const QString caption = w.main->windowTitle();
+        auto *action = w.main->findChild<QAction *>(command);
+        QVERIFY(action);
+
+        int maximum = 0;
+        const bool shown = withFormatDialog([&] { action->trigger(); }, [&](TFormatDialog &d) {
+            QCOMPARE(d.windowTitle(), QStringLiteral("Format 3½ Floppy (A:)"));
+            QVERIFY(d.ui()->QuickFormatCheck->isChecked());
+            QCOMPARE(d.capacity(), FloppyCapacity::Mb1440);
+            connect(d.ui()->FormatProgress, &QProgressBar::valueChanged, &d,
+                    [&] { maximum = qMax(maximum, d.ui()->FormatProgress->maximum()); });
+            formatIn(d, small ? FloppyCapacity::Kb720 : FloppyCapacity::Mb1440, quick, label);
+            QVERIFY(d.isVisible());
+        });
+        QVERIFY(shown);
+        QCOMPARE(prompts.questions.size(), 1);
+        QVERIFY(prompts.questions[0].startsWith("WARNING: Formatting will ERASE ALL data on this disk."));
+        QCOMPARE(prompts.errors, QStringList());
+        QCOMPARE(prompts.messages.size(), 1);
+        const QString summary = prompts.messages[0];
+        QVERIFY2(summary.startsWith("Format Complete.\n"), qPrintable(summary));
+
+        // The document is untouched by the command.
+        QCOMPARE(w.editor()->text(), QStringLiteral("keep me"));
+        QVERIFY(w.editor()->isModified());
+        QCOMPARE(w.main->windowTitle(), caption);
+
+        // Independent checks of the file system.
+        const Run fsck = run(tool("fsck.fat"), {"-n", image});
+        QVERIFY2(fsck.exitCode == 0, qPrintable(fsck.output));
+        const auto clusters = QRegularExpression(R"(\d+/(\d+) clusters)").match(fsck.output);
+        QVERIFY2(clusters.hasMatch(), qPrintable(fsck.output));
+        const Run file = run(tool("file"), {"-b", image});
+        QVERIFY2(file.output.contains("FAT (12 bit)"), qPrintable(file.output));
+        const QString stored = label.toUpper();
+        if (stored.isEmpty())
+            QVERIFY2(file.output.contains("unlabeled"), qPrintable(file.output));
+        else
+            QVERIFY2(file.output.contains(QStringLiteral("label: \"%1\"").arg(stored.leftJustified(11))),
+                     qPrintable(file.output));
+        const Run minfo = run(tool("minfo"), {"-i", image, "::"});
+        QVERIFY2(minfo.exitCode == 0, qPrintable(minfo.output));
+        QVERIFY2(minfo.output.contains(QStringLiteral("small size: %1 sectors").arg(sectors)), qPrintable(minfo.output));
+        QVERIFY2(minfo.output.contains("sector size: 512 bytes"), qPrintable(minfo.output));
+        QVERIFY2(minfo.output.contains("media descriptor byte: " + media), qPrintable(minfo.output));
+        const auto clusterSectors = QRegularExpression(R"(cluster size: (\d+) sectors)").match(minfo.output);
+        QVERIFY(clusterSectors.hasMatch());
+        const qint64 total = clusters.captured(1).toLongLong() * clusterSectors.captured(1).toInt() * 512;
+        QVERIFY2(summary.contains(QLocale().toString(total) + " bytes total disk space."), qPrintable(summary));
+        QVERIFY2(summary.contains(QLocale().toString(total) + " bytes available on disk."), qPrintable(summary));
+
+        // A full format wrote every sector of the layout; a quick one left the data area alone.
+        const QByteArray bytes = readAll(image);
+        QCOMPARE(bytes.size(), ImageBytes);
+        const qint64 layoutBytes = qint64(sectors) * 512;
+        const QByteArray lastSector = bytes.mid(layoutBytes - 512, 512);
+        QCOMPARE(lastSector == QByteArray(512, '\0'), !quick);
+        QCOMPARE(lastSector == QByteArray(512, Fill), quick);
+        QCOMPARE(bytes.mid(layoutBytes), QByteArray(ImageBytes - layoutBytes, Fill));
+        QCOMPARE(maximum, quick ? 0 : sectors / (small ? 9 : 18));
+    }
+
+    void cancelStopsFullFormatBetweenTracks() {
+        QTemporaryDir dir;
+        const QString image = makeImage(dir);
+        ScriptedPrompts prompts;
+        prompts.answers << Prompts::Answer::Yes;
+        QWidget owner;
+        TFormat format(&owner);
+        format.setDevicePath(image);
+        format.FormatType = TFormat::fmtFull;
+        const bool shown = withFormatDialog([&] { QCOMPARE(format.Execute(), TFormat::Result::NotFormatted); },
+                                            [&](TFormatDialog &d) {
+            QVERIFY(!d.ui()->QuickFormatCheck->isChecked());
+            connect(d.ui()->FormatProgress, &QProgressBar::valueChanged, &d, [&d](int value) {
+                if (value == 3)
+                    d.ui()->CloseBtn->click();
+            });
+            d.ui()->StartBtn->click();
+            QVERIFY(d.isRunning());
+            QCOMPARE(d.ui()->CloseBtn->text(), QStringLiteral("Cancel"));
+            QTRY_VERIFY_WITH_TIMEOUT(!d.isRunning(), 60000);
+            QVERIFY(d.isVisible());
+            QCOMPARE(d.ui()->CloseBtn->text(), QStringLiteral("&Close"));
+        });
+        QVERIFY(shown);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages[0].startsWith("Format was cancelled"), qPrintable(prompts.messages[0]));
+        const QByteArray bytes = readAll(image);
+        const qint64 written = 3 * 18 * 512;
+        QCOMPARE(bytes.left(written), QByteArray(written, '\0'));
+        QCOMPARE(bytes.mid(written), QByteArray(ImageBytes - written, Fill));
+    }
+
+    void refusedBeforeAnythingIsWritten_data() {
+        QTest::addColumn<QString>("device"); // relative to a temporary folder; "image" is a fresh image
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no drive") << "fd0" << "" << 1 << "This computer has no floppy drive A: (there is no device ";
+        QTest::newRow("label with a star") << "image" << "A*B" << 0 << "The volume label cannot contain the character '*'.";
+        QTest::newRow("a folder") << "." << "" << 1 << "is a folder, not a disk drive.";
+    }
+    void refusedBeforeAnythingIsWritten() {
+        QFETCH(QString, device);
+        QFETCH(QString, label);
+        QFETCH(int, questions);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString image = makeImage(dir);
+        const QString path = device == "image" ? image : dir.filePath(device);
+        ScriptedPrompts prompts;
+        prompts.answers << Prompts::Answer::Yes;
+        QWidget owner;
+        TFormat format(&owner);
+        format.setDevicePath(path);
+        QVERIFY(withFormatDialog([&] { format.Execute(); }, [&](TFormatDialog &d) {
+            formatIn(d, FloppyCapacity::Mb1440, true, label);
+            QVERIFY(d.isVisible());
+        }));
+        QCOMPARE(prompts.questions.size(), questions);
+        QCOMPARE(prompts.errors.size(), 1);
+        QVERIFY2(prompts.errors[0].contains(error), qPrintable(prompts.errors[0]));
+        QCOMPARE(prompts.messages, QStringList());
+        QCOMPARE(readAll(image), QByteArray(ImageBytes, Fill));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"floppy.img"});
+    }
+
+    void failingMkfsIsShownWithItsMessage() {
+        QTemporaryDir dir;
+        const QString image = makeImage(dir);
+        const QString program = dir.filePath("mkfs-failing");
+        {
+            QFile script(program);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\necho 'mkfs.fat: unable to open the disk: Input/output error' >&2\nexit 1\n");
+        }
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ScriptedPrompts prompts;
+        prompts.answers << Prompts::Answer::Yes;
+        QWidget owner;
+        TFormat format(&owner);
+        format.setDevicePath(image);
+        format.setMkfsProgram(program);
+        QVERIFY(withFormatDialog([&] { QCOMPARE(format.Execute(), TFormat::Result::NotFormatted); },
+                                 [&](TFormatDialog &d) { formatIn(d, FloppyCapacity::Mb1440, true, {}); }));
+        QCOMPARE(prompts.errors.size(), 1);
+        QVERIFY2(prompts.errors[0].startsWith("mkfs.fat could not make the file system on drive A:"),
+                 qPrintable(prompts.errors[0]));
+        QVERIFY2(prompts.errors[0].contains("mkfs.fat: unable to open the disk: Input/output error"),
+                 qPrintable(prompts.errors[0]));
+        QCOMPARE(prompts.messages, QStringList());
+    }
+
+    // Root may write anything, so the refusal is checked as an ordinary user.
+    void readOnlyImageIsRefused() {
+        if (::geteuid() == 0) {
+            const Run child = run(tool("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                                    QCoreApplication::applicationFilePath(),
+                                                    "readOnlyImageIsRefused"});
+            QVERIFY2(child.exitCode == 0, qPrintable(child.output));
+            QVERIFY2(child.output.contains("PASS   : TestFormat::readOnlyImageIsRefused"), qPrintable(child.output));
+            return;
+        }
+        QTemporaryDir dir(QDir::tempPath() + "/vornemo-format-XXXXXX");
+        QVERIFY(dir.isValid());
+        const QString image = makeImage(dir);
+        QVERIFY(QFile::setPermissions(image, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        ScriptedPrompts prompts;
+        prompts.answers << Prompts::Answer::Yes;
+        QWidget owner;
+        TFormat format(&owner);
+        format.setDevicePath(image);
+        QVERIFY(withFormatDialog([&] { format.Execute(); },
+                                 [&](TFormatDialog &d) { formatIn(d, FloppyCapacity::Mb1440, false, {}); }));
+        QCOMPARE(prompts.errors, QStringList{QStringLiteral("You have no permission to write to %1.").arg(image)});
+        QCOMPARE(readAll(image), QByteArray(ImageBytes, Fill));
+    }
+};
+
+QTEST_MAIN(TestFormat)
+#include "tst_format.moc"

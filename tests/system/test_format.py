@@ -1,0 +1,60 @@
+"""System test of the Disk Format command on the real program: the format
+dialog for drive A, its confirmation and the message of a computer without
+a floppy drive."""
+
+import os
+import unittest
+
+import vornemo_session as vs
+from vornemo_session import VornemoSession
+
+DIALOG = r"^Format 3\S* Floppy \(A:\)$"
+BOX = r"^Vornemo 2\.4$"
+
+
+def squeeze(text):
+    return " ".join(text.split())
+
+
+class DiskFormat(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        vs.require_tools()
+
+    def test_dialog_asks_and_reports_a_missing_drive(self):
+        s = VornemoSession()
+        self.addCleanup(s.stop)
+        s.start()
+        s.key("alt+t", "d")
+        dialog = s.wait_for_window(DIALOG)
+        self.assertEqual(s.title(dialog), "Format 3\u00bd Floppy (A:)")
+        s.screenshot(vs.ARTIFACTS / "format_dialog.png", window=dialog)
+        text = squeeze(s.window_text(dialog))
+        for caption in ("Capacity", "1.44MB", "File system", "FAT", "Allocation unit size",
+                        "Volume label", "Format options", "Quick Format", "Close"):
+            self.assertIn(caption, text)
+
+        # Start is the default button; Yes is the confirmation's default.
+        s.key("Return", window=dialog)
+        confirm = s.wait_for_window(r"^Confirm$")
+        self.assertIn("WARNING: Formatting will ERASE ALL data on this disk.",
+                      squeeze(s.window_text(confirm)))
+        s.key("Return", window=confirm)
+        if os.path.exists("/dev/fd0"):
+            self.skipTest("this computer has a floppy drive")
+        box = s.wait_for_window(BOX)
+        s.screenshot(vs.ARTIFACTS / "format_no_drive.png", window=box)
+        self.assertIn("This computer has no floppy drive A:", squeeze(s.window_text(box)))
+        s.key("Return", window=box)
+        s.wait_for_no_window(BOX)
+
+        # The dialog stays until the user closes it; then the program goes on.
+        self.assertTrue(s.find_windows(DIALOG))
+        s.key("Escape", window=dialog)
+        s.wait_for_no_window(DIALOG)
+        s.key("alt+x")
+        self.assertEqual(s.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
