@@ -7,6 +7,9 @@
 #include <QString>
 #include <optional>
 
+#include "appearance/pagelayout.h"
+
+class QPrinter;
 class QWidget;
 
 class Prompts {
@@ -33,6 +36,10 @@ public:
     virtual std::optional<FontChoice> chooseFont(const FontChoice &initial) = 0;
     // Colour dialog starting with the given colour; nullopt on Cancel.
     virtual std::optional<QColor> chooseColor(const QColor &initial) = 0;
+    // Page-setup dialog: margins in the given unit, paper, orientation and
+    // printer. On OK the margins take the dialog's values and the printer
+    // its choices; on Cancel nothing changes and the result is false.
+    virtual bool pageSetup(QPrinter &printer, PageMargins &margins, MeasureUnit unit) = 0;
 
     static Prompts &current();
     // Tests install their own answers; nullptr restores the real boxes.
@@ -49,6 +56,7 @@ public:
                                  const QString &value, int maxLength) override;
     std::optional<FontChoice> chooseFont(const FontChoice &initial) override;
     std::optional<QColor> chooseColor(const QColor &initial) override;
+    bool pageSetup(QPrinter &printer, PageMargins &margins, MeasureUnit unit) override;
 };
 
 // The error text as the error box shows it: a full stop is appended when the
