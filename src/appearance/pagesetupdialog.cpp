@@ -102,7 +102,9 @@ PageSetupDialog::PageSetupDialog(const QPrinter &printer, const PageMargins &mar
     fileRow->addWidget(m_browse);
     auto *printerForm = new QFormLayout(printerGroup);
     printerForm->addRow(QStringLiteral("&Name:"), m_printerBox);
-    printerForm->addRow(QStringLiteral("&File:"), fileRow);
+    auto *fileLabel = new QLabel(QStringLiteral("&File:"), printerGroup);
+    fileLabel->setBuddy(m_pdfFile);
+    printerForm->addRow(fileLabel, fileRow);
     const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
     const int current = pdf ? m_printerBox->count() - 1 : m_printerBox->findData(printer.printerName());
     m_printerBox->setCurrentIndex(current < 0 ? m_printerBox->count() - 1 : current);
