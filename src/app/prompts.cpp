@@ -2,6 +2,7 @@
 
 #include "app/appinfo.h"
 #include "app/platformerror.h"
+#include "appearance/pagesetupdialog.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 Prompts *installed = nullptr;
@@ -184,6 +186,23 @@ std::optional<Prompts::FileChoice> DialogPrompts::openFileName(const FileRequest
 
 std::optional<Prompts::FileChoice> DialogPrompts::saveFileName(const FileRequest &request) {
     return runFileDialog(request, true);
+}
+
+bool DialogPrompts::pageSetup(QPrinter &printer, PageMargins &margins, MeasureUnit unit) {
+    PageSetupDialog dialog(printer, margins, unit, dialogParent());
+    // Centred across the screen, a third of the way down.
+    dialog.adjustSize();
+    if (QScreen *screen = dialog.screen()) {
+        const QRect area = screen->geometry();
+        const QSize size = dialog.size();
+        dialog.move(area.left() + (area.width() - size.width()) / 2,
+                    area.top() + (area.height() - size.height()) / 3);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dialog.applyTo(printer);
+    margins = dialog.margins();
+    return true;
 }
 
 bool runGuarded(const std::function<void()> &handler) {

@@ -9,6 +9,9 @@
 #include <QString>
 #include <optional>
 
+#include "appearance/pagelayout.h"
+
+class QPrinter;
 class QWidget;
 
 class Prompts {
@@ -35,6 +38,10 @@ public:
     virtual std::optional<FontChoice> chooseFont(const FontChoice &initial) = 0;
     // Colour dialog starting with the given colour; nullopt on Cancel.
     virtual std::optional<QColor> chooseColor(const QColor &initial) = 0;
+    // Page-setup dialog: margins in the given unit, paper, orientation and
+    // printer. On OK the margins take the dialog's values and the printer
+    // its choices; on Cancel nothing changes and the result is false.
+    virtual bool pageSetup(QPrinter &printer, PageMargins &margins, MeasureUnit unit) = 0;
 
     // Open and Save dialogs: the file types in order, the one to preselect,
     // the initial file name and the extension the Save dialog adds to a
@@ -71,6 +78,7 @@ public:
     std::optional<QColor> chooseColor(const QColor &initial) override;
     std::optional<FileChoice> openFileName(const FileRequest &request) override;
     std::optional<FileChoice> saveFileName(const FileRequest &request) override;
+    bool pageSetup(QPrinter &printer, PageMargins &margins, MeasureUnit unit) override;
 };
 
 // A file type in the file dialog's own form: the description as the user

@@ -1,5 +1,15 @@
 // Handler of File > Print.
 
 #include "app/mainform.h"
+#include "app/richedit.h"
+#include "appearance/printing.h"
 
-void TMainForm::DruckenClick() {}
+void TMainForm::DruckenClick() {
+    if (EditorEmpty())
+        return;
+    PageSetupComponent &setup = PageSetupComponent::of(this);
+    if (setup.execute(windowTitle()))
+        printEditor(*editor(), setup.printer(), setup.pageRect(), windowTitle(),
+                    progressWindow(this, windowTitle()));
+    editor()->setFocus();
+}

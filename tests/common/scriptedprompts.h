@@ -4,8 +4,10 @@
 
 #include "app/prompts.h"
 
+#include <QPrinter>
 #include <QQueue>
 #include <QStringList>
+#include <functional>
 
 class ScriptedPrompts : public Prompts {
 public:
@@ -18,6 +20,7 @@ public:
     QStringList inputs;    // input box titles shown
     int fontDialogs = 0;
     int colorDialogs = 0;
+    int pageSetups = 0;
 
     QQueue<Answer> answers;                        // confirmation answers; Dismissed when empty
     QQueue<std::optional<QString>> inputAnswers;   // nullopt is Cancel
@@ -29,6 +32,10 @@ public:
     QQueue<std::optional<FileChoice>> saveAnswers; // nullopt is Cancel; Cancel when empty
     std::optional<FontChoice> lastFontOffered;
     std::optional<QColor> lastColorOffered;
+    QQueue<std::optional<PageMargins>> pageSetupAnswers; // nullopt is Cancel
+    std::function<void(QPrinter &)> choosePrinter;        // run on OK, as the user's printer choice
+    std::optional<PageMargins> lastMarginsOffered;
+    std::optional<MeasureUnit> lastUnitOffered;
 
     void showMessage(const QString &text) override { messages << text; }
     void showError(const QString &text) override { errors << errorBoxText(text); }
@@ -60,5 +67,18 @@ public:
         ++colorDialogs;
         lastColorOffered = initial;
         return colorAnswers.isEmpty() ? std::nullopt : colorAnswers.dequeue();
+    }
+    bool pageSetup(QPrinter &printer, PageMargins &margins, MeasureUnit unit) override {
+        ++pageSetups;
+        lastMarginsOffered = margins;
+        lastUnitOffered = unit;
+        const std::optional<PageMargins> answer =
+            pageSetupAnswers.isEmpty() ? std::nullopt : pageSetupAnswers.dequeue();
+        if (!answer)
+            return false;
+        if (choosePrinter)
+            choosePrinter(printer);
+        margins = *answer;
+        return true;
     }
 };

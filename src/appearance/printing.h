@@ -1,0 +1,61 @@
+#pragma once
+// The main window's page-setup component and printer object, and the
+// Editor's print operation.
+
+#include "appearance/pagelayout.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QWidget;
+class TRichEdit;
+
+// Lives on the main window for the whole run: the margins last confirmed and
+// the printer chosen last stay for the next Print.
+class PageSetupComponent : public QObject {
+    Q_OBJECT
+public:
+    explicit PageSetupComponent(QObject *window);
+    ~PageSetupComponent() override;
+    // The window's component, placed on it at first use.
+    static PageSetupComponent &of(QObject *window);
+
+    // The current printer: the system's default one, or printing to a PDF
+    // file when the system has none.
+    QPrinter &printer();
+    MeasureUnit unit() const;
+    const PageMargins &margins() const { return m_margins; }
+
+    // Shows the page-setup dialog for a document; false on Cancel, when
+    // nothing has changed.
+    bool execute(const QString &documentName);
+    // The page rectangle the confirmed margins give on the current printer.
+    PageRect pageRect();
+
+private:
+    std::unique_ptr<QPrinter> m_printer;
+    PageMargins m_margins{InitialMargin, InitialMargin, InitialMargin, InitialMargin};
+};
+
+// Resolution, physical offsets and printable area of a printer.
+PrinterMetrics printerMetrics(QPrinter &printer);
+
+// Gives the printer the printable area its hardware allows: the page margins
+// of the print engine become the printer's minimum margins.
+void usePrintableArea(QPrinter &printer);
+
+// Called after each printed page with the number of pages done and the first
+// character not yet printed; false cancels the job.
+using PrintProgress = std::function<bool(int pagesDone, long position, long length)>;
+
+// Prints the Editor's whole text as one job named title, page after page in
+// the layout rectangle that pageRect gives. Returns false when cancelled; a
+// printer that cannot be opened raises a PlatformError.
+bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect, const QString &title,
+                 const PrintProgress &progress);
+
+// Progress for long jobs: a window with a Cancel button that appears when
+// printing takes a while.
+PrintProgress progressWindow(QWidget *parent, const QString &title);

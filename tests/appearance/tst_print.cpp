@@ -1,0 +1,417 @@
+// Printing: the margin arithmetic, the page-setup dialog's values, and whole
+// print jobs to a PDF printer read back with the poppler tools.
+
+#include "appearance/pagelayout.h"
+#include "appearance/pagesetupdialog.h"
+#include "appearance/printing.h"
+#include "scriptedprompts.h"
+#include "ui_mainform.h"
+#include "windowfixture.h"
+
+#include <QDoubleSpinBox>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QProcess>
+#include <QtTest>
+#include <limits>
+
+Q_DECLARE_METATYPE(PageMargins)
+Q_DECLARE_METATYPE(PageRect)
+Q_DECLARE_METATYPE(PrinterMetrics)
+Q_DECLARE_METATYPE(MeasureUnit)
+
+namespace {
+PageMargins all(qint32 m) { return {m, m, m, m}; }
+
+QString run(const QString &program, const QStringList &args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qWarning() << program << args << p.readAllStandardError();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString pdfInfo(const QString &pdf, const QString &field) {
+    for (const QString &line : run(QStringLiteral("pdfinfo"), {pdf}).split(QLatin1Char('\n')))
+        if (line.startsWith(field + QLatin1Char(':')))
+            return line.mid(field.size() + 1).trimmed();
+    return {};
+}
+
+// Text of each page, blank lines dropped.
+QList<QStringList> pdfPages(const QString &pdf) {
+    QList<QStringList> pages;
+    const QStringList chunks = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).split(QLatin1Char('\f'));
+    for (const QString &chunk : chunks) {
+        QStringList lines;
+        for (const QString &line : chunk.split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty())
+                lines << line.trimmed();
+        if (!lines.isEmpty())
+            pages << lines;
+    }
+    return pages;
+}
+
+// First ink of page 1 rendered at the given resolution, as (left, top).
+QPoint firstInk(const QString &pdf, int dpi) {
+    const QString base = pdf + QStringLiteral(".page");
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+                                     QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                     QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, base});
+    const QImage image(base + QStringLiteral(".pgm"));
+    int left = image.width(), top = image.height();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = qMin(left, x);
+                top = qMin(top, y);
+            }
+    return {left, top};
+}
+
+QStringList numberedLines(int count) {
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QStringLiteral("Hline %1 of the text").arg(i, 4, 10, QLatin1Char('0'));
+    return lines;
+}
+
+struct LocaleGuard {
+    explicit LocaleGuard(const QLocale &l) { QLocale::setDefault(l); }
+    ~LocaleGuard() { QLocale::setDefault(QLocale::c()); }
+};
+} // namespace
+
+class TestPrint : public QObject {
+    Q_OBJECT
+
+private slots:
+    void inchMargins_data() {
+        QTest::addColumn<PageMargins>("margins");
+        QTest::addColumn<PrinterMetrics>("printer");
+        QTest::addColumn<PageRect>("expected");
+        const PrinterMetrics p600{600, 600, 100, 100, 4900, 6400};
+        QTest::newRow("one inch at 600 dpi") << all(1000) << p600 << PageRect{500, 500, 4400, 5900};
+        QTest::newRow("300 dpi") << all(1000) << PrinterMetrics{300, 300, 50, 60, 2400, 3200}
+                                 << PageRect{250, 240, 2150, 2960};
+        QTest::newRow("600 by 300 dpi") << PageMargins{500, 1000, 250, 2000}
+                                        << PrinterMetrics{600, 300, 0, 0, 5100, 3300}
+                                        << PageRect{300, 300, 4950, 2700};
+        QTest::newRow("negative offsets") << all(1000) << PrinterMetrics{600, 600, -20, -30, 5000, 6600}
+                                          << PageRect{620, 630, 4380, 5970};
+        QTest::newRow("truncation toward zero") << PageMargins{1, -1, 1999, -1999} << p600
+                                                << PageRect{-100, -100, 4900 - 1199 + 100, 6400 + 1199 + 100};
+        QTest::newRow("margins wider than the paper") << PageMargins{5000, 0, 5000, 0} << p600
+                                                      << PageRect{2900, -100, 2000, 6500};
+        QTest::newRow("zero margins") << all(0) << p600 << PageRect{-100, -100, 5000, 6500};
+        const qint32 big = std::numeric_limits<qint32>::max();
+        QTest::newRow("huge margins do not wrap") << all(big) << p600
+                                                  << PageRect{1288490088, 1288490088, -1288485188, -1288483688};
+    }
+    void inchMargins() {
+        QFETCH(PageMargins, margins);
+        QFETCH(PrinterMetrics, printer);
+        QFETCH(PageRect, expected);
+        const PageRect rect = InchMarginsToPageRect(margins, printer);
+        QCOMPARE(rect.left, expected.left);
+        QCOMPARE(rect.top, expected.top);
+        QCOMPARE(rect.right, expected.right);
+        QCOMPARE(rect.bottom, expected.bottom);
+    }
+
+    void metricToInch_data() {
+        QTest::addColumn<qint32>("hundredthsMm");
+        QTest::addColumn<qint32>("thousandthsInch");
+        QTest::newRow("20 mm") << 2000 << 787;
+        QTest::newRow("25 mm") << 2500 << 984;
+        QTest::newRow("one inch exactly") << 2540 << 1000;
+        QTest::newRow("rounds down") << 1 << 0;
+        QTest::newRow("rounds up") << 2 << 1;
+        QTest::newRow("negative") << -2500 << -984;
+        QTest::newRow("zero") << 0 << 0;
+    }
+    void metricToInch() {
+        QFETCH(qint32, hundredthsMm);
+        QFETCH(qint32, thousandthsInch);
+        QCOMPARE(::metricToInch(hundredthsMm), thousandthsInch);
+    }
+
+    void metricMargins_data() {
+        QTest::addColumn<PageMargins>("margins");
+        QTest::addColumn<PageRect>("expected");
+        // 984 thousandths at 600 dpi: 590 pixels.
+        QTest::newRow("25 mm") << all(2500) << PageRect{490, 490, 4900 - 590 + 100, 6400 - 590 + 100};
+        QTest::newRow("20 mm") << all(2000) << PageRect{372, 372, 4900 - 472 + 100, 6400 - 472 + 100};
+        QTest::newRow("wider than the paper") << PageMargins{30000, 0, 30000, 0}
+                                              << PageRect{7086 - 100, -100, 4900 - 7086 + 100, 6500};
+    }
+    void metricMargins() {
+        QFETCH(PageMargins, margins);
+        QFETCH(PageRect, expected);
+        const PageRect rect = MetricMarginsToPageRect(margins, {600, 600, 100, 100, 4900, 6400});
+        QVERIFY2(rect == expected, qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                                  .arg(rect.left).arg(rect.top).arg(rect.right).arg(rect.bottom)));
+        QCOMPARE(rect.isEmpty(), margins.left + margins.right >= 21000);
+    }
+
+    void layoutRect_data() {
+        QTest::addColumn<PageRect>("pageRect");
+        QTest::addColumn<PageRect>("twips");
+        QTest::newRow("one inch margins") << PageRect{500, 500, 4400, 5900} << PageRect{1200, 1200, 10560, 14160};
+        QTest::newRow("empty across: whole area") << PageRect{2900, 10, 2000, 500} << PageRect{0, 0, 11760, 15360};
+        QTest::newRow("empty down: whole area") << PageRect{10, 500, 400, 500} << PageRect{0, 0, 11760, 15360};
+        QTest::newRow("truncates") << PageRect{1, 1, 601, 599} << PageRect{2, 2, 1442, 1437};
+    }
+    void layoutRect() {
+        QFETCH(PageRect, pageRect);
+        QFETCH(PageRect, twips);
+        QVERIFY(layoutRectTwips(pageRect, {600, 600, 100, 100, 4900, 6400}) == twips);
+    }
+
+    void unitFollowsLocale_data() {
+        QTest::addColumn<QLocale::MeasurementSystem>("system");
+        QTest::addColumn<MeasureUnit>("unit");
+        QTest::newRow("metric") << QLocale::MetricSystem << MeasureUnit::Millimeters;
+        QTest::newRow("U.S.") << QLocale::ImperialUSSystem << MeasureUnit::Inches;
+        QTest::newRow("U.K.") << QLocale::ImperialUKSystem << MeasureUnit::Millimeters;
+    }
+    void unitFollowsLocale() {
+        QFETCH(QLocale::MeasurementSystem, system);
+        QFETCH(MeasureUnit, unit);
+        QCOMPARE(effectiveUnit(system), unit);
+    }
+
+    void defaultPdfPath_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("untitled") << "Untitled - Vornemo" << "/home/u/Untitled.pdf";
+        QTest::newRow("file") << "/data/a.b/letter.txt" << "/data/a.b/letter.pdf";
+        QTest::newRow("no suffix") << "/data/README" << "/data/README.pdf";
+    }
+    void defaultPdfPath() {
+        QFETCH(QString, caption);
+        QFETCH(QString, path);
+        QCOMPARE(::defaultPdfPath(caption, QStringLiteral("/home/u")), path);
+    }
+
+    // The dialog shows the component's numbers in millimetres or inches and
+    // hands back exactly what the boxes show.
+    void dialogRoundTrip_data() {
+        QTest::addColumn<MeasureUnit>("unit");
+        QTest::addColumn<double>("shown");
+        QTest::addColumn<double>("typed");
+        QTest::addColumn<qint32>("confirmed");
+        QTest::newRow("millimetres") << MeasureUnit::Millimeters << 20.0 << 25.4 << 2540;
+        QTest::newRow("inches") << MeasureUnit::Inches << 2.0 << 0.75 << 750;
+    }
+    void dialogRoundTrip() {
+        QFETCH(MeasureUnit, unit);
+        QFETCH(double, shown);
+        QFETCH(double, typed);
+        QFETCH(qint32, confirmed);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        PageSetupDialog dialog(printer, all(InitialMargin), unit);
+        auto *left = dialog.findChild<QDoubleSpinBox *>(QStringLiteral("LeftMargin"));
+        QVERIFY(left);
+        QCOMPARE(left->value(), shown);
+        left->setValue(typed);
+        dialog.findChild<QLineEdit *>(QStringLiteral("PdfFile"))->setText(QStringLiteral("/tmp/x.pdf"));
+        dialog.findChild<QComboBox *>(QStringLiteral("PaperSize"))
+            ->setCurrentIndex(dialog.findChild<QComboBox *>(QStringLiteral("PaperSize"))
+                                  ->findText(QPageSize(QPageSize::Letter).name()));
+        QCOMPARE(dialog.margins(), (PageMargins{confirmed, InitialMargin, InitialMargin, InitialMargin}));
+        QPrinter chosen(QPrinter::HighResolution);
+        dialog.applyTo(chosen);
+        QCOMPARE(chosen.outputFormat(), QPrinter::PdfFormat);
+        QCOMPARE(chosen.outputFileName(), QStringLiteral("/tmp/x.pdf"));
+        QCOMPARE(chosen.pageLayout().pageSize().id(), QPageSize::Letter);
+    }
+
+    // Whole jobs: every line in order, the page count the layout rectangle
+    // allows, the caption as title, the text at the margins.
+    void printsToPdf_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<PageMargins>("margins");
+        QTest::addColumn<int>("lineCount");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<double>("leftInch"); // where the text should start
+        QTest::addColumn<double>("topInch");
+        const QLocale metric(QLocale::German, QLocale::Germany);
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("one line, first offer 20 mm") << metric << all(2000) << 1 << "Untitled - Vornemo"
+                                                     << 0.787 << 0.787;
+        QTest::newRow("many pages, inches") << us << PageMargins{1000, 1500, 500, 2000} << 300
+                                            << "/home/u/letter one.txt" << 1.0 << 1.5;
+        QTest::newRow("wide metric margins") << metric << PageMargins{5000, 3000, 4000, 3000} << 120
+                                             << "Untitled - Vornemo" << 1.969 << 1.181;
+        QTest::newRow("no room: whole paper") << us << PageMargins{5000, 1000, 5000, 1000} << 80
+                                              << "Untitled - Vornemo" << 0.0 << 0.0;
+    }
+    void printsToPdf() {
+        QFETCH(QLocale, locale);
+        QFETCH(PageMargins, margins);
+        QFETCH(int, lineCount);
+        QFETCH(QString, caption);
+        QFETCH(double, leftInch);
+        QFETCH(double, topInch);
+        LocaleGuard localeGuard(locale);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        const QStringList lines = numberedLines(lineCount);
+        w.editor()->setText(lines.join(QStringLiteral("\r\n")));
+        w.editor()->setSelection(0, 2, 0, 6); // the selection has no effect
+        w.main->setWindowTitle(caption);
+        prompts.pageSetupAnswers.enqueue(margins);
+        prompts.choosePrinter = [&](QPrinter &p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            p.setPageSize(QPageSize(QPageSize::Letter));
+        };
+        w.main->ui()->Drucken->trigger();
+        QCOMPARE(prompts.errors, QStringList());
+        QCOMPARE(prompts.pageSetups, 1);
+        QCOMPARE(*prompts.lastMarginsOffered, all(InitialMargin));
+        QCOMPARE(*prompts.lastUnitOffered, effectiveUnit(locale.measurementSystem()));
+
+        const QList<QStringList> pages = pdfPages(pdf);
+        QStringList printed;
+        for (const QStringList &page : pages)
+            printed += page;
+        QCOMPARE(printed, lines);
+        QCOMPARE(pdfInfo(pdf, QStringLiteral("Pages")).toInt(), pages.size());
+        QCOMPARE(pdfInfo(pdf, QStringLiteral("Title")), caption);
+
+        // Full pages all hold as many lines as the rectangle's height allows.
+        QPrinter &printer = PageSetupComponent::of(w.main.get()).printer();
+        const PrinterMetrics metrics = printerMetrics(printer);
+        const PageRect rect = PageSetupComponent::of(w.main.get()).pageRect();
+        const double height = rect.isEmpty() ? metrics.pageHeight : rect.bottom - rect.top;
+        const double lineHeight = QFontMetricsF(w.editor()->look().font, &printer).height();
+        const int perPage = pages.first().size();
+        if (pages.size() > 1) {
+            QVERIFY2(qAbs(perPage - height / lineHeight) <= 1.5,
+                     qPrintable(QStringLiteral("%1 lines, expected about %2").arg(perPage).arg(height / lineHeight)));
+            QCOMPARE(pages.size(), (lineCount + perPage - 1) / perPage);
+        }
+
+        // The text starts at the margins, here on a paper without border.
+        const int dpi = 100;
+        const QPoint ink = firstInk(pdf, dpi);
+        QVERIFY2(ink.x() >= qFloor(leftInch * dpi) - 1 && ink.x() <= leftInch * dpi + 3,
+                 qPrintable(QStringLiteral("text starts at x=%1").arg(ink.x())));
+        QVERIFY2(ink.y() >= qFloor(topInch * dpi) - 1 && ink.y() <= topInch * dpi + 8,
+                 qPrintable(QStringLiteral("text starts at y=%1").arg(ink.y())));
+    }
+
+    // The margins confirmed last are offered next; Cancel prints nothing and
+    // keeps margins and printer.
+    void cancelAndRepeat() {
+        QTemporaryDir dir;
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        w.editor()->setText(QStringLiteral("some text"));
+        const QString first = dir.filePath(QStringLiteral("first.pdf"));
+        const QString second = dir.filePath(QStringLiteral("second.pdf"));
+        QString target = first;
+        prompts.choosePrinter = [&](QPrinter &p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(target);
+        };
+        prompts.pageSetupAnswers.enqueue(all(1500));
+        w.main->ui()->Drucken->trigger();
+        QVERIFY(QFile::exists(first));
+        QFile::remove(first);
+
+        target = second;
+        prompts.pageSetupAnswers.enqueue(std::nullopt);
+        w.main->ui()->Drucken->trigger();
+        QCOMPARE(prompts.pageSetups, 2);
+        QCOMPARE(*prompts.lastMarginsOffered, all(1500));
+        QVERIFY(!QFile::exists(first));
+        QVERIFY(!QFile::exists(second));
+        QCOMPARE(PageSetupComponent::of(w.main.get()).printer().outputFileName(), first);
+
+        prompts.pageSetupAnswers.enqueue(all(700));
+        w.main->ui()->Drucken->trigger();
+        QCOMPARE(*prompts.lastMarginsOffered, all(1500));
+        QVERIFY(QFile::exists(second));
+        QCOMPARE(prompts.errors, QStringList());
+    }
+
+    void emptyEditorDoesNothing() {
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        w.editor()->setText(QString());
+        w.main->ui()->Drucken->trigger();
+        w.main->ui()->SaveBtn->trigger();
+        QCOMPARE(prompts.pageSetups, 0);
+        QCOMPARE(prompts.errors, QStringList());
+        // The printer button runs the same command once there is text.
+        w.editor()->setText(QStringLiteral("x"));
+        prompts.pageSetupAnswers.enqueue(std::nullopt);
+        w.main->ui()->SaveBtn->trigger();
+        QCOMPARE(prompts.pageSetups, 1);
+    }
+
+    void printerThatCannotOpen() {
+        QTemporaryDir dir;
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        w.editor()->setText(QStringLiteral("some text"));
+        const QString pdf = dir.filePath(QStringLiteral("missing/folder/out.pdf"));
+        prompts.choosePrinter = [&](QPrinter &p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+        };
+        prompts.pageSetupAnswers.enqueue(all(1000));
+        w.main->ui()->Drucken->trigger();
+        QCOMPARE(prompts.errors, QStringList{QStringLiteral("Printer selected is not valid.")});
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    // Progress after every page; a cancel between pages leaves no file.
+    void progressAndCancel_data() {
+        QTest::addColumn<int>("cancelAfter"); // 0: never
+        QTest::newRow("to the end") << 0;
+        QTest::newRow("cancelled after two pages") << 2;
+    }
+    void progressAndCancel() {
+        QFETCH(int, cancelAfter);
+        QTemporaryDir dir;
+        WindowFixture w;
+        w.editor()->setText(numberedLines(400).join(QStringLiteral("\r\n")));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("p.pdf")));
+        usePrintableArea(printer);
+        const PageRect rect = InchMarginsToPageRect(all(1000), printerMetrics(printer));
+        QList<long> positions;
+        long total = 0;
+        const bool done = printEditor(*w.editor(), printer, rect, QStringLiteral("t"),
+                                      [&](int pages, long position, long length) {
+                                          positions << position;
+                                          total = length;
+                                          return pages != cancelAfter;
+                                      });
+        QCOMPARE(done, cancelAfter == 0);
+        QVERIFY(std::is_sorted(positions.begin(), positions.end()));
+        if (cancelAfter) {
+            QCOMPARE(positions.size(), cancelAfter);
+            QVERIFY(positions.last() < total);
+            QVERIFY(!QFile::exists(printer.outputFileName()));
+        } else {
+            QCOMPARE(positions.last(), total);
+            QCOMPARE(pdfInfo(printer.outputFileName(), QStringLiteral("Pages")).toInt(), positions.size());
+            QVERIFY(positions.size() > 2);
+        }
+    }
+};
+
+QTEST_MAIN(TestPrint)
+#include "tst_print.moc"
