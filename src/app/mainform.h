@@ -104,6 +104,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // One find step and one find-and-replace step (Search menu).
+    void DoFind();
+    void DoReplace();
+
     void bindCommands();
     void buildStatusBar();
     void setTabWidthSetting(int width);
