@@ -123,6 +123,9 @@ protected:
 private:
     bool saveDocumentTo(const QString &path);
     std::optional<QString> askSaveName(bool rebuildFilter);
+    // One find step and one find-and-replace step (Search menu).
+    void DoFind();
+    void DoReplace();
 
     void bindCommands();
     void buildStatusBar();

@@ -3,8 +3,6 @@
 #include "app/activation.h"
 #include "app/mainform.h"
 #include "ui_about.h"
-#include "ui_ersetzen.h"
-#include "ui_suchen.h"
 #include "ui_zusatz.h"
 
 TAboutBox *AboutBox = nullptr;
@@ -24,18 +22,6 @@ TAboutBox::TAboutBox(QWidget *parent) : FormWindow(parent) {
     setFixedSize(size());
     connect(ui()->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui()->BitBtn2, &QPushButton::clicked, this, [] { InfoForm->show(); });
-}
-
-TSearchDialog::TSearchDialog(QWidget *parent) : FormWindow(parent) {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(size());
-    setModal(true);
-}
-
-TFindReplace::TFindReplace(QWidget *parent) : FormWindow(parent) {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(size());
-    setModal(true);
 }
 
 TInfoForm::TInfoForm(QWidget *parent) : FormWindow(parent) {

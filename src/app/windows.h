@@ -2,14 +2,15 @@
 // The program's five windows, created once at start-up in this order and
 // reachable through one global reference each.
 
+#include "search/ersetzen.h"
+#include "search/suchen.h"
+
 #include <QDialog>
 #include <memory>
 #include <optional>
 
 namespace Ui {
 class TAboutBox;
-class TSearchDialog;
-class TFindReplace;
 class TInfoForm;
 } // namespace Ui
 
@@ -29,14 +30,6 @@ private:
 class TAboutBox : public FormWindow<Ui::TAboutBox> {
 public:
     explicit TAboutBox(QWidget *parent = nullptr);
-};
-class TSearchDialog : public FormWindow<Ui::TSearchDialog> {
-public:
-    explicit TSearchDialog(QWidget *parent = nullptr);
-};
-class TFindReplace : public FormWindow<Ui::TFindReplace> {
-public:
-    explicit TFindReplace(QWidget *parent = nullptr);
 };
 class TInfoForm : public FormWindow<Ui::TInfoForm> {
 public:

@@ -1,7 +1,65 @@
-// Handlers of the Search menu.
+// Handlers of the Search menu: Find, Find and Replace, Find Next, and the
+// two steps they run.
 
 #include "app/mainform.h"
+#include "app/prompts.h"
+#include "app/richedit.h"
+#include "app/windows.h"
+#include "search/editorsearch.h"
 
-void TMainForm::FindClick() {}
-void TMainForm::AgainClick() {}
-void TMainForm::ReplaceClick() {}
+void TMainForm::FindClick() {
+    if (EditorEmpty())
+        return;
+    if (SearchDialog->exec() == mrOk)
+        DoFind();
+    editor()->setFocus();
+}
+
+void TMainForm::ReplaceClick() {
+    if (EditorEmpty())
+        return;
+    if (FindReplace->exec() == mrOk)
+        DoReplace();
+    editor()->setFocus();
+}
+
+void TMainForm::AgainClick() {
+    if (EditorEmpty())
+        return;
+    // Two tests of their own: a find leaves 1, so at most one step runs.
+    if (FLastSearch == 1)
+        DoFind();
+    if (FLastSearch == 2)
+        DoReplace();
+    editor()->setFocus();
+}
+
+void TMainForm::DoFind() {
+    FLastSearch = 1;
+    const QString needle = SearchDialog->searchText();
+    const search::Match match = search::findInEditor(editor(), needle, SearchDialog->searchFlags());
+    if (!match.found()) {
+        Prompts::current().showMessage(search::notFoundMessage(needle));
+        return;
+    }
+    editor()->setFocus();
+    search::selectRange(editor(), match.position, match.length);
+}
+
+void TMainForm::DoReplace() {
+    FLastSearch = 2;
+    const QString needle = FindReplace->searchText();
+    const search::Match match = search::findInEditor(editor(), needle, FindReplace->searchFlags());
+    if (!match.found()) {
+        Prompts::current().showMessage(search::notFoundMessage(needle));
+        return;
+    }
+    editor()->setFocus();
+    search::selectRange(editor(), match.position, match.length);
+    // The Editor keeps showing the selection while the question is open.
+    const QString replacement = FindReplace->replacementText();
+    if (Prompts::current().confirm(search::replaceQuestion(needle, replacement)) == Prompts::Answer::Yes) {
+        // The inserted text stays selected, so the next step goes on after it.
+        search::replaceRange(editor(), match.position, match.length, replacement);
+    }
+}

@@ -1,0 +1,49 @@
+#include "search/editorsearch.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+namespace search {
+
+qsizetype stepStart(QsciScintillaBase *editor) {
+    const qsizetype start = editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+    const qsizetype end = editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
+    return end != start ? end : 0;
+}
+
+Match findInEditor(QsciScintillaBase *editor, const QString &needle, int flags) {
+    const QByteArray bytes = needle.toUtf8();
+    const qsizetype start = stepStart(editor);
+    const qsizetype length = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    // A few bytes before the start tell whether an occurrence right at the
+    // start begins a word. Asking for the range from there on moves
+    // Scintilla's gap only when it lies inside that range.
+    const qsizetype base = qMax<qsizetype>(0, start - 4);
+    QByteArrayView text;
+    if (length > base) {
+        const auto pointer = editor->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER,
+                                                   static_cast<unsigned long>(base), long(length - base));
+        text = QByteArrayView(reinterpret_cast<const char *>(pointer), length - base);
+    }
+    Match match = findText(text, start - base, bytes, flags);
+    if (match.found())
+        match.position += base;
+    return match;
+}
+
+void selectRange(QsciScintillaBase *editor, qsizetype position, qsizetype length) {
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(position),
+                          long(position + length));
+}
+
+void replaceRange(QsciScintillaBase *editor, qsizetype position, qsizetype length, const QString &text) {
+    const QByteArray bytes = text.toUtf8();
+    editor->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+    editor->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(position),
+                          long(position + length));
+    editor->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()),
+                          bytes.constData());
+    editor->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+    selectRange(editor, position, bytes.size());
+}
+
+} // namespace search

@@ -1,0 +1,27 @@
+#pragma once
+// The search steps on the Editor: its selection as the starting point, its
+// bytes read in place, the found text selected and scrolled into view.
+
+#include "search/textsearch.h"
+
+class QsciScintillaBase;
+
+namespace search {
+
+// Where a step starts: the end of the selection, or the start of the text
+// when nothing is selected (not the caret).
+qsizetype stepStart(QsciScintillaBase *editor);
+
+// The first occurrence from stepStart() to the end of the text. Reads the
+// Editor's buffer in place from just before the start; only the distance
+// searched is touched.
+Match findInEditor(QsciScintillaBase *editor, const QString &needle, int flags);
+
+// Selects the range with the caret at its end and scrolls it into view.
+void selectRange(QsciScintillaBase *editor, qsizetype position, qsizetype length);
+
+// Replaces the range by text as one step of the Editor's undo history and
+// selects the inserted text. The document counts as changed.
+void replaceRange(QsciScintillaBase *editor, qsizetype position, qsizetype length, const QString &text);
+
+} // namespace search

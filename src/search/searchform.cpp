@@ -1,0 +1,80 @@
+#include "search/searchform.h"
+
+#include "app/mainform.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusTipEvent>
+
+SearchForm::SearchForm(QWidget *parent) : QDialog(parent) {
+    // Fixed size, title and close box only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+}
+
+void SearchForm::setUpButtons(QPushButton *ok, QPushButton *close, QWidget *firstFocus) {
+    setFixedSize(size());
+    setModal(true);
+    m_focus = firstFocus;
+    connect(ok, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(close, &QPushButton::clicked, this, [this] { done(mrAbort); });
+}
+
+void SearchForm::reject() { done(mrCancel); }
+
+void SearchForm::done(int result) {
+    m_focus = focusWidget();
+    QDialog::done(result);
+}
+
+bool SearchForm::event(QEvent *event) {
+    // A control's hint becomes the application's hint, which the main
+    // window shows in its status bar.
+    if (event->type() == QEvent::StatusTip && MainForm) {
+        QStatusTipEvent tip(static_cast<QStatusTipEvent *>(event)->tip());
+        QCoreApplication::sendEvent(MainForm, &tip);
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void SearchForm::keyPressEvent(QKeyEvent *event) {
+    // Neither button is a default or a cancel button: Enter in a text field
+    // and Escape do nothing. Enter on a focused button presses it.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            if (auto *button = qobject_cast<QPushButton *>(focusWidget()); button && button->isEnabled())
+                button->click();
+        }
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void SearchForm::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (m_focus)
+        m_focus->setFocus(Qt::OtherFocusReason);
+}
+
+// Placement happens before the window maps, so it appears where it belongs.
+void SearchForm::setVisible(bool visible) {
+    if (visible && !m_placed) {
+        m_placed = true;
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->geometry();
+            move(area.x() + qMax(0, (area.width() - width()) / 2),
+                 area.y() + qMax(0, (area.height() - height()) / 2));
+        }
+    }
+    QDialog::setVisible(visible);
+}

@@ -1,0 +1,191 @@
+#include "search/textsearch.h"
+
+#include <QChar>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace search {
+namespace {
+
+// A byte that is not part of valid UTF-8 decodes to a value beyond Unicode,
+// so it equals only itself and folds to itself.
+constexpr char32_t InvalidBase = 0x110000;
+
+// Decodes the character starting at p; returns its length in bytes (>= 1).
+int decodeAt(const uchar *p, qsizetype avail, char32_t &cp) {
+    const uchar b = p[0];
+    if (b < 0x80) {
+        cp = b;
+        return 1;
+    }
+    int len;
+    char32_t value;
+    char32_t min;
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2, value = b & 0x1F, min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3, value = b & 0x0F, min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4, value = b & 0x07, min = 0x10000;
+    } else {
+        cp = InvalidBase + b;
+        return 1;
+    }
+    if (avail < len) {
+        cp = InvalidBase + b;
+        return 1;
+    }
+    for (int i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            cp = InvalidBase + b;
+            return 1;
+        }
+        value = (value << 6) | (p[i] & 0x3F);
+    }
+    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        cp = InvalidBase + b;
+        return 1;
+    }
+    cp = value;
+    return len;
+}
+
+// The character that ends right before pos (pos > 0).
+char32_t decodeBefore(const uchar *p, qsizetype pos) {
+    qsizetype lead = pos - 1;
+    while (lead > 0 && pos - lead < 4 && (p[lead] & 0xC0) == 0x80)
+        --lead;
+    char32_t cp;
+    if (decodeAt(p + lead, pos - lead, cp) == pos - lead)
+        return cp;
+    return InvalidBase + p[pos - 1];
+}
+
+struct AsciiFold {
+    std::array<uchar, 128> table{};
+    constexpr AsciiFold() {
+        for (int c = 0; c < 128; ++c)
+            table[c] = uchar(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+};
+constexpr AsciiFold Ascii;
+
+inline char32_t fold(char32_t cp) {
+    if (cp < 0x80)
+        return Ascii.table[cp];
+    if (cp >= InvalidBase)
+        return cp;
+    return QChar::toCaseFolded(cp);
+}
+
+bool wordBoundaries(const uchar *p, qsizetype size, qsizetype pos, qsizetype len) {
+    if (pos > 0 && isWordChar(decodeBefore(p, pos)))
+        return false;
+    if (pos + len < size) {
+        char32_t after;
+        decodeAt(p + pos + len, size - pos - len, after);
+        if (isWordChar(after))
+            return false;
+    }
+    return true;
+}
+
+Match findExact(const uchar *p, qsizetype size, qsizetype from, QByteArrayView needle, bool wholeWord) {
+    const QByteArrayView text(reinterpret_cast<const char *>(p), size);
+    for (qsizetype pos = text.indexOf(needle, from); pos >= 0; pos = text.indexOf(needle, pos + 1)) {
+        if (!wholeWord || wordBoundaries(p, size, pos, needle.size()))
+            return {pos, needle.size()};
+    }
+    return {};
+}
+
+Match findFolded(const uchar *p, qsizetype size, qsizetype from, QByteArrayView needle, bool wholeWord) {
+    std::vector<char32_t> folded;
+    folded.reserve(size_t(needle.size()));
+    const auto *n = reinterpret_cast<const uchar *>(needle.data());
+    for (qsizetype i = 0; i < needle.size();) {
+        char32_t cp;
+        i += decodeAt(n + i, needle.size() - i, cp);
+        folded.push_back(fold(cp));
+    }
+    const char32_t first = folded.front();
+
+    // Bytes at which a character folding to the first one may begin: the
+    // ASCII bytes that fold to it and every byte that leads a longer
+    // sequence (decoded to be sure). Continuation bytes are skipped.
+    std::array<bool, 256> candidate{};
+    for (int b = 0; b < 0x80; ++b)
+        candidate[b] = Ascii.table[b] == first;
+    for (int b = 0xC0; b < 0x100; ++b)
+        candidate[b] = true;
+    if (first >= InvalidBase)
+        candidate[first - InvalidBase] = true;
+
+    auto matchAt = [&](qsizetype pos) -> qsizetype {
+        qsizetype k = pos;
+        for (char32_t want : folded) {
+            if (k >= size)
+                return -1;
+            char32_t cp;
+            const uchar b = p[k];
+            if (b < 0x80) {
+                if (Ascii.table[b] != want)
+                    return -1;
+                ++k;
+                continue;
+            }
+            k += decodeAt(p + k, size - k, cp);
+            if (fold(cp) != want)
+                return -1;
+        }
+        return k - pos;
+    };
+
+    qsizetype i = from;
+    while (i < size) {
+        while (i < size && !candidate[p[i]])
+            ++i;
+        if (i >= size)
+            break;
+        const qsizetype len = matchAt(i);
+        if (len >= 0 && (!wholeWord || wordBoundaries(p, size, i, len)))
+            return {i, len};
+        // Step over the whole character at i.
+        char32_t cp;
+        i += p[i] < 0x80 ? 1 : decodeAt(p + i, size - i, cp);
+    }
+    return {};
+}
+
+} // namespace
+
+bool isWordChar(char32_t c) {
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (c >= InvalidBase)
+        return false;
+    return QChar::isLetter(c) || QChar::isDigit(c) || QChar::isMark(c);
+}
+
+Match findText(QByteArrayView text, qsizetype from, QByteArrayView needle, int flags) {
+    if (needle.isEmpty() || from < 0 || from > text.size())
+        return {};
+    const auto *p = reinterpret_cast<const uchar *>(text.data());
+    const bool wholeWord = flags & WholeWord;
+    if (flags & MatchCase)
+        return findExact(p, text.size(), from, needle, wholeWord);
+    return findFolded(p, text.size(), from, needle, wholeWord);
+}
+
+QString notFoundMessage(const QString &searchText) {
+    return QLatin1Char('"') + searchText + QLatin1String("\" Not Found!");
+}
+
+QString replaceQuestion(const QString &searchText, const QString &replacement) {
+    return QLatin1Char('"') + searchText + QLatin1String("\" Found \"") + replacement +
+           QLatin1String("\" Replace?");
+}
+
+} // namespace search

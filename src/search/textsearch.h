@@ -1,0 +1,52 @@
+#pragma once
+// The search steps' matching over the Editor's UTF-8 bytes, without widgets.
+//
+// A search looks forward from a byte offset to the end of a byte view and
+// returns the first occurrence. Offsets are byte offsets, the Editor's own
+// positions. The view is read in place; nothing is copied.
+//
+// Rules:
+// - Word characters are letters, decimal digits, combining marks (they
+//   belong to the letter they follow) and the underscore. With whole word,
+//   an occurrence counts only when the character just before it and the one
+//   just after it (if any) are not word characters.
+// - Without match case, characters are compared after Unicode simple case
+//   folding, one character for one character: "strasse" finds "STRASSE",
+//   "straße" finds "STRAẞE" but not "STRASSE" (that would take the full
+//   folding, which changes lengths). An occurrence therefore always has as
+//   many characters as the search text, though its bytes may differ in
+//   number (the Kelvin sign takes three bytes and matches "k").
+// - Bytes that are not valid UTF-8 stand for themselves: each matches only
+//   the same byte and is not a word character.
+// - An empty search text is never found.
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace search {
+
+enum SearchFlag : int {
+    WholeWord = 1,
+    MatchCase = 2,
+};
+
+struct Match {
+    qsizetype position = -1; // byte offset of the first byte, -1 when not found
+    qsizetype length = 0;    // bytes of the occurrence
+    bool found() const { return position >= 0; }
+};
+
+// Is the code point a word character (see above)?
+bool isWordChar(char32_t c);
+
+// The first occurrence of needle in text that begins at or after from.
+// Bytes before from are read only to see whether an occurrence at from
+// begins at a word boundary. flags is a combination of SearchFlag values.
+Match findText(QByteArrayView text, qsizetype from, QByteArrayView needle, int flags);
+
+// The plain message of a search text that was not found.
+QString notFoundMessage(const QString &searchText);
+// The confirmation question of a found text before it is replaced.
+QString replaceQuestion(const QString &searchText, const QString &replacement);
+
+} // namespace search

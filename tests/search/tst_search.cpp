@@ -1,0 +1,705 @@
+// The search steps, the Find and Find & Replace dialogs and the three
+// search commands of the main window.
+
+#include "scriptedprompts.h"
+#include "search/textsearch.h"
+#include "ui_ersetzen.h"
+#include "ui_mainform.h"
+#include "ui_suchen.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+using search::MatchCase;
+using search::WholeWord;
+
+namespace {
+
+// Runs act on the first modal window of type T once it is up and active,
+// from inside the modal loop that shows it.
+template <class T> void onModal(std::function<void(T *)> act) {
+    QTimer::singleShot(0, [act] {
+        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget()); w && w->isActiveWindow()) {
+            act(w);
+            // A button pressed by its shortcut shows the press before it
+            // clicks; a failed check inside act must not leave the test
+            // waiting for ever.
+            if (!QTest::qWaitFor([w] { return !w->isVisible(); })) {
+                qWarning("modal window left open: %s", qPrintable(w->objectName()));
+                w->close();
+            }
+            return;
+        }
+        onModal<T>(act);
+    });
+}
+
+long sci(TRichEdit *e, unsigned int msg, unsigned long w = 0, long l = 0) { return e->SendScintilla(msg, w, l); }
+
+void setSelection(TRichEdit *e, int start, int end) { sci(e, QsciScintillaBase::SCI_SETSEL, start, end); }
+QPair<int, int> selection(TRichEdit *e) {
+    return {int(sci(e, QsciScintillaBase::SCI_GETSELECTIONSTART)), int(sci(e, QsciScintillaBase::SCI_GETSELECTIONEND))};
+}
+
+void setFind(const QString &text, int flags = 0) {
+    SearchDialog->ui()->SuchEdit->setText(text);
+    SearchDialog->ui()->Wort->setChecked(flags & WholeWord);
+    SearchDialog->ui()->GrossKlein->setChecked(flags & MatchCase);
+}
+void setReplace(const QString &text, const QString &replacement, int flags = 0) {
+    FindReplace->ui()->Suchedit->setText(text);
+    FindReplace->ui()->ErsatzEdit->setText(replacement);
+    FindReplace->ui()->Wort->setChecked(flags & WholeWord);
+    FindReplace->ui()->GrossKlein->setChecked(flags & MatchCase);
+}
+
+} // namespace
+
+class TestSearch : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- matching over bytes ----------------------------------------------
+
+    void findText_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("length");
+        auto u = [](const char16_t *s) { return QString::fromUtf16(s).toUtf8(); };
+        QTest::newRow("plain") << QByteArray("the cat sat") << 0 << "cat" << 0 << 4 << 3;
+        QTest::newRow("from inside first") << QByteArray("cat cat") << 1 << "cat" << 0 << 4 << 3;
+        QTest::newRow("nothing before from") << QByteArray("cat dog") << 4 << "cat" << 0 << -1 << 0;
+        QTest::newRow("from at end") << QByteArray("abc") << 3 << "c" << 0 << -1 << 0;
+        QTest::newRow("longer than text") << QByteArray("ab") << 0 << "abc" << 0 << -1 << 0;
+        QTest::newRow("empty needle") << QByteArray("abc") << 0 << "" << 0 << -1 << 0;
+        QTest::newRow("empty needle match case") << QByteArray("abc") << 0 << "" << int(MatchCase) << -1 << 0;
+        QTest::newRow("case ignored") << QByteArray("The CAT") << 0 << "cat" << 0 << 4 << 3;
+        QTest::newRow("match case misses") << QByteArray("The CAT") << 0 << "cat" << int(MatchCase) << -1 << 0;
+        QTest::newRow("match case later") << QByteArray("CAT cat") << 0 << "cat" << int(MatchCase) << 4 << 3;
+        QTest::newRow("whole word skips inside") << QByteArray("concat cats cat") << 0 << "cat" << int(WholeWord) << 12 << 3;
+        QTest::newRow("underscore is a word char") << QByteArray("_cat cat") << 0 << "cat" << int(WholeWord) << 5 << 3;
+        QTest::newRow("digit is a word char") << QByteArray("cat1 cat") << 0 << "cat" << int(WholeWord) << 5 << 3;
+        QTest::newRow("punctuation bounds") << QByteArray("(cat)") << 0 << "cat" << int(WholeWord) << 1 << 3;
+        QTest::newRow("char before from counts") << QByteArray("xcat") << 1 << "cat" << int(WholeWord) << -1 << 0;
+        QTest::newRow("letter beyond ASCII bounds") << u(u"écat cat") << 0 << "cat" << int(WholeWord) << 6 << 3;
+        QTest::newRow("combining mark belongs to word") << u(u"cafe\u0301 cafe") << 0 << "cafe" << int(WholeWord) << 7 << 4;
+        QTest::newRow("both options") << QByteArray("Cat cats cat") << 0 << "cat" << int(WholeWord | MatchCase) << 9 << 3;
+        QTest::newRow("umlaut folded") << u(u"ÄPFEL") << 0 << QString::fromUtf16(u"äpfel") << 0 << 0 << 6;
+        QTest::newRow("non-ASCII first char later") << u(u"xxÖl") << 0 << QString::fromUtf16(u"öl") << 0 << 2 << 3;
+        QTest::newRow("umlaut match case") << u(u"ÄPFEL äpfel") << 0 << QString::fromUtf16(u"äpfel") << int(MatchCase) << 7 << 6;
+        QTest::newRow("final sigma") << u(u"ΟΔΟΣ") << 0 << QString::fromUtf16(u"οδος") << 0 << 0 << 8;
+        QTest::newRow("kelvin sign is k") << u(u"\u212Am") << 0 << "km" << 0 << 0 << 4;
+        QTest::newRow("sharp s is not ss") << QByteArray("STRASSE") << 0 << QString::fromUtf16(u"straße") << 0 << -1 << 0;
+        QTest::newRow("ss is not sharp s") << u(u"Straße") << 0 << "strasse" << 0 << -1 << 0;
+        QTest::newRow("capital sharp s") << u(u"STRAẞE") << 0 << QString::fromUtf16(u"straße") << 0 << 0 << 8;
+        QTest::newRow("invalid byte is itself") << QByteArray("\xff" "abc") << 0 << "abc" << int(WholeWord) << 1 << 3;
+        QTest::newRow("invalid byte not a letter") << QByteArray("\xc3" "abc") << 0 << "abc" << 0 << 1 << 3;
+    }
+    void findText() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, from);
+        QFETCH(QString, needle);
+        QFETCH(int, flags);
+        QFETCH(int, position);
+        QFETCH(int, length);
+        const search::Match m = search::findText(text, from, needle.toUtf8(), flags);
+        QCOMPARE(int(m.position), position);
+        if (position >= 0)
+            QCOMPARE(int(m.length), length);
+    }
+
+    void messages() {
+        QCOMPARE(search::notFoundMessage("cat"), QStringLiteral("\"cat\" Not Found!"));
+        QCOMPARE(search::notFoundMessage(""), QStringLiteral("\"\" Not Found!"));
+        QCOMPARE(search::replaceQuestion("cat", "dog"), QStringLiteral("\"cat\" Found \"dog\" Replace?"));
+        QCOMPARE(search::replaceQuestion("a b", ""), QStringLiteral("\"a b\" Found \"\" Replace?"));
+    }
+
+    // ---- find steps on the Editor -----------------------------------------
+
+    void findStep_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selEnd");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("foundStart"); // -1: not found, selection kept
+        QTest::addColumn<int>("foundEnd");
+        QTest::newRow("caret mid, search from start") << "cat dog cat" << 6 << 6 << "cat" << 0 << 0 << 3;
+        QTest::newRow("after selection") << "cat dog cat" << 0 << 5 << "cat" << 0 << 8 << 11;
+        QTest::newRow("backwards selection") << "cat dog cat" << 5 << 0 << "cat" << 0 << 8 << 11;
+        QTest::newRow("selection end inside") << "catcat" << 0 << 4 << "cat" << 0 << -1 << 0;
+        QTest::newRow("occurrence ends the text") << "a cat" << 2 << 5 << "cat" << 0 << -1 << 0;
+        QTest::newRow("line break counts two") << "a\r\nb cat" << 0 << 0 << "cat" << 0 << 5 << 8;
+        QTest::newRow("positions are bytes") << QString::fromUtf16(u"für cat") << 0 << 0 << "cat" << 0 << 5 << 8;
+        QTest::newRow("capitals covered exactly") << "A CAT." << 0 << 0 << "cat" << 0 << 2 << 5;
+        QTest::newRow("whole word") << "cats cat" << 0 << 0 << "cat" << int(WholeWord) << 5 << 8;
+        QTest::newRow("match case") << "Cat cat" << 0 << 0 << "cat" << int(MatchCase) << 4 << 7;
+        QTest::newRow("empty search text") << "abc" << 0 << 0 << "" << 0 << -1 << 0;
+    }
+    void findStep() {
+        QFETCH(QString, text);
+        QFETCH(int, selStart);
+        QFETCH(int, selEnd);
+        QFETCH(QString, needle);
+        QFETCH(int, flags);
+        QFETCH(int, foundStart);
+        QFETCH(int, foundEnd);
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        w.editor()->setText(text);
+        sci(w.editor(), QsciScintillaBase::SCI_SETSEL, selStart, selEnd);
+        const auto before = selection(w.editor());
+        setFind(needle, flags);
+        setReplace("zzz", "yyy");
+        w.main->FLastSearch = 1;
+        w.main->AgainClick();
+        QCOMPARE(w.main->FLastSearch, quint8(1));
+        if (foundStart < 0) {
+            QCOMPARE(prompts.messages, QStringList{search::notFoundMessage(needle)});
+            QCOMPARE(selection(w.editor()), before);
+        } else {
+            QVERIFY(prompts.messages.isEmpty());
+            QCOMPARE(selection(w.editor()), qMakePair(foundStart, foundEnd));
+            QCOMPARE(int(sci(w.editor(), QsciScintillaBase::SCI_GETCURRENTPOS)), foundEnd);
+        }
+        QVERIFY(prompts.questions.isEmpty());
+        QCOMPARE(w.editor()->text(), text);
+        QCOMPARE(w.main->focusWidget(), w.editor());
+    }
+
+    void walkDoesNotOverlapNorWrap() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        w.editor()->setText("aaaa");
+        setFind("aa");
+        w.main->FLastSearch = 1;
+        w.main->AgainClick();
+        QCOMPARE(selection(w.editor()), qMakePair(0, 2));
+        w.main->AgainClick();
+        QCOMPARE(selection(w.editor()), qMakePair(2, 4));
+        QVERIFY(prompts.messages.isEmpty());
+        w.main->AgainClick();
+        w.main->AgainClick();
+        QCOMPARE(prompts.messages, QStringList({"\"aa\" Not Found!", "\"aa\" Not Found!"}));
+        QCOMPARE(selection(w.editor()), qMakePair(2, 4));
+    }
+
+    void foundTextIsScrolledIntoView() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QString text;
+        for (int i = 0; i < 2000; ++i)
+            text += QStringLiteral("line %1\r\n").arg(i);
+        w.editor()->setText(text + "needle\r\n");
+        setFind("needle");
+        w.main->FLastSearch = 1;
+        w.main->AgainClick();
+        const long line = sci(w.editor(), QsciScintillaBase::SCI_LINEFROMPOSITION,
+                              sci(w.editor(), QsciScintillaBase::SCI_GETCURRENTPOS));
+        const long first = sci(w.editor(), QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+        const long shown = sci(w.editor(), QsciScintillaBase::SCI_LINESONSCREEN);
+        QCOMPARE(line, 2000L);
+        QVERIFY2(first <= line && line < first + qMax(shown, 1L) + 1, qPrintable(QString::number(first)));
+    }
+
+    void findNextBeforeAnyStepOnlyFocuses() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        w.editor()->setText("cat cat");
+        setFind("cat");
+        setReplace("cat", "dog");
+        setSelection(w.editor(), 1, 2);
+        w.main->ui()->SpellLanguageComboBox1->setFocus();
+        w.main->AgainClick();
+        QCOMPARE(w.main->FLastSearch, quint8(0));
+        QCOMPARE(selection(w.editor()), qMakePair(1, 2));
+        QVERIFY(prompts.messages.isEmpty() && prompts.questions.isEmpty());
+        QCOMPARE(w.main->focusWidget(), w.editor());
+    }
+
+    void emptyEditorMakesCommandsDoNothing_data() {
+        QTest::addColumn<int>("command");
+        QTest::newRow("Find") << 0;
+        QTest::newRow("Find and Replace") << 1;
+        QTest::newRow("Find Next") << 2;
+    }
+    void emptyEditorMakesCommandsDoNothing() {
+        QFETCH(int, command);
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        setFind("cat");
+        setReplace("cat", "dog");
+        w.main->FLastSearch = 2;
+        w.main->ui()->SpellLanguageComboBox1->setFocus();
+        QWidget *shown = nullptr;
+        QTimer::singleShot(0, [&] {
+            if ((shown = QApplication::activeModalWidget()))
+                shown->close();
+        });
+        if (command == 0)
+            w.main->FindClick();
+        else if (command == 1)
+            w.main->ReplaceClick();
+        else
+            w.main->AgainClick();
+        QCoreApplication::processEvents();
+        QCOMPARE(shown, nullptr);
+        QCOMPARE(w.main->FLastSearch, quint8(2));
+        QVERIFY(prompts.messages.isEmpty() && prompts.questions.isEmpty());
+        QVERIFY(w.main->focusWidget() != w.editor());
+    }
+
+    // ---- replace steps -----------------------------------------------------
+
+    void replaceStep_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("selEnd");
+        QTest::addColumn<bool>("modified");
+        QTest::newRow("Yes") << int(Prompts::Answer::Yes) << "one dog two cat" << 7 << true;
+        QTest::newRow("No") << int(Prompts::Answer::No) << "one cat two cat" << 7 << false;
+        QTest::newRow("Escape") << int(Prompts::Answer::Dismissed) << "one cat two cat" << 7 << false;
+    }
+    void replaceStep() {
+        QFETCH(int, answer);
+        QFETCH(QString, text);
+        QFETCH(int, selEnd);
+        QFETCH(bool, modified);
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        w.editor()->setText("one cat two cat");
+        w.editor()->setModified(false);
+        setReplace("cat", "dog");
+        setFind("two");
+        prompts.answers << Prompts::Answer(answer);
+        w.main->FLastSearch = 2;
+        w.main->AgainClick();
+        QCOMPARE(prompts.questions, QStringList{"\"cat\" Found \"dog\" Replace?"});
+        QCOMPARE(w.editor()->text(), text);
+        QCOMPARE(selection(w.editor()), qMakePair(4, selEnd));
+        QCOMPARE(w.editor()->isModified(), modified);
+        QCOMPARE(w.main->FLastSearch, quint8(2));
+        // The next step goes on after the selection either way.
+        w.main->AgainClick();
+        QCOMPARE(prompts.questions.size(), 2);
+        QCOMPARE(selection(w.editor()), qMakePair(12, 15));
+    }
+
+    void selectionShownWhileAsking() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        w.editor()->setText("x cat");
+        setReplace("cat", "dog");
+        w.main->FLastSearch = 2;
+        QPair<int, int> whileAsking;
+        struct Spy : ScriptedPrompts {
+            std::function<void()> hook;
+            Answer confirm(const QString &q) override { hook(); return ScriptedPrompts::confirm(q); }
+        } spy;
+        spy.hook = [&] { whileAsking = selection(w.editor()); };
+        w.main->AgainClick();
+        QCOMPARE(whileAsking, qMakePair(2, 5));
+    }
+
+    void replacementContainingSearchTextMovesOn() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        w.editor()->setText("cat cat");
+        setReplace("cat", "cats");
+        prompts.answers << Prompts::Answer::Yes << Prompts::Answer::Yes;
+        w.main->FLastSearch = 2;
+        w.main->AgainClick();
+        QCOMPARE(w.editor()->text(), QStringLiteral("cats cat"));
+        QCOMPARE(selection(w.editor()), qMakePair(0, 4));
+        w.main->AgainClick();
+        QCOMPARE(w.editor()->text(), QStringLiteral("cats cats"));
+        QCOMPARE(selection(w.editor()), qMakePair(5, 9));
+        w.main->AgainClick();
+        QCOMPARE(prompts.messages, QStringList{"\"cat\" Not Found!"});
+        QCOMPARE(prompts.questions.size(), 2);
+    }
+
+    void emptyReplacementDeletesAndIsOneUndoStep() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        w.editor()->setText("a cat b");
+        setReplace("cat", "");
+        prompts.answers << Prompts::Answer::Yes;
+        w.main->FLastSearch = 2;
+        w.main->AgainClick();
+        QCOMPARE(w.editor()->text(), QStringLiteral("a  b"));
+        QVERIFY(w.editor()->isModified());
+        QCOMPARE(selection(w.editor()), qMakePair(2, 2));
+        w.editor()->undo();
+        QCOMPARE(w.editor()->text(), QStringLiteral("a cat b"));
+    }
+
+    void findNextRepeatsTheKindOfTheLastStep() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        w.editor()->setText("dog cat dog cat");
+        setFind("dog");
+        setReplace("cat", "cow");
+        prompts.answers << Prompts::Answer::No;
+        w.main->FLastSearch = 2;
+        w.main->AgainClick();
+        QCOMPARE(prompts.questions, QStringList{"\"cat\" Found \"cow\" Replace?"});
+        QCOMPARE(selection(w.editor()), qMakePair(4, 7));
+        w.main->FLastSearch = 1;
+        w.main->AgainClick();
+        QCOMPARE(selection(w.editor()), qMakePair(8, 11));
+        QCOMPARE(prompts.questions.size(), 1);
+        QCOMPARE(w.main->FLastSearch, quint8(1));
+    }
+
+    // FLastSearch through the commands and the real dialogs.
+    void lastSearchTransitions_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("command"); // 0 Find, 1 Find and Replace
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("Find OK") << 2 << 0 << "ok" << 1 << 1;
+        QTest::newRow("Find Close") << 2 << 0 << "close" << 2 << 0;
+        QTest::newRow("Find close box") << 0 << 0 << "box" << 0 << 0;
+        QTest::newRow("Replace OK") << 1 << 1 << "ok" << 2 << 1;
+        QTest::newRow("Replace Close") << 1 << 1 << "close" << 1 << 0;
+        QTest::newRow("Replace close box") << 0 << 1 << "box" << 0 << 0;
+    }
+    void lastSearchTransitions() {
+        QFETCH(int, before);
+        QFETCH(int, command);
+        QFETCH(QString, button);
+        QFETCH(int, after);
+        QFETCH(int, steps);
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        w.editor()->setText("no match here");
+        setFind("cat");
+        setReplace("cat", "dog");
+        w.main->FLastSearch = quint8(before);
+        onModal<QDialog>([button](QDialog *d) {
+            auto *ok = d->findChild<QPushButton *>(d == SearchDialog ? "ButtonSuche" : "ButtonErsetzen");
+            if (button == "ok")
+                ok->click();
+            else if (button == "close")
+                d->findChild<QPushButton *>("ButtonBreak")->click();
+            else
+                d->close();
+        });
+        w.main->ui()->SpellLanguageComboBox1->setFocus();
+        if (command == 0)
+            w.main->FindClick();
+        else
+            w.main->ReplaceClick();
+        QCOMPARE(int(w.main->FLastSearch), after);
+        QCOMPARE(int(prompts.messages.size()), steps);
+        QCOMPARE(w.main->focusWidget(), w.editor());
+    }
+
+    // ---- the dialogs --------------------------------------------------------
+
+    void layout_data() {
+        QTest::addColumn<int>("dialog");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("F Label1") << 0 << "Label1" << QRect(16, 16, 20, 13) << "Find" << "";
+        QTest::newRow("F SuchEdit") << 0 << "SuchEdit" << QRect(64, 16, 121, 21) << "" << "Hier Suchtext eingeben";
+        QTest::newRow("F Wort") << 0 << "Wort" << QRect(16, 48, 177, 17) << "Whole Words Only" << "Ganze Worte suchen";
+        QTest::newRow("F GrossKlein") << 0 << "GrossKlein" << QRect(16, 72, 177, 17) << "Case Sensitive"
+                                      << QString::fromUtf8("Groß-/Kleinschreibung beachten");
+        QTest::newRow("F ButtonBreak") << 0 << "ButtonBreak" << QRect(208, 48, 75, 25) << "Close" << "Close Dialog";
+        QTest::newRow("F ButtonSuche") << 0 << "ButtonSuche" << QRect(208, 16, 75, 25) << "&OK" << "Suche beginnen";
+        QTest::newRow("R Label1") << 1 << "Label1" << QRect(16, 16, 20, 13) << "Find" << "";
+        QTest::newRow("R Label2") << 1 << "Label2" << QRect(16, 48, 40, 13) << "Replace" << "";
+        QTest::newRow("R Suchedit") << 1 << "Suchedit" << QRect(64, 16, 121, 21) << "" << "Hier Suchtext eingeben";
+        QTest::newRow("R ErsatzEdit") << 1 << "ErsatzEdit" << QRect(64, 48, 121, 21) << "" << "Hier Ersatztext eingeben";
+        QTest::newRow("R Wort") << 1 << "Wort" << QRect(16, 88, 193, 17) << "Whole Words Only" << "Ganze Worte suchen";
+        QTest::newRow("R GrossKlein") << 1 << "GrossKlein" << QRect(16, 112, 185, 17) << "Case Sensitive"
+                                      << QString::fromUtf8("Groß-/Kleinschreibung beachten");
+        QTest::newRow("R ButtonErsetzen") << 1 << "ButtonErsetzen" << QRect(208, 16, 75, 25) << "&OK" << "Suche beginnen";
+        QTest::newRow("R ButtonBreak") << 1 << "ButtonBreak" << QRect(208, 48, 75, 25) << "Close" << "Vorgang abbrechen";
+    }
+    void layout() {
+        QFETCH(int, dialog);
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        QFETCH(QString, hint);
+        WindowFixture w(QByteArray(), std::nullopt, false);
+        QDialog *d = dialog == 0 ? static_cast<QDialog *>(SearchDialog) : FindReplace;
+        QCOMPARE(d->windowTitle(), dialog == 0 ? QStringLiteral("Find") : QStringLiteral("Find & Replace"));
+        QCOMPARE(d->size(), dialog == 0 ? QSize(297, 108) : QSize(297, 148));
+        QCOMPARE(d->minimumSize(), d->maximumSize());
+        QVERIFY(d->isModal());
+        auto *c = d->findChild<QWidget *>(name);
+        QVERIFY(c);
+        QCOMPARE(c->geometry(), geometry);
+        QCOMPARE(c->statusTip(), hint);
+        QCOMPARE(c->property("text").toString(), caption);
+        const bool tooltip = dialog == 0 && name == "ButtonSuche";
+        QCOMPARE(c->toolTip(), tooltip ? QStringLiteral("Suche beginnen") : QString());
+        if (auto *b = qobject_cast<QPushButton *>(c)) {
+            QVERIFY(!b->isDefault() && !b->autoDefault());
+            QCOMPARE(b->isEnabled(), caption != "&OK");
+        }
+        if (auto *e = qobject_cast<QLineEdit *>(c))
+            QVERIFY(e->text().isEmpty() && e->maxLength() > 1000000);
+    }
+
+    void tabOrder_data() {
+        QTest::addColumn<int>("dialog");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("Find") << 0 << QStringList{"SuchEdit", "Wort", "GrossKlein", "ButtonBreak", "ButtonSuche"};
+        QTest::newRow("Find & Replace") << 1 << QStringList{"Suchedit", "ErsatzEdit", "Wort", "GrossKlein",
+                                                             "ButtonErsetzen", "ButtonBreak"};
+    }
+    void tabOrder() {
+        QFETCH(int, dialog);
+        QFETCH(QStringList, order);
+        WindowFixture w(QByteArray(), std::nullopt, false);
+        QDialog *d = dialog == 0 ? static_cast<QDialog *>(SearchDialog) : FindReplace;
+        QWidget *c = d->findChild<QWidget *>(order.first());
+        QStringList seen;
+        for (int i = 0; i < order.size(); ++i) {
+            seen << c->objectName();
+            do
+                c = c->nextInFocusChain();
+            while (c->focusPolicy() == Qt::NoFocus || c == d);
+        }
+        QCOMPARE(seen, order);
+        QCOMPARE(c->objectName(), order.first());
+    }
+
+    // Ops: "S+text" types into the search field, "S-" deletes its last
+    // character, "R..." the same for the replacement, "L" clicks Label1.
+    void enablingRule_data() {
+        QTest::addColumn<int>("dialog");
+        QTest::addColumn<QStringList>("ops");
+        QTest::addColumn<QString>("enabled"); // OK after each op
+        QTest::newRow("F first char enables") << 0 << QStringList{"S+a", "S+b"} << "11";
+        QTest::newRow("F last char disables") << 0 << QStringList{"S+ab", "S-", "S-"} << "110";
+        QTest::newRow("F label click keeps") << 0 << QStringList{"L", "S+a", "L"} << "011";
+        QTest::newRow("R search then replacement") << 1 << QStringList{"S+c", "R+d"} << "01";
+        QTest::newRow("R replacement first") << 1 << QStringList{"R+d", "S+c", "R+x", "R-"} << "0011";
+        QTest::newRow("R deleting search keeps OK") << 1 << QStringList{"S+c", "R+d", "S-"} << "011";
+        QTest::newRow("R deleting search then replacement change") << 1 << QStringList{"S+c", "R+d", "S-", "R+e"} << "0110";
+        QTest::newRow("R deleting replacement disables") << 1 << QStringList{"S+c", "R+de", "R-", "R-"} << "0110";
+        QTest::newRow("R label does nothing") << 1 << QStringList{"S+c", "L"} << "00";
+    }
+    void enablingRule() {
+        QFETCH(int, dialog);
+        QFETCH(QStringList, ops);
+        QFETCH(QString, enabled);
+        WindowFixture w(QByteArray(), std::nullopt, false);
+        QDialog *d = dialog == 0 ? static_cast<QDialog *>(SearchDialog) : FindReplace;
+        QLineEdit *searchField = dialog == 0 ? SearchDialog->ui()->SuchEdit : FindReplace->ui()->Suchedit;
+        QLineEdit *replaceField = dialog == 0 ? nullptr : FindReplace->ui()->ErsatzEdit;
+        QPushButton *ok = dialog == 0 ? SearchDialog->ui()->ButtonSuche : FindReplace->ui()->ButtonErsetzen;
+        d->show();
+        QString seen;
+        for (const QString &op : ops) {
+            if (op == "L") {
+                QTest::mouseClick(d->findChild<QLabel *>("Label1"), Qt::LeftButton);
+            } else {
+                QLineEdit *field = op.startsWith('S') ? searchField : replaceField;
+                if (op.at(1) == '+')
+                    QTest::keyClicks(field, op.mid(2));
+                else
+                    QTest::keyClick(field, Qt::Key_Backspace);
+            }
+            seen += ok->isEnabled() ? '1' : '0';
+        }
+        QCOMPARE(seen, enabled);
+        d->hide();
+    }
+
+    // Keys and buttons while a dialog is shown; the modal result.
+    void modalResults_data() {
+        QTest::addColumn<int>("dialog");
+        QTest::addColumn<QString>("finish");
+        QTest::addColumn<int>("result");
+        for (int dialog : {0, 1}) {
+            const char *n = dialog == 0 ? "F " : "R ";
+            QTest::addRow("%sAlt+O", n) << dialog << "alt+o" << 1;
+            QTest::addRow("%sclick OK", n) << dialog << "click ok" << 1;
+            QTest::addRow("%sclick Close", n) << dialog << "click close" << 3;
+            QTest::addRow("%sEnter on Close", n) << dialog << "enter close" << 3;
+            QTest::addRow("%sSpace on Close", n) << dialog << "space close" << 3;
+            QTest::addRow("%sEnter on OK", n) << dialog << "enter ok" << 1;
+            QTest::addRow("%sclose box", n) << dialog << "box" << 2;
+        }
+    }
+    void modalResults() {
+        QFETCH(int, dialog);
+        QFETCH(QString, finish);
+        QFETCH(int, result);
+        WindowFixture w;
+        SearchForm *d = dialog == 0 ? static_cast<SearchForm *>(SearchDialog) : FindReplace;
+        QLineEdit *field = dialog == 0 ? SearchDialog->ui()->SuchEdit : FindReplace->ui()->Suchedit;
+        QLineEdit *replaceField = dialog == 0 ? nullptr : FindReplace->ui()->ErsatzEdit;
+        QPushButton *ok = dialog == 0 ? SearchDialog->ui()->ButtonSuche : FindReplace->ui()->ButtonErsetzen;
+        auto *close = d->findChild<QPushButton *>("ButtonBreak");
+        bool stayedOpen = false;
+        onModal<QDialog>([&](QDialog *shown) {
+            QVERIFY(QTest::qWaitForWindowActive(shown));
+            // Alt+O does nothing while OK is disabled.
+            QTest::keyClick(shown, Qt::Key_O, Qt::AltModifier);
+            QTest::keyClicks(field, "x");
+            if (replaceField)
+                QTest::keyClicks(replaceField, "y");
+            QTest::keyClick(field, Qt::Key_Return);
+            QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+            QTest::keyClick(field, Qt::Key_Escape);
+            QTest::keyClick(shown, Qt::Key_Escape);
+            stayedOpen = shown->isVisible();
+            if (finish == "alt+o")
+                QTest::keyClick(field, Qt::Key_O, Qt::AltModifier);
+            else if (finish == "click ok")
+                QTest::mouseClick(ok, Qt::LeftButton);
+            else if (finish == "click close")
+                QTest::mouseClick(close, Qt::LeftButton);
+            else if (finish == "enter close" || finish == "space close") {
+                close->setFocus();
+                QTest::keyClick(close, finish == "enter close" ? Qt::Key_Return : Qt::Key_Space);
+            } else if (finish == "enter ok") {
+                ok->setFocus();
+                QTest::keyClick(ok, Qt::Key_Return);
+            } else
+                shown->close();
+        });
+        const int got = d->exec();
+        QVERIFY(stayedOpen);
+        QCOMPARE(got, result);
+        QVERIFY(!d->isVisible());
+    }
+
+    void placementAndFocusAreKept() {
+        WindowFixture w;
+        QPoint firstPos;
+        QString firstFocus;
+        onModal<QDialog>([&](QDialog *d) {
+            firstPos = d->pos();
+            firstFocus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            d->move(firstPos + QPoint(30, 40));
+            SearchDialog->ui()->GrossKlein->setFocus();
+            SearchDialog->ui()->ButtonBreak->click();
+        });
+        QCOMPARE(SearchDialog->exec(), int(mrAbort));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(firstPos, QPoint(qMax(0, (screen.width() - 297) / 2), qMax(0, (screen.height() - 108) / 2)));
+        QCOMPARE(firstFocus, QStringLiteral("SuchEdit"));
+        QPoint secondPos;
+        QString secondFocus;
+        onModal<QDialog>([&](QDialog *d) {
+            secondPos = d->pos();
+            secondFocus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            d->close();
+        });
+        SearchDialog->exec();
+        QCOMPARE(secondPos, firstPos + QPoint(30, 40));
+        QCOMPARE(secondFocus, QStringLiteral("GrossKlein"));
+    }
+
+    void hintsReachTheStatusBar_data() {
+        QTest::addColumn<int>("dialog");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("F Wort") << 0 << "Wort" << "Ganze Worte suchen";
+        QTest::newRow("F ButtonSuche") << 0 << "ButtonSuche" << "Suche beginnen";
+        QTest::newRow("R ErsatzEdit") << 1 << "ErsatzEdit" << "Hier Ersatztext eingeben";
+        QTest::newRow("R ButtonBreak") << 1 << "ButtonBreak" << "Vorgang abbrechen";
+    }
+    void hintsReachTheStatusBar() {
+        QFETCH(int, dialog);
+        QFETCH(QString, name);
+        QFETCH(QString, hint);
+        WindowFixture w;
+        QDialog *d = dialog == 0 ? static_cast<QDialog *>(SearchDialog) : FindReplace;
+        d->show();
+        QWidget *c = d->findChild<QWidget *>(name);
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), c->mapToGlobal(QPointF(1, 1)));
+        QCoreApplication::sendEvent(c, &enter);
+        QCOMPARE(w.main->statusPanelText(3), hint);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(c, &leave);
+        QCOMPARE(w.main->statusPanelText(3), QString());
+        d->hide();
+    }
+
+    // The whole way through the real dialogs and the real confirmation box,
+    // by keys only.
+    void realDialogsByKeys() {
+        WindowFixture w;
+        w.editor()->setText("a cat, a Cat, a cat");
+        w.editor()->setModified(false);
+        w.editor()->setFocus();
+        onModal<TSearchDialog>([](TSearchDialog *d) {
+            QVERIFY(QTest::qWaitForWindowActive(d));
+            QTest::keyClicks(QApplication::focusWidget(), "cat");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // Case Sensitive
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+        });
+        QTest::keyClick(w.editor(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(selection(w.editor()), qMakePair(2, 5));
+        // The offscreen platform does not give the focus back by itself.
+        w.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.main.get()));
+        QTest::keyClick(w.editor(), Qt::Key_F3);
+        QCOMPARE(selection(w.editor()), qMakePair(16, 19));
+        QCOMPARE(w.main->FLastSearch, quint8(1));
+
+        setSelection(w.editor(), 0, 0);
+        QString question;
+        onModal<TFindReplace>([&](TFindReplace *d) {
+            QVERIFY(QTest::qWaitForWindowActive(d));
+            QTest::keyClicks(QApplication::focusWidget(), "cat");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), "dog");
+            onModal<QMessageBox>([&](QMessageBox *box) {
+                question = box->text();
+                QVERIFY(QTest::qWaitForWindowActive(box));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // Yes
+            });
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+        });
+        QTest::keyClick(w.editor(), Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(question, QStringLiteral("\"cat\" Found \"dog\" Replace?"));
+        QCOMPARE(w.editor()->text(), QStringLiteral("a dog, a Cat, a cat"));
+        QCOMPARE(selection(w.editor()), qMakePair(2, 5));
+        QVERIFY(w.editor()->isModified());
+
+        onModal<QMessageBox>([](QMessageBox *box) {
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // counts as No
+        });
+        // The offscreen platform does not give the focus back by itself.
+        w.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.main.get()));
+        QTest::keyClick(w.editor(), Qt::Key_F3);
+        QCOMPARE(w.editor()->text(), QStringLiteral("a dog, a Cat, a cat"));
+        QCOMPARE(selection(w.editor()), qMakePair(9, 12));
+        QCOMPARE(w.main->focusWidget(), w.editor());
+    }
+};
+
+QTEST_MAIN(TestSearch)
+#include "tst_search.moc"
