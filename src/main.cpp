@@ -3,6 +3,8 @@
 #include "app/appinfo.h"
 #include "app/mainform.h"
 #include "app/menustyle.h"
+#include "app/platformerror.h"
+#include "app/prompts.h"
 #include "app/windows.h"
 
 #include <QApplication>
@@ -20,7 +22,14 @@ int main(int argc, char *argv[]) {
     if (args.size() > 1)
         file = args.at(1);
 
-    std::unique_ptr<TMainForm> main(createWindows(file));
+    std::unique_ptr<TMainForm> main;
+    try {
+        main.reset(createWindows(file));
+    } catch (const PlatformError &error) {
+        // The log could not be opened: no window is shown.
+        Prompts::current().showStartupError(error.text());
+        return 1;
+    }
     main->showFirst();
     return QApplication::exec();
 }

@@ -8,6 +8,7 @@
 #include "app/toolbar.h"
 #include "settings/reginifile.h"
 #include "tools/format.h"
+#include "tools/logfile.h"
 #include "ui_mainform.h"
 
 #include <QCloseEvent>
@@ -28,8 +29,19 @@ const QString DefaultExtensions = QStringLiteral("*.txt;*.c;*.cpp;*.h;*.pas;*.ba
 TMainForm::TMainForm(std::optional<QString> commandLineFile, QWidget *parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TMainForm>()),
       m_commandLineFile(std::move(commandLineFile)) {
-    MainForm = this;
     m_ui->setupUi(this);
+    // The log component's settings; it opens once the layout is built,
+    // before FormCreate, and its error leaves the constructor.
+    FnugryLogFile1 = new TFnugryLogFile(this);
+    FnugryLogFile1->setObjectName(QStringLiteral("FnugryLogFile1"));
+    FnugryLogFile1->AutoOpen = true;
+    FnugryLogFile1->options = TFnugryLogFile::logSession;
+    FnugryLogFile1->SetMaxSize(1048576);
+    FnugryLogFile1->LogFileName = QStringLiteral("Vornemo-log.txt");
+    FnugryLogFile1->ArchiveMode = TFnugryLogFile::bkSize;
+    FnugryLogFile1->TimestampFormat = QStringLiteral("dd/mmm/yyyy hh:mm:ss ");
+    FnugryLogFile1->Loaded();
+    MainForm = this;
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_ui->centralwidget->setBackgroundRole(QPalette::Dark); // the workspace colour behind a hidden Editor
     m_ui->centralwidget->setAutoFillBackground(true);

@@ -18,12 +18,15 @@ class ActivationTracker;
 class QLabel;
 class QSessionManager;
 class TFormat;
+class TFnugryLogFile;
 class TRichEdit;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     // commandLineFile: the first command-line argument, if any, unchanged.
+    // Throws the log's error when the log cannot be opened: the program
+    // does not start without it.
     explicit TMainForm(std::optional<QString> commandLineFile = std::nullopt,
                        QWidget *parent = nullptr);
     ~TMainForm() override;
@@ -132,6 +135,7 @@ private:
     void setTabWidthSetting(int width);
 
     std::unique_ptr<Ui::TMainForm> m_ui;
+    TFnugryLogFile *FnugryLogFile1 = nullptr;
     std::optional<QString> m_commandLineFile;
     ActivationTracker *m_activation = nullptr;
     QLabel *m_panels[4] = {};

@@ -73,6 +73,12 @@ void DialogPrompts::showError(const QString &text) {
     box.exec();
 }
 
+void DialogPrompts::showStartupError(const QString &text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text, QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("StartupErrorBox"));
+    box.exec();
+}
+
 std::optional<QString> DialogPrompts::input(const QString &title, const QString &prompt,
                                             const QString &value, int maxLength) {
     QInputDialog box(dialogParent());

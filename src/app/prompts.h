@@ -26,6 +26,8 @@ public:
     virtual Answer confirm(const QString &question) = 0;
     // Application's error box: title, error icon, "OK".
     virtual void showError(const QString &text) = 0;
+    // An error that stops start-up: "Application Error", error icon, "OK".
+    virtual void showStartupError(const QString &text) = 0;
     // Input box: nullopt on Cancel.
     virtual std::optional<QString> input(const QString &title, const QString &prompt,
                                          const QString &value, int maxLength) = 0;
@@ -72,6 +74,7 @@ public:
     void showMessage(const QString &text) override;
     Answer confirm(const QString &question) override;
     void showError(const QString &text) override;
+    void showStartupError(const QString &text) override;
     std::optional<QString> input(const QString &title, const QString &prompt,
                                  const QString &value, int maxLength) override;
     std::optional<FontChoice> chooseFont(const FontChoice &initial) override;

@@ -1,1 +1,3 @@
+target_sources(vornemo_core PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/logfile.h ${CMAKE_CURRENT_SOURCE_DIR}/logfile.cpp)
 target_sources(vornemo_gui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/logcommands.cpp)

@@ -16,6 +16,7 @@ public:
 
     QStringList messages;  // plain message boxes shown
     QStringList errors;    // error boxes shown, as the box shows them
+    QStringList startupErrors;
     QStringList questions; // confirmation boxes shown
     QStringList inputs;    // input box titles shown
     int fontDialogs = 0;
@@ -39,6 +40,7 @@ public:
 
     void showMessage(const QString &text) override { messages << text; }
     void showError(const QString &text) override { errors << errorBoxText(text); }
+    void showStartupError(const QString &text) override { startupErrors << text; }
     Answer confirm(const QString &question) override {
         questions << question;
         return answers.isEmpty() ? Answer::Dismissed : answers.dequeue();

@@ -19,6 +19,8 @@ public:
     explicit WindowFixture(const QByteArray &storeText = {}, std::optional<QString> file = std::nullopt,
                            bool show = true) {
         qputenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit());
+        // The log of runs is written to the current folder: a private one.
+        QDir::setCurrent(configDir.path());
         if (!storeText.isEmpty()) {
             QDir().mkpath(QFileInfo(TRegIniFile::filePath()).path());
             QFile f(TRegIniFile::filePath());
@@ -36,6 +38,7 @@ public:
     ~WindowFixture() {
         // Leave without the close query: tests check it explicitly.
         main.reset();
+        QDir::setCurrent(previousFolder);
     }
 
     TRichEdit *editor() const { return main->editor(); }
@@ -44,6 +47,7 @@ public:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    QString previousFolder = QDir::currentPath();
     QTemporaryDir configDir;
     std::unique_ptr<TMainForm> main;
 };

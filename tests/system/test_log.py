@@ -1,0 +1,94 @@
+"""System tests of the log of runs, against the real program."""
+
+import os
+import pathlib
+import re
+import stat
+import subprocess
+import tempfile
+import unittest
+
+import vornemo_session as vs
+from vornemo_session import VornemoSession
+
+LOG = "Vornemo-log.txt"
+STAMP = rb"\d\d/[A-Z][a-z]{2}/\d{4} \d\d:\d\d:\d\d "
+
+
+def record(event):
+    return rb"\r\n\*\*\* Log file " + event + rb" " + STAMP + rb" \*\*\*\r\n"
+
+
+class UnprivilegedSession(VornemoSession):
+    """Runs the program in a working folder it may not write to.
+
+    Root may write anywhere, so as root the program runs as nobody."""
+
+    def _start_program(self):
+        pathlib.Path(self._tmp.name).chmod(0o755)
+        self.workdir.chmod(0o555)
+        prefix = []
+        if os.geteuid() == 0:
+            prefix = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        self._log = open(pathlib.Path(self._tmp.name) / "program.log", "wb")
+        self.proc = subprocess.Popen(prefix + [str(vs.BINARY)] + self.args, cwd=self.workdir,
+                                     env=self.program_env(), stdout=self._log,
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+
+    def stop(self):
+        if self._tmp is not None:
+            self.workdir.chmod(0o755)
+        super().stop()
+
+
+class Log(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        vs.require_tools()
+
+    def start(self, session):
+        self.addCleanup(session.stop)
+        session.start(wait_for_main=not isinstance(session, UnprivilegedSession))
+        return session
+
+    def test_a_run_appends_its_two_lines(self):
+        s = self.start(VornemoSession(files={LOG: "earlier run\r\n"}))
+        log = s.workdir / LOG
+        self.assertRegex(log.read_bytes(), re.compile(rb"\Aearlier run\r\n" + record(rb"opened") + rb"\Z"))
+        s.key("alt+x")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertRegex(log.read_bytes(), re.compile(
+            rb"\Aearlier run\r\n" + record(rb"opened") + record(rb"closed") + rb"\Z"))
+
+    def test_read_only_folder_stops_start_up(self):
+        s = self.start(UnprivilegedSession())
+        box = s.wait_for_window(r"^Application Error$")
+        s.screenshot(vs.ARTIFACTS / "log-start-error.png", window=box)
+        self.assertIn('Could not open log file "Vornemo-log.txt"', " ".join(s.window_text(box).split()))
+        self.assertEqual(s.find_windows(r" - Vornemo$"), [])
+        s.key("Return", window=box)
+        self.assertEqual(s.wait_exit(), 1)
+        self.assertFalse((s.workdir / LOG).exists())
+
+    def test_read_logfile_shows_the_live_log(self):
+        # The desktop's opener is replaced by one that notes what it was asked.
+        bin_dir = tempfile.TemporaryDirectory(prefix="vornemo-bin-")
+        self.addCleanup(bin_dir.cleanup)
+        asked = pathlib.Path(bin_dir.name) / "asked"
+        opener = pathlib.Path(bin_dir.name) / "xdg-open"
+        opener.write_text('#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' % asked)
+        opener.chmod(opener.stat().st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+        path = bin_dir.name + ":" + os.environ.get("PATH", "/usr/bin:/bin")
+        s = self.start(VornemoSession(env={"PATH": path}))
+        # File menu, fourth item.
+        s.key("alt+f")
+        s.x("xdotool", "key", "Down", "Down", "Down", "Return")
+        vs._wait_until("the viewer to be asked", asked.exists)
+        self.assertEqual(asked.read_text().splitlines(), [(s.workdir / LOG).as_uri()])
+        self.assertIn(s.main_window, s.find_windows(r" - Vornemo$"))
+        s.key("alt+x")
+        self.assertEqual(s.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
