@@ -1,6 +1,7 @@
 // Vornemo: a single-document plain-text editor.
 
 #include "app/appinfo.h"
+#include "app/commandline.h"
 #include "app/mainform.h"
 #include "app/menustyle.h"
 #include "app/platformerror.h"
@@ -16,11 +17,7 @@ int main(int argc, char *argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("org.example.Vornemo"));
     QApplication::setStyle(new FlatMenuStyle);
 
-    // Only the first argument counts, used unchanged; the rest are ignored.
-    const QStringList args = QApplication::arguments();
-    std::optional<QString> file;
-    if (args.size() > 1)
-        file = args.at(1);
+    const std::optional<QString> file = commandLineFile(QApplication::arguments());
 
     std::unique_ptr<TMainForm> main;
     try {

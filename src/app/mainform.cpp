@@ -52,6 +52,8 @@ TMainForm::TMainForm(std::optional<QString> commandLineFile, QWidget *parent)
     bindCommands();
     editor()->installEventFilter(this);
     connect(editor(), &QsciScintilla::textChanged, this, &TMainForm::RichEditChange);
+    connect(editor(), &TRichEdit::fileDropped, this,
+            [this](const QString &path) { runGuarded([this, path] { OpenDroppedFile(path); }); });
     m_ui->SpellLanguageComboBox1->setToolTipDuration(2500);
     setFocusProxy(editor());
     m_activation = new ActivationTracker(this);

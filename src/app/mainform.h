@@ -58,6 +58,8 @@ public:
     void LoadDocument(const QString &path);
     bool EditorEmpty() const;
     bool DocumentChanged() const;
+    // A file dropped from the file manager opens as Open opens it.
+    void OpenDroppedFile(const QString &path);
     // Offers to save a changed document. False when the user abandoned the
     // command that asked (Escape, the close box, Cancel in the Save dialog,
     // or No to saving as UTF-8); the caller then stops.

@@ -4,6 +4,8 @@
 #include <Qsci/qscicommandset.h>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QKeyEvent>
 
 namespace {
@@ -33,6 +35,7 @@ void clearKey(QsciCommandSet *commands, int key) {
 
 TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
     setUtf8(true);
+    setAccessibleName(QStringLiteral("Document text"));
     setEolMode(EolWindows);
     setEolVisibility(false);
     setFolding(NoFoldStyle);
@@ -178,6 +181,45 @@ void TRichEdit::keyPressEvent(QKeyEvent *event) {
         return;
     }
     QsciScintilla::keyPressEvent(event);
+}
+
+namespace {
+// The first local file of a drag from a file manager, if it carries one.
+QString droppedFile(const QMimeData *mime) {
+    if (!mime || !mime->hasUrls())
+        return {};
+    for (const QUrl &url : mime->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
+}
+} // namespace
+
+// Files dropped from a file manager open as documents; dragged text is
+// still moved or copied by the Editor itself.
+void TRichEdit::dragEnterEvent(QDragEnterEvent *event) {
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        QsciScintilla::dragEnterEvent(event);
+}
+
+void TRichEdit::dragMoveEvent(QDragMoveEvent *event) {
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        QsciScintilla::dragMoveEvent(event);
+}
+
+void TRichEdit::dropEvent(QDropEvent *event) {
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty()) {
+        QsciScintilla::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    // Opening may ask questions: let the drag finish first.
+    QMetaObject::invokeMethod(this, [this, path] { emit fileDropped(path); }, Qt::QueuedConnection);
 }
 
 void TRichEdit::contextMenuEvent(QContextMenuEvent *event) {

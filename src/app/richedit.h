@@ -41,12 +41,17 @@ public:
 
 signals:
     void contextMenuWanted(const QPoint &globalPos);
+    // A file from the file manager was dropped on the Editor.
+    void fileDropped(const QString &path);
 
 protected:
     void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void applyColors();

@@ -36,6 +36,9 @@ TToolBar::TToolBar(QWidget *parent) : QFrame(parent), m_layout(new FlowLayout(th
 void TToolBar::insertWidget(QAction *before, QWidget *widget) {
     const int index = m_layout->indexOf(m_items.value(before));
     widget->setParent(this);
+    // Screen readers name a tool-bar control by its hint, as they do a button.
+    if (widget->accessibleName().isEmpty())
+        widget->setAccessibleName(widget->toolTip());
     m_layout->insertWidget(index < 0 ? m_layout->count() : index, widget);
     widget->show();
 }

@@ -146,6 +146,17 @@ void TMainForm::FileNewItemClick() {
     editor()->setFocus();
 }
 
+void TMainForm::OpenDroppedFile(const QString &path) {
+    if (!QuerySave())
+        return;
+    auto focus = qScopeGuard([this] { editor()->setFocus(); });
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir())
+        LoadDocument(path);
+    else
+        Prompts::current().showMessage(QStringLiteral("File \"%1\" File Not Found!").arg(path));
+}
+
 void TMainForm::FileOpenItemClick() {
     if (!QuerySave())
         return;

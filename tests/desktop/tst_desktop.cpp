@@ -1,0 +1,99 @@
+// What the desktop hands the program: a command-line file or URL, a file
+// dropped from the file manager, and the names screen readers speak.
+
+#include "app/commandline.h"
+#include "scriptedprompts.h"
+#include "ui_mainform.h"
+#include "windowfixture.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commandLineFile_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("file"); // empty: none
+        QTest::newRow("none") << QStringList{"vornemo"} << QString();
+        QTest::newRow("relative path unchanged") << QStringList{"vornemo", "notes/a.txt"} << "notes/a.txt";
+        QTest::newRow("later arguments ignored") << QStringList{"vornemo", "a.txt", "b.txt"} << "a.txt";
+        QTest::newRow("file URL") << QStringList{"vornemo", "file:///home/u/My%20Notes.txt"}
+                                  << "/home/u/My Notes.txt";
+        QTest::newRow("not a URL") << QStringList{"vornemo", "file-list.txt"} << "file-list.txt";
+        QTest::newRow("other scheme stays") << QStringList{"vornemo", "http://x/y"} << "http://x/y";
+    }
+    void commandLineFile() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, file);
+        QCOMPARE(::commandLineFile(args).value_or(QString()), file);
+    }
+
+    void droppedFileOpensAfterTheSaveQuestion() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("dropped.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("from the file manager\r\n");
+        f.close();
+
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        w.editor()->setText("unsaved");
+        w.editor()->setModified(true);
+        auto drop = [&] {
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(path)});
+            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w.editor()->viewport(), &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w.editor()->viewport(), &event);
+            QCoreApplication::processEvents();
+        };
+        // Escape in the question abandons the drop: nothing changes.
+        prompts.answers.enqueue(Prompts::Answer::Dismissed);
+        drop();
+        QCOMPARE(prompts.questions.size(), 1);
+        QCOMPARE(w.editor()->text(), QStringLiteral("unsaved"));
+        // "No" discards the edits and opens the dropped file.
+        prompts.answers.enqueue(Prompts::Answer::No);
+        drop();
+        QCOMPARE(w.main->windowTitle(), path);
+        QVERIFY(w.editor()->text().startsWith("from the file manager"));
+        QVERIFY(!w.editor()->isModified());
+    }
+
+    void everyControlHasAnAccessibleName() {
+        WindowFixture w;
+        w.main->ui()->ToolBar->show();
+        QStringList unnamed;
+        const auto windows = QApplication::topLevelWidgets();
+        for (QWidget *top : windows) {
+            for (QWidget *widget : top->findChildren<QWidget *>()) {
+                const bool control = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
+                                     || qobject_cast<QComboBox *>(widget) || qobject_cast<QPlainTextEdit *>(widget)
+                                     || widget == w.editor();
+                if (!control || widget->objectName().startsWith("qt_"))
+                    continue;
+                QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+                if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
+                    unnamed << top->objectName() + "/" + widget->objectName() + " (" + widget->metaObject()->className() + ")";
+            }
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+        for (QAction *action : w.main->findChildren<QAction *>()) {
+            if (!action->isSeparator() && !action->menu() && action->property("separatorWidth").isNull())
+                QVERIFY2(!action->text().remove('&').trimmed().isEmpty(), qPrintable(action->objectName()));
+        }
+    }
+};
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
