@@ -2,10 +2,8 @@
 
 #include "app/activation.h"
 #include "app/mainform.h"
-#include "ui_about.h"
 #include "ui_ersetzen.h"
 #include "ui_suchen.h"
-#include "ui_zusatz.h"
 
 TAboutBox *AboutBox = nullptr;
 TSearchDialog *SearchDialog = nullptr;
@@ -19,13 +17,6 @@ FormWindow<UiClass>::FormWindow(QWidget *parent) : QDialog(parent), m_ui(std::ma
 
 template <class UiClass> FormWindow<UiClass>::~FormWindow() = default;
 
-TAboutBox::TAboutBox(QWidget *parent) : FormWindow(parent) {
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setFixedSize(size());
-    connect(ui()->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui()->BitBtn2, &QPushButton::clicked, this, [] { InfoForm->show(); });
-}
-
 TSearchDialog::TSearchDialog(QWidget *parent) : FormWindow(parent) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
@@ -36,14 +27,6 @@ TFindReplace::TFindReplace(QWidget *parent) : FormWindow(parent) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
     setModal(true);
-}
-
-TInfoForm::TInfoForm(QWidget *parent) : FormWindow(parent) {
-    // Modeless and beside the main window: a tool of its own, not a child dialog.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
-    setModal(false);
-    connect(ui()->BitBtn1, &QPushButton::clicked, this, &QWidget::hide);
 }
 
 TMainForm *createWindows(std::optional<QString> commandLineFile) {

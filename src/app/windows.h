@@ -6,11 +6,12 @@
 #include <memory>
 #include <optional>
 
+#include "tools/about.h"
+#include "tools/zusatz.h"
+
 namespace Ui {
-class TAboutBox;
 class TSearchDialog;
 class TFindReplace;
-class TInfoForm;
 } // namespace Ui
 
 class TMainForm;
@@ -26,10 +27,6 @@ private:
     std::unique_ptr<UiClass> m_ui;
 };
 
-class TAboutBox : public FormWindow<Ui::TAboutBox> {
-public:
-    explicit TAboutBox(QWidget *parent = nullptr);
-};
 class TSearchDialog : public FormWindow<Ui::TSearchDialog> {
 public:
     explicit TSearchDialog(QWidget *parent = nullptr);
@@ -37,10 +34,6 @@ public:
 class TFindReplace : public FormWindow<Ui::TFindReplace> {
 public:
     explicit TFindReplace(QWidget *parent = nullptr);
-};
-class TInfoForm : public FormWindow<Ui::TInfoForm> {
-public:
-    explicit TInfoForm(QWidget *parent = nullptr);
 };
 
 extern TAboutBox *AboutBox;
