@@ -44,6 +44,11 @@ void TAboutBox::BitBtn2Click() {
     InfoForm->activateWindow();
 }
 
+void TAboutBox::done(int result) {
+    emit closing();
+    QDialog::done(result);
+}
+
 void TAboutBox::keyPressEvent(QKeyEvent *event) {
     // No cancel button: Escape does nothing.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {

@@ -18,6 +18,11 @@ public:
 
     void BitBtn1Click();
     void BitBtn2Click();
+    void done(int result) override;
+
+signals:
+    // Just before the box hides, while the focus is still in it.
+    void closing();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

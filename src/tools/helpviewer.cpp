@@ -164,6 +164,9 @@ bool HelpViewer::start(const QByteArray &data) {
     process.setArguments({QStringLiteral("-c"), QStringLiteral("exec 0<>\"$1\"; shift; exec \"$@\""),
                           QStringLiteral("sh"), QFile::decodeName(path), assistant, QStringLiteral("-collectionFile"),
                           collectionFile(), QStringLiteral("-enableRemoteControl")});
+    // Its messages must not hold this program's output open after it ends.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
         ::close(fd);
