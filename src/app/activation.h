@@ -20,6 +20,9 @@ public:
 
     void addModeless(QWidget *window);
     QWidget *record() const { return m_record; }
+    // A modal dialog puts back, when it closes, the record it found when it
+    // opened: closing it never activates the main window.
+    void restoreRecord(QWidget *window) { m_record = window; }
 
 signals:
     void mainWindowActivated();

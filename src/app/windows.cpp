@@ -2,35 +2,11 @@
 
 #include "app/activation.h"
 #include "app/mainform.h"
-#include "ui_about.h"
-#include "ui_zusatz.h"
 
 TAboutBox *AboutBox = nullptr;
 TSearchDialog *SearchDialog = nullptr;
 TFindReplace *FindReplace = nullptr;
 TInfoForm *InfoForm = nullptr;
-
-template <class UiClass>
-FormWindow<UiClass>::FormWindow(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<UiClass>()) {
-    m_ui->setupUi(this);
-}
-
-template <class UiClass> FormWindow<UiClass>::~FormWindow() = default;
-
-TAboutBox::TAboutBox(QWidget *parent) : FormWindow(parent) {
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setFixedSize(size());
-    connect(ui()->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui()->BitBtn2, &QPushButton::clicked, this, [] { InfoForm->show(); });
-}
-
-TInfoForm::TInfoForm(QWidget *parent) : FormWindow(parent) {
-    // Modeless and beside the main window: a tool of its own, not a child dialog.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
-    setModal(false);
-    connect(ui()->BitBtn1, &QPushButton::clicked, this, &QWidget::hide);
-}
 
 TMainForm *createWindows(std::optional<QString> commandLineFile) {
     // The pictures live in a static library: make sure they are linked in.

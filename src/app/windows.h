@@ -4,37 +4,12 @@
 
 #include "search/ersetzen.h"
 #include "search/suchen.h"
+#include "tools/about.h"
+#include "tools/zusatz.h"
 
-#include <QDialog>
-#include <memory>
 #include <optional>
 
-namespace Ui {
-class TAboutBox;
-class TInfoForm;
-} // namespace Ui
-
 class TMainForm;
-
-// Each window owns its layout, built from the form data.
-template <class UiClass> class FormWindow : public QDialog {
-public:
-    explicit FormWindow(QWidget *parent = nullptr);
-    ~FormWindow() override;
-    UiClass *ui() const { return m_ui.get(); }
-
-private:
-    std::unique_ptr<UiClass> m_ui;
-};
-
-class TAboutBox : public FormWindow<Ui::TAboutBox> {
-public:
-    explicit TAboutBox(QWidget *parent = nullptr);
-};
-class TInfoForm : public FormWindow<Ui::TInfoForm> {
-public:
-    explicit TInfoForm(QWidget *parent = nullptr);
-};
 
 extern TAboutBox *AboutBox;
 extern TSearchDialog *SearchDialog;

@@ -1,1 +1,32 @@
-target_sources(vornemo_gui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/helpcommands.cpp)
+target_sources(vornemo_core PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/helpviewer.h ${CMAKE_CURRENT_SOURCE_DIR}/helpviewer.cpp)
+target_sources(vornemo_gui PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/helpcommands.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/decorations.h ${CMAKE_CURRENT_SOURCE_DIR}/decorations.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/about.h ${CMAKE_CURRENT_SOURCE_DIR}/about.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/zusatz.h ${CMAKE_CURRENT_SOURCE_DIR}/zusatz.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/images/about.qrc)
+
+# The manual: help pages compiled into the collection "Vornemo" beside the
+# program, and installed to the data folder where the program also looks.
+include(GNUInstallDirs)
+target_compile_definitions(vornemo_core PRIVATE
+  VORNEMO_DATADIR="${CMAKE_INSTALL_FULL_DATADIR}/vornemo")
+find_program(QHELPGENERATOR NAMES qhelpgenerator
+  HINTS ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_LIBEXECS} /usr/lib/qt6/libexec ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}
+  REQUIRED)
+set(VORNEMO_HELP_DIR ${CMAKE_SOURCE_DIR}/help)
+file(GLOB VORNEMO_HELP_SOURCES CONFIGURE_DEPENDS ${VORNEMO_HELP_DIR}/*)
+set(VORNEMO_HELP_STAGE ${CMAKE_BINARY_DIR}/help-src)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/Vornemo.qhc ${CMAKE_BINARY_DIR}/Vornemo.qch
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${VORNEMO_HELP_STAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${VORNEMO_HELP_DIR} ${VORNEMO_HELP_STAGE}
+  COMMAND ${QHELPGENERATOR} -s ${VORNEMO_HELP_STAGE}/vornemo.qhcp -o ${VORNEMO_HELP_STAGE}/Vornemo.qhc
+  COMMAND ${CMAKE_COMMAND} -E copy ${VORNEMO_HELP_STAGE}/Vornemo.qhc ${VORNEMO_HELP_STAGE}/Vornemo.qch ${CMAKE_BINARY_DIR}
+  DEPENDS ${VORNEMO_HELP_SOURCES}
+  COMMENT "Building the help collection Vornemo"
+  VERBATIM)
+add_custom_target(vornemo_help ALL DEPENDS ${CMAKE_BINARY_DIR}/Vornemo.qhc)
+install(FILES ${CMAKE_BINARY_DIR}/Vornemo.qhc ${CMAKE_BINARY_DIR}/Vornemo.qch
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/vornemo)

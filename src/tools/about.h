@@ -1,0 +1,33 @@
+#pragma once
+// The About box: a borderless panel with the product name, the version, two
+// links, the maker's line, "OK" and "General information".
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TAboutBox;
+}
+
+class TAboutBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAboutBox(QWidget *parent = nullptr);
+    ~TAboutBox() override;
+    Ui::TAboutBox *ui() const { return m_ui.get(); }
+
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void done(int result) override;
+
+signals:
+    // Just before the box hides, while the focus is still in it.
+    void closing();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::TAboutBox> m_ui;
+};

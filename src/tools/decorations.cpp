@@ -1,0 +1,105 @@
+#include "tools/decorations.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+
+ShadowLabel::ShadowLabel(QWidget *parent) : QLabel(parent) {}
+
+void ShadowLabel::setStyleColor(const QColor &color) {
+    m_styleColor = color;
+    update();
+}
+
+void ShadowLabel::setShadowOffset(const QPoint &offset) {
+    m_offset = offset;
+    update();
+}
+
+void ShadowLabel::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setFont(font());
+    const QRect area = contentsRect();
+    const int flags = int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0);
+    painter.setPen(m_styleColor);
+    painter.drawText(area.translated(m_offset), flags, text());
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(area, flags, text());
+}
+
+HighlightLabel::HighlightLabel(QWidget *parent) : ShadowLabel(parent) {
+    setShadowOffset({1, 1});
+    setStyleColor(palette().color(QPalette::Light));
+}
+
+void HighlightLabel::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::PaletteChange)
+        setStyleColor(palette().color(QPalette::Light));
+    ShadowLabel::changeEvent(event);
+}
+
+RaisedBevel::RaisedBevel(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void RaisedBevel::setBevelWidth(int width) {
+    m_width = width;
+    update();
+}
+
+void RaisedBevel::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    const QColor light = palette().color(QPalette::Light);
+    const QColor dark = palette().color(QPalette::Dark);
+    const int w = width(), h = height();
+    for (int i = 0; i < m_width; ++i) {
+        // Light along the top and left, shadow along the bottom and right.
+        painter.setPen(light);
+        painter.drawLine(i, i, w - 1 - i, i);
+        painter.drawLine(i, i, i, h - 1 - i);
+        painter.setPen(dark);
+        painter.drawLine(i, h - 1 - i, w - 1 - i, h - 1 - i);
+        painter.drawLine(w - 1 - i, i, w - 1 - i, h - 1 - i);
+    }
+}
+
+WebLinkLabel::WebLinkLabel(QWidget *parent) : QLabel(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void WebLinkLabel::setHover(bool hover) {
+    if (hover == m_hover)
+        return;
+    m_hover = hover;
+    if (hover) {
+        m_normalPalette = palette();
+        m_normalFont = font();
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, Qt::blue);
+        setPalette(p);
+        QFont f = font();
+        f.setUnderline(true);
+        setFont(f);
+    } else {
+        setPalette(m_normalPalette);
+        setFont(m_normalFont);
+    }
+}
+
+void WebLinkLabel::enterEvent(QEnterEvent *event) {
+    setHover(true);
+    QLabel::enterEvent(event);
+}
+
+void WebLinkLabel::leaveEvent(QEvent *event) {
+    setHover(false);
+    QLabel::leaveEvent(event);
+}
+
+void WebLinkLabel::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit activated(QUrl(m_target));
+    QLabel::mouseReleaseEvent(event);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Shows the program's manual in Qt Assistant. One Assistant is kept per help
+// collection and driven by its remote-control commands, so every help request
+// reuses the same help window. Assistant runs detached and stays open after
+// the program ends; a later run of the program finds it again through a named
+// pipe in the user's runtime folder.
+
+#include <QString>
+#include <QStringList>
+#include <sys/types.h>
+
+class HelpViewer {
+public:
+    enum class Request { Contents, KeywordIndex, HelpOnHelp };
+
+    // Where things are looked for; the defaults are the installed places.
+    struct Places {
+        QString programDir;         // the collection beside the program comes first
+        QStringList dataDirs;       // then <dir>/vornemo/ in each of these
+        QString documentationDir;   // Qt's documentation, for Assistant's own manual
+        QString runtimeDir;         // where the pipe to Assistant lives
+    };
+    static Places defaultPlaces();
+
+    explicit HelpViewer(Places places = defaultPlaces());
+    ~HelpViewer();
+    HelpViewer(const HelpViewer &) = delete;
+    HelpViewer &operator=(const HelpViewer &) = delete;
+
+    // The one viewer of the running program.
+    static HelpViewer &instance();
+
+    static inline const QString CollectionName = QStringLiteral("Vornemo.qhc");
+    static inline const QString Namespace = QStringLiteral("vornemo.manual.24");
+    static QString pageUrl(const QString &page);
+
+    // Assistant's executable, or empty when none is installed.
+    static QString program();
+    // The collection found by its name, or the bare name when there is none
+    // (Assistant then says itself that it is missing).
+    QString collectionFile() const;
+    // The remote-control commands that answer a request.
+    QStringList commands(Request request) const;
+    QString pipePath() const;
+
+    // Sends the request to the running Assistant, starting one if needed.
+    // False when no Assistant could be reached or started.
+    bool show(Request request);
+    bool showUrl(const QString &url);
+
+private:
+    bool send(const QStringList &commands);
+    bool writeTo(int fd, const QByteArray &data);
+    bool start(const QByteArray &data);
+
+    Places m_places;
+    int m_pipe = -1;   // held open while the Assistant we started may not have opened it yet
+    pid_t m_pid = 0;   // the Assistant this run started
+};

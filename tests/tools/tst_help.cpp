@@ -1,0 +1,281 @@
+// The manual, the help commands, the About box and the information window.
+
+#include "app/activation.h"
+#include "tools/decorations.h"
+#include "tools/helpviewer.h"
+#include "ui_about.h"
+#include "ui_mainform.h"
+#include "ui_zusatz.h"
+#include "windowfixture.h"
+
+#include <QHelpEngineCore>
+#include <QHelpLink>
+#include <QTimer>
+#include <QtTest>
+#include <csignal>
+
+class TestHelp : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir bin, runtime;
+    QStringList standInPids;
+
+    QString standInFile(const QString &name) const { return bin.filePath(name); }
+    static QStringList lines(const QString &path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    static QString engineFile(const QTemporaryDir &dir) {
+        // Qt Help may write to a collection: work on a copy.
+        QFile::copy(QStringLiteral(VORNEMO_COLLECTION), dir.filePath("Vornemo.qhc"));
+        QFile::copy(QFileInfo(QStringLiteral(VORNEMO_COLLECTION)).path() + "/Vornemo.qch", dir.filePath("Vornemo.qch"));
+        return dir.filePath("Vornemo.qhc");
+    }
+
+private slots:
+    void initTestCase() {
+        // A stand-in Assistant on the path records its arguments and every
+        // remote-control command it receives.
+        QFile script(standInFile("assistant-qt6"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "dir=$(dirname \"$0\")\n"
+                     "echo $$ >> \"$dir/pids\"\n"
+                     "printf '%s\\n' \"$*\" >> \"$dir/args\"\n"
+                     "while IFS= read -r line; do printf '%s\\n' \"$line\" >> \"$dir/commands\"; done\n");
+        script.close();
+        QFile::setPermissions(script.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", (bin.path() + ":/usr/bin:/bin").toLocal8Bit());
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    }
+    void cleanupTestCase() {
+        for (const QString &pid : lines(standInFile("pids")))
+            ::kill(pid.toInt(), SIGTERM);
+    }
+
+    void collectionHoldsThePages_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("contents") << "index.html" << "Contents";
+        QTest::newRow("find dialogs") << "search.html" << "Find &amp; Replace dialog";
+        QTest::newRow("spell checker") << "spell.html" << "Language Dictionaries";
+        QTest::newRow("margins") << "printing.html" << "margins";
+        QTest::newRow("encodings") << "files.html" << "windows-1252";
+        QTest::newRow("backups") << "files.html" << "letter.~xt";
+        QTest::newRow("settings file") << "settings.html" << "vornemo/vornemo.reg";
+        QTest::newRow("log file") << "settings.html" << "Vornemo-log.txt";
+        QTest::newRow("using help") << "usinghelp.html" << "Index";
+    }
+    void collectionHoldsThePages() {
+        QFETCH(QString, page);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        QHelpEngineCore engine(engineFile(dir));
+        QVERIFY2(engine.setupData(), qPrintable(engine.error()));
+        QVERIFY(engine.registeredDocumentations().contains(HelpViewer::Namespace));
+        const QByteArray data = engine.fileData(QUrl(HelpViewer::pageUrl(page)));
+        QVERIFY2(data.contains(text.toUtf8()), qPrintable(page));
+    }
+
+    void keywordIndexLeadsToPages_data() {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("find") << "Find" << "search.html";
+        QTest::newRow("margins") << "Margins" << "printing.html";
+        QTest::newRow("line breaks") << "Line breaks" << "files.html";
+        QTest::newRow("settings") << "vornemo.reg" << "settings.html";
+        QTest::newRow("log") << "Vornemo-log.txt" << "settings.html";
+        QTest::newRow("shortcuts") << "Keyboard shortcuts" << "keys.html";
+    }
+    void keywordIndexLeadsToPages() {
+        QFETCH(QString, keyword);
+        QFETCH(QString, page);
+        QTemporaryDir dir;
+        QHelpEngineCore engine(engineFile(dir));
+        QVERIFY(engine.setupData());
+        const QList<QHelpLink> links = engine.documentsForKeyword(keyword);
+        QCOMPARE(links.size(), 1);
+        QCOMPARE(links.first().url.path(), QStringLiteral("/doc/") + page);
+    }
+
+    void collectionIsFoundBesideTheProgramFirst_data() {
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("both") << true << true << "program";
+        QTest::newRow("installed only") << false << true << "data";
+        QTest::newRow("none: the bare name") << false << false << "Vornemo.qhc";
+    }
+    void collectionIsFoundBesideTheProgramFirst() {
+        QFETCH(bool, beside);
+        QFETCH(bool, installed);
+        QFETCH(QString, found);
+        QTemporaryDir root;
+        QDir(root.path()).mkpath("program");
+        QDir(root.path()).mkpath("data/vornemo");
+        if (beside)
+            QFile(root.filePath("program/Vornemo.qhc")).open(QIODevice::WriteOnly);
+        if (installed)
+            QFile(root.filePath("data/vornemo/Vornemo.qhc")).open(QIODevice::WriteOnly);
+        HelpViewer viewer({root.filePath("program"), {root.filePath("nothing"), root.filePath("data")}, {}, {}});
+        const QString expected = found == "program" ? root.filePath("program/Vornemo.qhc")
+                                 : found == "data"  ? root.filePath("data/vornemo/Vornemo.qhc")
+                                                    : found;
+        QCOMPARE(viewer.collectionFile(), expected);
+    }
+
+    void helpOnHelpUsesAssistantsManualWhenInstalled_data() {
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<QString>("request");
+        QTest::newRow("installed") << true << "register ";
+        QTest::newRow("missing") << false << "setSource " + HelpViewer::pageUrl("usinghelp.html");
+    }
+    void helpOnHelpUsesAssistantsManualWhenInstalled() {
+        QFETCH(bool, manual);
+        QFETCH(QString, request);
+        QTemporaryDir docs;
+        if (manual)
+            QFile(docs.filePath("qtassistant.qch")).open(QIODevice::WriteOnly);
+        HelpViewer viewer({{}, {}, docs.path(), {}});
+        const QStringList commands = viewer.commands(HelpViewer::Request::HelpOnHelp);
+        if (manual) {
+            QCOMPARE(commands.first(), request + docs.filePath("qtassistant.qch"));
+            QVERIFY(commands.last().startsWith("setSource qthelp://org.qt-project.qtassistant."));
+        } else {
+            QCOMPARE(commands, QStringList{request});
+        }
+    }
+
+    // Runs in order: the first command starts the stand-in, the others reuse it.
+    void helpCommandsDriveOneAssistant_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList contents{"show contents", "setSource " + HelpViewer::pageUrl("index.html"), "syncContents"};
+        QTest::newRow("Contents") << "Contents" << contents;
+        QTest::newRow("Key Word Help") << "KeyWord" << QStringList{"show index"};
+        QTest::newRow("help button") << "HelpBtn" << contents;
+        QTest::newRow("Help on Help") << "HH"
+                                      << HelpViewer::instance().commands(HelpViewer::Request::HelpOnHelp);
+    }
+    void helpCommandsDriveOneAssistant() {
+        QFETCH(QString, action);
+        QFETCH(QStringList, expected);
+        WindowFixture w;
+        w.editor()->setFocus();
+        const qsizetype before = lines(standInFile("commands")).size();
+        w.main->findChild<QAction *>(action)->trigger();
+        QTRY_COMPARE(lines(standInFile("commands")).mid(before), expected);
+        const QStringList args = lines(standInFile("args"));
+        QCOMPARE(args.size(), 1);
+        QVERIFY(args.first().endsWith(" -enableRemoteControl"));
+        QVERIFY(args.first().startsWith("-collectionFile "));
+        QVERIFY(w.editor()->hasFocus());
+    }
+
+    void aLaterRunFindsTheAssistantLeftOpen() {
+        // A fresh viewer, as in the next run of the program, finds the pipe's reader.
+        HelpViewer later;
+        const qsizetype before = lines(standInFile("commands")).size();
+        QVERIFY(later.show(HelpViewer::Request::KeywordIndex));
+        QTRY_COMPARE(lines(standInFile("commands")).mid(before), QStringList{"show index"});
+        QCOMPARE(lines(standInFile("args")).size(), 1);
+    }
+
+    void aboutBoxLayout_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bevel") << "ktMultiBevel1" << QRect(0, 0, 357, 250) << "";
+        QTest::newRow("frame") << "Bevel1" << QRect(16, 8, 329, 193) << "";
+        QTest::newRow("icon") << "Image1" << QRect(32, 24, 33, 33) << "";
+        QTest::newRow("name") << "KLabel21" << QRect(64, 8, 281, 75) << "Vornemo";
+        QTest::newRow("version") << "DRLabel1" << QRect(160, 80, 76, 19) << "Version 2.4";
+        QTest::newRow("mail") << "EmailLink" << QRect(136, 112, 104, 13) << "Email Vornemo";
+        QTest::newRow("web") << "WebLink" << QRect(128, 136, 115, 13) << "About the Project";
+        QTest::newRow("maker") << "Label4" << QRect(48, 176, 270, 16) << "Made by the Vornemo developers";
+        QTest::newRow("OK") << "BitBtn1" << QRect(32, 216, 75, 25) << "OK";
+        QTest::newRow("information") << "BitBtn2" << QRect(160, 216, 175, 25) << "General information";
+    }
+    void aboutBoxLayout() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        WindowFixture w({}, std::nullopt, false);
+        QCOMPARE(AboutBox->size(), QSize(357, 250));
+        QVERIFY(AboutBox->windowFlags() & Qt::FramelessWindowHint);
+        auto *widget = AboutBox->findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(), geometry);
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            QCOMPARE(label->text(), text);
+        if (auto *button = qobject_cast<QPushButton *>(widget))
+            QCOMPARE(button->text(), text);
+    }
+
+    void aboutBoxLettering() {
+        WindowFixture w({}, std::nullopt, false);
+        Ui::TAboutBox &u = *AboutBox->ui();
+        AboutBox->ensurePolished();
+        u.KLabel21->ensurePolished();
+        u.DRLabel1->ensurePolished();
+        QCOMPARE(u.KLabel21->font().pixelSize(), 64);
+        QVERIFY(u.KLabel21->font().bold());
+        QCOMPARE(u.KLabel21->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(u.KLabel21->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(u.KLabel21->styleColor(), QColor(0xFF, 0xFF, 0x80)); // stored as 80FFFF, blue-green-red
+        QCOMPARE(u.KLabel21->shadowOffset(), QPoint(4, -4));
+        QCOMPARE(u.DRLabel1->font().pixelSize(), 16);
+        QCOMPARE(u.DRLabel1->shadowOffset(), QPoint(1, 1));
+        QVERIFY(u.BitBtn1->isDefault());
+        QVERIFY(u.EmailLink->target().startsWith("mailto:"));
+    }
+
+    void linkLabelHighlightsUnderTheMouse() {
+        WebLinkLabel label;
+        label.setTarget("mailto:someone@example.org");
+        QSignalSpy clicked(&label, &WebLinkLabel::activated);
+        const QColor normal = label.palette().color(QPalette::WindowText);
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QApplication::sendEvent(&label, &enter);
+        QVERIFY(label.isHighlighted());
+        QCOMPARE(label.palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QVERIFY(label.font().underline());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&label, &leave);
+        QCOMPARE(label.palette().color(QPalette::WindowText), normal);
+        QVERIFY(!label.font().underline());
+        QTest::mouseClick(&label, Qt::LeftButton);
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.first().first().toUrl(), QUrl("mailto:someone@example.org"));
+    }
+
+    void informationWindowLayout() {
+        WindowFixture w({}, std::nullopt, false);
+        Ui::TInfoForm &u = *InfoForm->ui();
+        QCOMPARE(InfoForm->windowTitle(), QStringLiteral("General Information"));
+        QCOMPARE(InfoForm->size(), QSize(457, 328));
+        QCOMPARE(u.Memo1->geometry(), QRect(8, 8, 441, 265));
+        QCOMPARE(u.BitBtn1->geometry(), QRect(199, 288, 75, 25));
+        QVERIFY(u.BitBtn1->isDefault());
+        QVERIFY(u.Memo1->isReadOnly());
+        const QStringList expected{QString(43, ' ') + "VORNEMO",
+                                   QString(43, ' ') + "Version 2.4",
+                                   "",
+                                   "    Vornemo is a text Editor using ASCII and RichEdit Text, it is ",
+                                   "    designed as an alternative to the Windows NotePad,",
+                                   "    incorporating a toolbar and more functions",
+                                   QString(9, ' ')};
+        QCOMPARE(u.Memo1->toPlainText().split('\n'), expected);
+        u.Memo1->ensurePolished();
+        QCOMPARE(u.Memo1->font().pixelSize(), 13);
+        QVERIFY(u.Memo1->font().bold());
+        QCOMPARE(u.Memo1->palette().color(QPalette::Text), QColor(0, 0, 0x80));
+    }
+};
+
+QTEST_MAIN(TestHelp)
+#include "tst_help.moc"
