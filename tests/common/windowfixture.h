@@ -12,22 +12,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <optional>
 
 class WindowFixture {
 public:
-    // storeText: the settings file's content before start-up, if any (an
-    // empty text gives an empty file).
-    explicit WindowFixture(const std::optional<QByteArray> &storeText = std::nullopt,
-                           std::optional<QString> file = std::nullopt, bool show = true) {
+    // storeText: the settings file's content before start-up, if any.
+    explicit WindowFixture(const QByteArray &storeText = {}, std::optional<QString> file = std::nullopt,
+                           bool show = true) {
         qputenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit());
         // The log of runs is written to the current folder: a private one.
         QDir::setCurrent(configDir.path());
-        if (storeText) {
+        if (!storeText.isEmpty()) {
             QDir().mkpath(QFileInfo(TRegIniFile::filePath()).path());
             QFile f(TRegIniFile::filePath());
             if (f.open(QIODevice::WriteOnly))
-                f.write(*storeText);
+                f.write(storeText);
         }
         main.reset(createWindows(std::move(file)));
         if (show) {

@@ -63,7 +63,6 @@ private slots:
             c = char(random.bounded(256));
         const QByteArray position = "[HKEY_CURRENT_USER\\vornemo\\Position]\r\n\"Width\"=\"700\"\r\n";
         QTest::newRow("random bytes") << noise << 600;
-        QTest::newRow("empty") << QByteArray() << 600;
         QTest::newRow("a 100 MB line") << "REGEDIT4\r\n" + QByteArray(100 << 20, 'x') + "\r\n" + position << 700;
         QTest::newRow("a bracket that never closes")
             << regFile(position.left(position.indexOf(']')) + position.mid(position.indexOf(']') + 1)) << 600;

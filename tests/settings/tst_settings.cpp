@@ -112,6 +112,7 @@ private slots:
     void namesWithLineBreaksAreRefused();
     void brokenKeyHeaderHidesItsValues_data();
     void brokenKeyHeaderHidesItsValues();
+    void emptyFileReadsAsNewStore();
     void concurrentWritersLoseNothing();
     void uncreatableFolder();
     void readOnlyFolderStillReads();
@@ -697,6 +698,15 @@ void TestSettings::brokenKeyHeaderHidesItsValues_data() {
     QTest::newRow("indented, never closed") << QByteArray("  [HKEY_CURRENT_USER\\vornemo\\Font");
     QTest::newRow("empty bracket") << QByteArray("[");
     QTest::newRow("key deletion") << QByteArray("[-HKEY_CURRENT_USER\\vornemo\\Font]");
+}
+
+void TestSettings::emptyFileReadsAsNewStore() {
+    writeStore(QByteArray());
+    TRegIniFile reg;
+    QCOMPARE(reg.ReadInteger(QStringLiteral("Position"), QStringLiteral("Width"), 600), 600);
+    QCOMPARE(storeBytes(), kNewFile);
+    reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("Width"), 700);
+    QCOMPARE(reg.ReadInteger(QStringLiteral("Position"), QStringLiteral("Width"), 600), 700);
 }
 
 // Values below a header that cannot be read belong to no key: they are

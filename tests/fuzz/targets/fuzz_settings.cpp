@@ -53,7 +53,12 @@ void readsAreSound(const TRegIniFile &reg, const QString &section, const QString
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    home = new QTemporaryDir;
+    // Each write syncs the file; in memory that costs nothing.
+    home = new QTemporaryDir(QStringLiteral("/dev/shm/vornemo-fuzz-XXXXXX"));
+    if (!home->isValid()) {
+        delete home;
+        home = new QTemporaryDir;
+    }
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->path()));
     QDir().mkpath(home->path() + QStringLiteral("/vornemo"));
     // Qt's caches fill on first use; filling them here keeps them out of the
