@@ -27,7 +27,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr size_t Piece = 128 * 1024;
+constexpr size_t Piece = 96 * 1024;
 bool armed = false;
 long steps = 0;
 long killAt = 0;

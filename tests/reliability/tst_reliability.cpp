@@ -81,8 +81,10 @@ private slots:
         bool canClose = false;
         w.main->FormCloseQuery(canClose);
         QVERIFY(canClose);
+        // Everything before the key the program writes to stays as it was.
         const QByteArray after = w.storeText();
-        QVERIFY(after.startsWith(store));
+        QVERIFY(after.startsWith(store.left(store.indexOf("[HKEY_CURRENT_USER\\vornemo\\Position]"))));
+        QVERIFY(after.size() >= store.size());
         TRegIniFile reg;
         QCOMPARE(reg.ReadInteger(QStringLiteral("Position"), QStringLiteral("Width"), 0), 610);
         QCOMPARE(reg.ReadInteger(QStringLiteral("Position"), QStringLiteral("Height"), 0), 410);
@@ -99,8 +101,8 @@ private slots:
         const QString path = dir.filePath("letter.txt");
         const QString backupPath = dir.filePath("letter.~xt");
         const QString newTextPath = dir.filePath("new-text");
-        const QByteArray oldText = document("old", 110000);
-        const QByteArray newText = document("new", 120000);
+        const QByteArray oldText = document("old", 170000);
+        const QByteArray newText = document("new", 180000);
         QVERIFY(oldText.size() > 5000000);
         writeFile(newTextPath, newText);
         const QStringList fixed = {QStringLiteral("save"), path, newTextPath};
@@ -108,11 +110,11 @@ private slots:
 
         // A save that is not killed tells how many steps it takes.
         writeFile(path, oldText);
-        const Run whole = runHelper(fixed + QStringList{QStringLiteral("0"), backupFlag});
-        QVERIFY2(whole.status == QProcess::NormalExit && whole.exitCode == 0, whole.output.constData());
-        QVERIFY(whole.output.startsWith("steps "));
-        const int steps = whole.output.mid(6).trimmed().toInt();
-        QVERIFY2(steps >= 50, whole.output.constData());
+        const Run full = runHelper(fixed + QStringList{QStringLiteral("0"), backupFlag});
+        QVERIFY2(full.status == QProcess::NormalExit && full.exitCode == 0, full.output.constData());
+        QVERIFY(full.output.startsWith("steps "));
+        const int steps = full.output.mid(6).trimmed().toInt();
+        QVERIFY2(steps >= 50, full.output.constData());
         QVERIFY(readFile(path) == newText);
         QCOMPARE(QFile::exists(backupPath), backup);
 
@@ -167,7 +169,9 @@ private slots:
             if (!together)
                 QVERIFY(first.waitForFinished(-1));
             second.start(QStringLiteral(SAVEHELPER), {"save", path, dir.filePath("b"), "0", "1"});
-            QVERIFY(first.waitForFinished(-1) && second.waitForFinished(-1));
+            QVERIFY(second.waitForFinished(-1));
+            if (together)
+                QVERIFY(first.state() == QProcess::NotRunning || first.waitForFinished(-1));
             QCOMPARE(first.exitCode(), 0);
             QCOMPARE(second.exitCode(), 0);
             const QByteArray left = readFile(path);
