@@ -15,11 +15,15 @@
 namespace {
 QTemporaryDir *home = nullptr;
 
-QList<QByteArray> lines(QByteArray bytes) {
-    bytes.replace("\r\n", "\n");
+// The lines as the store reads them: a line ends at LF, and a CR right
+// before that LF belongs to the line ending.
+QList<QByteArray> lines(const QByteArray &bytes) {
     QList<QByteArray> out = bytes.split('\n');
     if (!out.isEmpty() && out.last().isEmpty())
         out.removeLast();
+    for (QByteArray &line : out)
+        if (line.endsWith('\r'))
+            line.chop(1);
     return out;
 }
 
