@@ -15,14 +15,14 @@
 namespace {
 QTemporaryDir *home = nullptr;
 
-// The lines as the store reads them: a line ends at LF, and a CR right
-// before that LF belongs to the line ending.
+// The lines of a file, CRs at their ends left out: a CR that ended a file
+// without a line break joins the CR LF a write adds after it.
 QList<QByteArray> lines(const QByteArray &bytes) {
     QList<QByteArray> out = bytes.split('\n');
     if (!out.isEmpty() && out.last().isEmpty())
         out.removeLast();
     for (QByteArray &line : out)
-        if (line.endsWith('\r'))
+        while (line.endsWith('\r'))
             line.chop(1);
     return out;
 }
