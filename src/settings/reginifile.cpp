@@ -96,11 +96,14 @@ QList<Line> splitLines(const QByteArray &bytes) {
     return lines;
 }
 
-// Any line in brackets starts a new key context, including the [-key]
-// deletions we do not act on: values after those belong to no key.
+// Any line that starts with a bracket starts a new key context, including
+// the [-key] deletions we do not act on and a header whose bracket never
+// closes: values after those belong to no key, so a broken header never
+// hands its values to the key above it.
 bool isBracketLine(const QByteArray &text) {
-    const QByteArray t = text.trimmed();
-    return t.startsWith('[') && t.endsWith(']');
+    qsizetype pos = 0;
+    skipBlanks(text, pos);
+    return pos < text.size() && text[pos] == '[';
 }
 
 std::optional<QString> keyHeaderPath(const QByteArray &text) {

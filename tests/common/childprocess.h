@@ -2,8 +2,9 @@
 // Runs one test function of this test program again in a child process,
 // for cases the test process itself cannot show: permission checks (which
 // never fail for root, so the child drops to the unprivileged user nobody)
-// and a write that fails part way (a small file-size limit, with SIGXFSZ
-// ignored so that the write reports the failure instead of killing us).
+// and a write that fails part way (a small soft file-size limit, with
+// SIGXFSZ ignored so that the write reports the failure instead of killing
+// us).
 //
 //     if (!inChildProcess()) {
 //         runInChild({.unprivileged = true});
@@ -47,7 +48,11 @@ inline void runInChild(const ChildLimits &limits) {
     child.setChildProcessModifier([dropRoot, fsize] {
         if (fsize >= 0) {
             ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{rlim_t(fsize), rlim_t(fsize)};
+            // Only the soft limit: the test may lift it again, as when
+            // space comes back or the user picks another disk.
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(fsize);
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (dropRoot) {

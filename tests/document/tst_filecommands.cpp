@@ -10,13 +10,16 @@
 #include "windowfixture.h"
 
 #include <QComboBox>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QByteArray everyByte() {
@@ -330,6 +333,125 @@ private slots:
         QCOMPARE(readFile(path), QByteArray("old\r\n"));
         QVERIFY(w.editor()->isModified());
         QCOMPARE(w.main->windowTitle(), QStringLiteral("Untitled - Vornemo"));
+    }
+
+    void fullDiskKeepsTheDocument() {
+        if (!inChildProcess()) {
+            runInChild({.fileSizeLimit = 256 * 1024});
+            return;
+        }
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("letter.txt");
+        const QByteArray old = QByteArray("the old text\r\n").repeated(1000);
+        writeFile(path, old);
+        w.editor()->setText(QString(QStringLiteral("a line of the new text\r\n")).repeated(40000));
+        makeChange(w, "typed");
+        const QString text = w.editor()->text();
+        saveAsThroughMenu(w, prompts, path);
+        QCOMPARE(prompts.errors, QStringList{"Failed to Save Stream."});
+        QCOMPARE(readFile(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"letter.txt"});
+        QVERIFY(w.editor()->isModified());
+        QCOMPARE(w.editor()->text(), text);
+        QCOMPARE(w.main->windowTitle(), QStringLiteral("Untitled - Vornemo"));
+
+        // With room again (another disk, or space freed) the same text saves.
+        rlimit limit{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &limit) == 0);
+        limit.rlim_cur = limit.rlim_max;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+        const QString elsewhere = dir.filePath("elsewhere.txt");
+        saveAsThroughMenu(w, prompts, elsewhere);
+        QCOMPARE(prompts.errors.size(), 1);
+        QCOMPARE(readFile(elsewhere), text.toUtf8());
+        QVERIFY(!w.editor()->isModified());
+        QCOMPARE(w.main->windowTitle(), elsewhere);
+        QCOMPARE(readFile(path), old);
+    }
+
+    void oddPathsOpenAndSave_data() {
+        QTest::addColumn<QString>("name"); // relative to a private folder
+        QTest::addColumn<QString>("linkTo"); // the file a symbolic link names
+        QTest::newRow("spaces") << "my letters/a letter.txt" << "";
+        QTest::newRow("quotes") << "say \"hi\" and 'bye'.txt" << "";
+        QTest::newRow("leading dash") << "-rf" << "";
+        QTest::newRow("two dashes") << "--help.txt" << "";
+        QTest::newRow("shell characters") << "$(touch pwned);`id`|&.txt" << "";
+        QTest::newRow("dotted folders") << "a.b/.hidden.d/letter.txt" << "";
+        QTest::newRow("symbolic link") << "link.txt" << "target.txt";
+        QTest::newRow("link into a dotted folder") << "link" << "x.y/target";
+    }
+    // Open and Save As work on exactly the file named, and nothing else in
+    // the folder changes.
+    void oddPathsOpenAndSave() {
+        QFETCH(QString, name);
+        QFETCH(QString, linkTo);
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        const QString file = linkTo.isEmpty() ? path : dir.filePath(linkTo);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()) && QDir().mkpath(QFileInfo(file).path()));
+        writeFile(file, "first\nsecond\n");
+        if (!linkTo.isEmpty())
+            QVERIFY(QFile::link(linkTo, path));
+        const auto listing = [&] {
+            QStringList all;
+            QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                all << it.next();
+            all.sort();
+            return all;
+        };
+        const QStringList before = listing();
+
+        openThroughMenu(w, prompts, path);
+        QCOMPARE(prompts.errors, QStringList());
+        QCOMPARE(prompts.messages, QStringList());
+        QCOMPARE(w.main->windowTitle(), path);
+        QCOMPARE(w.editor()->text(), QStringLiteral("first\nsecond\n"));
+        makeChange(w, "more ");
+        saveAsThroughMenu(w, prompts, path);
+        QCOMPARE(prompts.errors, QStringList());
+        QCOMPARE(readFile(file), QByteArray("more first\nsecond\n"));
+        QCOMPARE(listing(), before);
+        QCOMPARE(QFileInfo(path).isSymLink(), !linkTo.isEmpty());
+    }
+
+    // Qt turns a file name that is not UTF-8 into text that names another
+    // file; the program must then report the name as missing and never
+    // write to the file the bytes name.
+    void nameThatIsNotUtf8() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        const QByteArray native = QFile::encodeName(dir.path()) + "/caf\xe9.txt";
+        {
+            FILE *f = std::fopen(native.constData(), "wb");
+            QVERIFY(f);
+            std::fputs("latin-1 name", f);
+            std::fclose(f);
+        }
+        const QString decoded = QFile::decodeName(native);
+        if (QFile::encodeName(decoded) == native)
+            QSKIP("this Qt keeps file names that are not UTF-8");
+        makeChange(w, "mine");
+        prompts.answers.enqueue(Prompts::Answer::No);
+        openThroughMenu(w, prompts, decoded);
+        QCOMPARE(prompts.messages, QStringList{QStringLiteral("File \"%1\" File Not Found!").arg(decoded)});
+        QCOMPARE(w.editor()->text(), QStringLiteral("mine"));
+        saveAsThroughMenu(w, prompts, decoded);
+        QCOMPARE(prompts.errors, QStringList());
+        QCOMPARE(readFile(decoded), QByteArray("mine"));
+        FILE *f = std::fopen(native.constData(), "rb");
+        QVERIFY(f);
+        char buffer[64] = {};
+        const size_t got = std::fread(buffer, 1, sizeof buffer, f);
+        std::fclose(f);
+        QCOMPARE(QByteArray(buffer, qsizetype(got)), QByteArray("latin-1 name"));
     }
 
     void legacyDocumentAsksBeforeSavingAsUtf8_data() {

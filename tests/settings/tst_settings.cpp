@@ -110,6 +110,9 @@ private slots:
     void keysDeletedElsewhereAreRecreated();
     void namesWithLineBreaksAreRefused_data();
     void namesWithLineBreaksAreRefused();
+    void brokenKeyHeaderHidesItsValues_data();
+    void brokenKeyHeaderHidesItsValues();
+    void emptyFileReadsAsNewStore();
     void concurrentWritersLoseNothing();
     void uncreatableFolder();
     void readOnlyFolderStillReads();
@@ -689,8 +692,44 @@ void TestSettings::namesWithLineBreaksAreRefused() {
     QCOMPARE(storeBytes(), kNewFile);
 }
 
+void TestSettings::brokenKeyHeaderHidesItsValues_data() {
+    QTest::addColumn<QByteArray>("header");
+    QTest::newRow("bracket never closed") << QByteArray("[HKEY_CURRENT_USER\\vornemo\\Font");
+    QTest::newRow("indented, never closed") << QByteArray("  [HKEY_CURRENT_USER\\vornemo\\Font");
+    QTest::newRow("empty bracket") << QByteArray("[");
+    QTest::newRow("key deletion") << QByteArray("[-HKEY_CURRENT_USER\\vornemo\\Font]");
+}
+
+void TestSettings::emptyFileReadsAsNewStore() {
+    writeStore(QByteArray());
+    TRegIniFile reg;
+    QCOMPARE(reg.ReadInteger(QStringLiteral("Position"), QStringLiteral("Width"), 600), 600);
+    QCOMPARE(storeBytes(), kNewFile);
+    reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("Width"), 700);
+    QCOMPARE(reg.ReadInteger(QStringLiteral("Position"), QStringLiteral("Width"), 600), 700);
+}
+
+// Values below a header that cannot be read belong to no key: they are
+// neither read as the key above's values nor overwritten by its writes.
+void TestSettings::brokenKeyHeaderHidesItsValues() {
+    QFETCH(QByteArray, header);
+    const QByteArray store = withRoot(fontKey("\"Name\"=\"Arial\"\n") + header +
+                                      "\n\"Size\"=\"12\"\n");
+    writeStore(store);
+    TRegIniFile reg;
+    const QString font = QStringLiteral("Font");
+    QCOMPARE(reg.ReadString(font, QStringLiteral("Name"), QString()), QStringLiteral("Arial"));
+    QCOMPARE(reg.ReadInteger(font, QStringLiteral("Size"), 10), 10);
+    reg.WriteInteger(font, QStringLiteral("Size"), 14);
+    QCOMPARE(reg.ReadInteger(font, QStringLiteral("Size"), 10), 14);
+    const QByteArray after = storeBytes();
+    QVERIFY2(after.contains(header + "\n\"Size\"=\"12\"\n"), after.constData());
+    QCOMPARE(after.count("\"Size\"=\"14\""), 1);
+}
+
 void TestSettings::concurrentWritersLoseNothing() {
-    const int perWriter = 200;
+    // Two programs, 500 writes each, all at the same time.
+    const int perWriter = 500;
     const QStringList prefixes = {QStringLiteral("a"), QStringLiteral("b")};
     std::vector<std::unique_ptr<QProcess>> writers;
     for (const QString &prefix : prefixes) {

@@ -1,0 +1,27 @@
+// Any file's bytes become Editor text that is valid UTF-8 and encodes back
+// to exactly those bytes, whatever the legacy code page.
+
+#include "document/codepage.h"
+#include "document/textformat.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static const SingleByteCodePage pages[] = {
+        SingleByteCodePage("CP1252"), SingleByteCodePage("CP1250"), SingleByteCodePage("CP1251"),
+        SingleByteCodePage("CP1253"), SingleByteCodePage("CP1255"), SingleByteCodePage("CP1258"),
+        SingleByteCodePage("CP874"),  SingleByteCodePage("CP437"),  SingleByteCodePage("CP850"),
+    };
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const SingleByteCodePage &page = pages[size % std::size(pages)];
+    const DecodedText text = decodeFile(bytes, page);
+    if (!isValidUtf8(text.utf8))
+        std::abort();
+    if (text.format.lineBreak != firstLineBreak(bytes))
+        std::abort();
+    const std::optional<QByteArray> back = encodeText(text.utf8, text.format, page);
+    if (!back || *back != bytes)
+        std::abort();
+    return 0;
+}
