@@ -1,5 +1,6 @@
 #include "app/activation.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -26,9 +27,11 @@ bool ActivationTracker::eventFilter(QObject *watched, QEvent *event) {
     auto *window = static_cast<QWidget *>(watched);
     if (event->type() == QEvent::WindowActivate) {
         entered(window);
-    } else if (event->type() == QEvent::Hide && window == m_record && window != m_main) {
+    } else if (event->type() == QEvent::Hide && window == m_record && window != m_main
+               && !QApplication::activeModalWidget()) {
         // A modeless window hidden while it holds the focus hands it back to
-        // the main window, which is then activated.
+        // the main window, which is then activated. While a modal box is open
+        // the focus goes back to that box instead, and the record stays.
         m_main->activateWindow();
         entered(m_main);
     }
