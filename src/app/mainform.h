@@ -4,6 +4,7 @@
 // are short; they live in the folder of their subsystem and call its logic.
 
 #include "document/filefilter.h"
+#include "document/textconversion.h"
 #include "document/textformat.h"
 
 #include <QMainWindow>
@@ -128,6 +129,7 @@ protected:
 private:
     bool saveDocumentTo(const QString &path);
     std::optional<QString> askSaveName(bool rebuildFilter);
+    void convertWholeText(CodePageDirection direction);
     // One find step and one find-and-replace step (Search menu).
     void DoFind();
     void DoReplace();

@@ -7,6 +7,8 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QTextDocumentFragment>
 
 namespace {
 // Scintilla line commands a plain text control does not have.
@@ -225,4 +227,29 @@ void TRichEdit::dropEvent(QDropEvent *event) {
 void TRichEdit::contextMenuEvent(QContextMenuEvent *event) {
     emit contextMenuWanted(event->globalPos());
     event->accept();
+}
+
+namespace {
+bool hasPlainText(const QMimeData *source) { return source->hasText() && !source->text().isEmpty(); }
+
+QString plainTextOfHtml(const QMimeData *source) {
+    // Paragraph and line separators of the fragment become ordinary line
+    // breaks; Scintilla turns them into the document's own kind.
+    QString text = QTextDocumentFragment::fromHtml(source->html()).toPlainText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+    text.replace(QChar::Nbsp, QLatin1Char(' '));
+    return text;
+}
+} // namespace
+
+// An empty clipboard, or one without text, pastes nothing: the selection stays.
+bool TRichEdit::canInsertFromMimeData(const QMimeData *source) const {
+    return source && (hasPlainText(source) || (source->hasHtml() && !plainTextOfHtml(source).isEmpty()));
+}
+
+QByteArray TRichEdit::fromMimeData(const QMimeData *source, bool &rectangular) const {
+    if (hasPlainText(source))
+        return QsciScintilla::fromMimeData(source, rectangular);
+    rectangular = false;
+    return plainTextOfHtml(source).toUtf8();
 }

@@ -1,6 +1,6 @@
 #include "document/codepage.h"
 
-#include <QLocale>
+#include <QSet>
 #include <iconv.h>
 #include <memory>
 #include <optional>
@@ -82,8 +82,27 @@ bool SingleByteCodePage::fromUnicode(char32_t c, uchar *byte) const {
     return true;
 }
 
+QString userLocaleName() {
+    for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            return value;
+    }
+    return QStringLiteral("C");
+}
+
+QString localeLanguage(const QString &localeName) {
+    qsizetype end = 0;
+    while (end < localeName.size() && localeName.at(end).isLetter())
+        ++end;
+    const QString language = localeName.left(end).toLower();
+    if (language.isEmpty() || language == u"c" || language == u"posix")
+        return QStringLiteral("en");
+    return language;
+}
+
 QByteArray legacyAnsiCodePageName(const QString &localeName) {
-    const QString language = localeName.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('.'), 0, 0);
+    const QString language = localeLanguage(localeName);
     static const QHash<QString, QByteArray> pages = {
         {QStringLiteral("cs"), "CP1250"}, {QStringLiteral("pl"), "CP1250"}, {QStringLiteral("hu"), "CP1250"},
         {QStringLiteral("sk"), "CP1250"}, {QStringLiteral("sl"), "CP1250"}, {QStringLiteral("hr"), "CP1250"},
@@ -98,23 +117,55 @@ QByteArray legacyAnsiCodePageName(const QString &localeName) {
     return pages.value(language, "CP1252");
 }
 
+QByteArray oemCodePageName(const QString &localeName) {
+    const QString language = localeLanguage(localeName);
+    static const QSet<QString> western = {
+        QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("es"), QStringLiteral("it"),
+        QStringLiteral("nl"), QStringLiteral("pt"), QStringLiteral("da"), QStringLiteral("sv"),
+        QStringLiteral("no"), QStringLiteral("nb"), QStringLiteral("nn"), QStringLiteral("fi"),
+        QStringLiteral("is"), QStringLiteral("ca"), QStringLiteral("eu"), QStringLiteral("gl"),
+        QStringLiteral("ga"), QStringLiteral("gd"), QStringLiteral("cy"), QStringLiteral("af"),
+        QStringLiteral("lb"), QStringLiteral("rm"), QStringLiteral("fo"), QStringLiteral("oc"),
+    };
+    if (western.contains(language))
+        return "CP850";
+    // The other pages go with the language's ANSI page.
+    static const QHash<QByteArray, QByteArray> byAnsiPage = {
+        {"CP1250", "CP852"}, {"CP1251", "CP866"}, {"CP1253", "CP737"},
+        {"CP1254", "CP857"}, {"CP1257", "CP775"},
+    };
+    return byAnsiPage.value(legacyAnsiCodePageName(localeName), "CP437");
+}
+
 namespace {
-std::unique_ptr<SingleByteCodePage> &legacyPage() {
-    static std::unique_ptr<SingleByteCodePage> page;
+struct ChosenPage {
+    std::unique_ptr<SingleByteCodePage> page;
+    const SingleByteCodePage &get(QByteArray (*byLocale)(const QString &)) {
+        if (!page)
+            page = std::make_unique<SingleByteCodePage>(byLocale(userLocaleName()));
+        return *page;
+    }
+    void set(const QByteArray &name) {
+        if (name.isEmpty())
+            page.reset();
+        else
+            page = std::make_unique<SingleByteCodePage>(name);
+    }
+};
+
+ChosenPage &legacyPage() {
+    static ChosenPage page;
+    return page;
+}
+
+ChosenPage &oemPage() {
+    static ChosenPage page;
     return page;
 }
 } // namespace
 
-const SingleByteCodePage &legacyAnsiCodePage() {
-    auto &page = legacyPage();
-    if (!page)
-        page = std::make_unique<SingleByteCodePage>(legacyAnsiCodePageName(QLocale::system().name()));
-    return *page;
-}
+const SingleByteCodePage &legacyAnsiCodePage() { return legacyPage().get(legacyAnsiCodePageName); }
+void setLegacyAnsiCodePage(const QByteArray &name) { legacyPage().set(name); }
 
-void setLegacyAnsiCodePage(const QByteArray &name) {
-    if (name.isEmpty())
-        legacyPage().reset();
-    else
-        legacyPage() = std::make_unique<SingleByteCodePage>(name);
-}
+const SingleByteCodePage &oemCodePage() { return oemPage().get(oemCodePageName); }
+void setOemCodePage(const QByteArray &name) { oemPage().set(name); }

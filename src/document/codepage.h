@@ -32,11 +32,25 @@ private:
     QHash<char32_t, uchar> m_bytes;
 };
 
+// The locale the code pages follow: the first of LC_ALL, LC_CTYPE and LANG
+// that is set and not empty; "C" when none is.
+QString userLocaleName();
+// The language part of a locale name ("de" for "de_AT.UTF-8@euro"); "en"
+// for the C and POSIX locales.
+QString localeLanguage(const QString &localeName);
+
 // The legacy ANSI code page of the user's locale (windows-1252 for English,
 // Western European languages and the C locale; windows-1250 Central
 // European, windows-1251 Cyrillic, ...).
 QByteArray legacyAnsiCodePageName(const QString &localeName);
+// The OEM (text console) code page of the user's locale: 437 for English and
+// any language without a page of its own, 850 Western European, 852 Central
+// European, 866 Cyrillic, 737 Greek, 857 Turkish, 775 Baltic.
+QByteArray oemCodePageName(const QString &localeName);
 // The page the program uses; tests set another by name, an empty name
 // goes back to the locale's page.
 const SingleByteCodePage &legacyAnsiCodePage();
 void setLegacyAnsiCodePage(const QByteArray &name);
+// The same for the OEM code page.
+const SingleByteCodePage &oemCodePage();
+void setOemCodePage(const QByteArray &name);

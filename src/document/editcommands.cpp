@@ -1,8 +1,24 @@
-// Handlers of the Edit menu and the text conversions. Each is one Editor
-// operation, so the Editor's own undo covers it.
+// Handlers of the Edit menu and the text conversions. Each changes the
+// Editor in one operation, so the Editor's own undo covers it.
 
 #include "app/mainform.h"
+#include "app/prompts.h"
 #include "app/richedit.h"
+#include "document/codepage.h"
+#include "document/editortext.h"
+
+namespace {
+const QString UpperCaseQuestion = QStringLiteral("Change selected Text to Upper Case?");
+const QString LowerCaseQuestion = QStringLiteral("Change Selected Text To Lower Case?");
+const QString OemToAnsiQuestion = QStringLiteral("Convert the text from OEM to ANSI Font?");
+const QString AnsiToOemQuestion = QStringLiteral("Convert the text from ANSI to OEM Font?");
+
+void convertCase(TRichEdit *editor, LetterCase letterCase, const QString &question) {
+    if (!editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEMPTY) && Prompts::current().confirm(question) == Prompts::Answer::Yes)
+        changeSelectionCase(editor, letterCase, userLocaleName());
+    editor->setFocus();
+}
+} // namespace
 
 void TMainForm::UndoClick() { editor()->undo(); }
 void TMainForm::RedoClick() { editor()->redo(); }
@@ -11,7 +27,25 @@ void TMainForm::CopyItemClick() { editor()->copy(); }
 void TMainForm::PasteItemClick() { editor()->paste(); }
 void TMainForm::ClearClick() { editor()->removeSelectedText(); }
 void TMainForm::SelectAllClick() { editor()->selectAll(true); }
-void TMainForm::GrossbuchstabenClick() {}
-void TMainForm::KleinbuchstabenClick() {}
-void TMainForm::ANSIClick() {}
-void TMainForm::OEMClick() {}
+
+void TMainForm::GrossbuchstabenClick() { convertCase(editor(), LetterCase::Upper, UpperCaseQuestion); }
+void TMainForm::KleinbuchstabenClick() { convertCase(editor(), LetterCase::Lower, LowerCaseQuestion); }
+
+void TMainForm::ANSIClick() { convertWholeText(CodePageDirection::AnsiToOem); }
+void TMainForm::OEMClick() { convertWholeText(CodePageDirection::OemToAnsi); }
+
+void TMainForm::convertWholeText(CodePageDirection direction) {
+    if (EditorEmpty())
+        return;
+    const QString &question = direction == CodePageDirection::OemToAnsi ? OemToAnsiQuestion : AnsiToOemQuestion;
+    if (Prompts::current().confirm(question) == Prompts::Answer::Yes
+        && convertEditorCodePage(editor(), direction, legacyAnsiCodePage(), oemCodePage())) {
+        // The converted text is meant as bytes of the legacy page: ANSI => OEM
+        // and saving writes the OEM bytes.
+        DocumentFormat format = m_format;
+        format.encoding = TextEncoding::LegacyAnsi;
+        format.byteOrderMark = false;
+        setDocumentFormat(format);
+    }
+    editor()->setFocus();
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Character-by-character conversions of the Editor's UTF-8 text: case
+// conversion and the OEM/ANSI code-page conversions. Each character becomes
+// exactly one character, so the text keeps its length in characters and
+// every character its place. The result is handed back as the smallest span
+// that changed, so the Editor replaces only that and an equal result
+// touches nothing.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <array>
+#include <optional>
+
+class SingleByteCodePage;
+
+// Bytes [from, to) of the text are to be replaced by replacement.
+struct TextChange {
+    qsizetype from = 0;
+    qsizetype to = 0;
+    QByteArray replacement;
+
+    // Where a position of the old text lands in the new one: the same
+    // character, counted from the start of the change.
+    qsizetype mapPosition(QByteArrayView oldText, qsizetype position) const;
+};
+
+// Maps each character to one character. ASCII goes through a table.
+class CharacterMap {
+public:
+    virtual ~CharacterMap() = default;
+    // nullopt when the text does not change.
+    std::optional<TextChange> apply(QByteArrayView utf8) const;
+
+protected:
+    virtual char32_t mapOther(char32_t c) const = 0; // c >= 0x80
+    std::array<char32_t, 128> m_ascii{};
+};
+
+enum class LetterCase { Upper, Lower };
+
+// Upper or lower case by the simple one-to-one mapping of Unicode and the
+// one-to-one rules of the locale's language (Turkish and Azerbaijani dotted
+// and dotless i). A character whose case form is longer (German sharp s,
+// ligatures) stays as it is.
+class CaseMap : public CharacterMap {
+public:
+    CaseMap(LetterCase letterCase, const QString &localeName);
+
+protected:
+    char32_t mapOther(char32_t c) const override;
+
+private:
+    LetterCase m_case;
+    bool m_turkic = false;
+};
+
+std::optional<TextChange> changeCase(QByteArrayView utf8, LetterCase letterCase, const QString &localeName);
+
+// A character c becomes decodeWith's character of encodeWith's byte for c;
+// a character that encodeWith lacks becomes '?'. OEM => ANSI encodes with
+// the ANSI page and decodes with the OEM page, ANSI => OEM the other way
+// round.
+class CodePageMap : public CharacterMap {
+public:
+    CodePageMap(const SingleByteCodePage &encodeWith, const SingleByteCodePage &decodeWith);
+
+protected:
+    char32_t mapOther(char32_t c) const override;
+
+private:
+    std::array<char32_t, 0x800> m_low{}; // U+0080..U+07FF; the ASCII part unused
+    QHash<char32_t, char32_t> m_high;
+};
+
+enum class CodePageDirection { OemToAnsi, AnsiToOem };
+std::optional<TextChange> convertCodePage(QByteArrayView utf8, CodePageDirection direction,
+                                          const SingleByteCodePage &ansi, const SingleByteCodePage &oem);

@@ -1,0 +1,545 @@
+// The edit commands, the case conversions and the OEM/ANSI conversions:
+// the character maps on their own, and the commands driven through the
+// main window.
+
+#include "app/prompts.h"
+#include "document/codepage.h"
+#include "document/textconversion.h"
+#include "scriptedprompts.h"
+#include "ui_mainform.h"
+#include "windowfixture.h"
+
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+using Answer = Prompts::Answer;
+constexpr char32_t Undefined = 0xFFFFFFFF;
+
+QByteArray run(const QStringList &args, const QByteArray &input, int *exitCode = nullptr) {
+    QProcess p;
+    p.start(QStringLiteral("iconv"), args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished();
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return p.readAllStandardOutput();
+}
+
+// The character of each byte as the system's iconv has it: an independent
+// table to check the program's against. Undefined for bytes the page
+// leaves undefined.
+std::array<char32_t, 256> iconvTable(const QByteArray &page) {
+    std::array<char32_t, 256> table;
+    table.fill(Undefined);
+    int start = 0;
+    while (start < 256) {
+        QByteArray bytes;
+        for (int b = start; b < 256; ++b)
+            bytes.append(char(b));
+        int exitCode = 0;
+        const QByteArray out =
+            run({QStringLiteral("-f"), QString::fromLatin1(page), QStringLiteral("-t"), QStringLiteral("UTF-32LE")},
+                bytes, &exitCode);
+        const int n = int(out.size() / 4);
+        for (int i = 0; i < n; ++i)
+            table[start + i] = qFromLittleEndian<quint32>(out.constData() + 4 * i);
+        if (exitCode == 0)
+            break;
+        start += n + 1; // iconv stopped at an undefined byte
+    }
+    return table;
+}
+
+// The text the Editor holds for a legacy page's byte: its character, or the
+// control character of the same number where the page has none.
+char32_t shown(const std::array<char32_t, 256> &table, int byte) {
+    return table[byte] == Undefined ? char32_t(byte) : table[byte];
+}
+
+QString fromUcs4(const QList<char32_t> &chars) { return QString::fromUcs4(chars.constData(), chars.size()); }
+
+QString applied(const QString &text, const std::optional<TextChange> &change) {
+    if (!change)
+        return text;
+    QByteArray bytes = text.toUtf8();
+    bytes.replace(change->from, change->to - change->from, change->replacement);
+    return QString::fromUtf8(bytes);
+}
+
+QString converted(const QString &text, CodePageDirection direction, const QByteArray &ansi, const QByteArray &oem) {
+    return applied(text, convertCodePage(text.toUtf8(), direction, SingleByteCodePage(ansi), SingleByteCodePage(oem)));
+}
+
+QString cased(const QString &text, LetterCase letterCase, const QString &locale) {
+    return applied(text, changeCase(text.toUtf8(), letterCase, locale));
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void select(QsciScintilla *editor, long anchor, long caret) {
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
+}
+
+struct EnvironmentGuard {
+    const QList<QByteArray> names{"LC_ALL", "LC_CTYPE", "LANG"};
+    QList<std::optional<QByteArray>> saved;
+    EnvironmentGuard() {
+        for (const QByteArray &name : names)
+            saved << (qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    }
+    ~EnvironmentGuard() {
+        for (int i = 0; i < names.size(); ++i) {
+            if (saved[i])
+                qputenv(names[i], *saved[i]);
+            else
+                qunsetenv(names[i]);
+        }
+    }
+};
+} // namespace
+
+class TestEditCommands : public QObject {
+    Q_OBJECT
+
+private:
+    QAction *action(WindowFixture &w, const char *name) {
+        auto *a = w.main->findChild<QAction *>(QLatin1String(name));
+        if (!a)
+            qFatal("no action %s", name);
+        return a;
+    }
+
+private slots:
+    void cleanup() {
+        setLegacyAnsiCodePage({});
+        setOemCodePage({});
+    }
+
+    // Every character of one page against iconv's tables of both pages.
+    void fullTablesAgainstIconv_data() {
+        QTest::addColumn<QByteArray>("ansi");
+        QTest::addColumn<QByteArray>("oem");
+        QTest::newRow("1252 / 437") << QByteArray("CP1252") << QByteArray("CP437");
+        QTest::newRow("1252 / 850") << QByteArray("CP1252") << QByteArray("CP850");
+        QTest::newRow("1250 / 852") << QByteArray("CP1250") << QByteArray("CP852");
+    }
+    void fullTablesAgainstIconv() {
+        QFETCH(QByteArray, ansi);
+        QFETCH(QByteArray, oem);
+        const auto ansiTable = iconvTable(ansi);
+        const auto oemTable = iconvTable(oem);
+        QList<char32_t> ansiText, oemText, oemToAnsi, ansiToOem, roundTrip;
+        for (int b = 0; b < 256; ++b) {
+            ansiText << shown(ansiTable, b);
+            oemText << shown(oemTable, b);
+            // OEM => ANSI reads the ANSI character's byte as an OEM byte.
+            oemToAnsi << shown(oemTable, b);
+            ansiToOem << shown(ansiTable, b);
+        }
+        // A character survives both ways only when the OEM page has it.
+        for (int b = 0; b < 256; ++b) {
+            const char32_t c = ansiText[b];
+            roundTrip << (oemText.contains(c) ? c : U'?');
+        }
+        QCOMPARE(converted(fromUcs4(ansiText), CodePageDirection::OemToAnsi, ansi, oem), fromUcs4(oemToAnsi));
+        QCOMPARE(converted(fromUcs4(oemText), CodePageDirection::AnsiToOem, ansi, oem), fromUcs4(ansiToOem));
+        const QString there = converted(fromUcs4(ansiText), CodePageDirection::AnsiToOem, ansi, oem);
+        QCOMPARE(converted(there, CodePageDirection::OemToAnsi, ansi, oem), fromUcs4(roundTrip));
+        QVERIFY(roundTrip.count(U'?') > 1); // characters of one page only do exist
+    }
+
+    // The control characters too: some tables swap 0x1A, 0x1C and 0x7F.
+    void asciiStandsForItselfInEveryPage_data() {
+        QTest::addColumn<QString>("locale");
+        for (const char *locale : {"C", "en_US", "de_DE", "pl_PL", "ru_RU", "el_GR", "tr_TR", "lt_LT", "ja_JP"})
+            QTest::newRow(locale) << QString::fromLatin1(locale);
+    }
+    void asciiStandsForItselfInEveryPage() {
+        QFETCH(QString, locale);
+        const SingleByteCodePage ansi(legacyAnsiCodePageName(locale));
+        const SingleByteCodePage oem(oemCodePageName(locale));
+        for (int b = 0; b < 128; ++b) {
+            QCOMPARE(uint(ansi.toUnicode(uchar(b))), uint(b));
+            QCOMPARE(uint(oem.toUnicode(uchar(b))), uint(b));
+        }
+        QString ascii;
+        for (int b = 0; b < 128; ++b)
+            ascii += QChar(b);
+        QVERIFY(!convertCodePage(ascii.toUtf8(), CodePageDirection::OemToAnsi, ansi, oem));
+        QVERIFY(!convertCodePage(ascii.toUtf8(), CodePageDirection::AnsiToOem, ansi, oem));
+    }
+
+    void conversionSamples_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<QString>("expected");
+        const int toAnsi = int(CodePageDirection::OemToAnsi);
+        const int toOem = int(CodePageDirection::AnsiToOem);
+        // "Grüße" typed on a DOS console and read as windows-1252 bytes 81 E1.
+        QTest::newRow("DOS umlauts") << QStringLiteral(u"Gr\u0081\u00E1e\r\n") << toAnsi << QStringLiteral(u"Grüße\r\n");
+        QTest::newRow("to OEM") << QStringLiteral(u"Grüße\r\n") << toOem << QStringLiteral(u"Gr\u0081\u00E1e\r\n");
+        QTest::newRow("not in 1252") << QStringLiteral(u"a\u4E2Db\U0001F600c") << toAnsi << QStringLiteral("a?b?c");
+        QTest::newRow("not in 437") << QStringLiteral(u"Øx") << toOem << QStringLiteral("?x");
+    }
+    void conversionSamples() {
+        QFETCH(QString, text);
+        QFETCH(int, direction);
+        QFETCH(QString, expected);
+        QCOMPARE(converted(text, CodePageDirection(direction), "CP1252", "CP437"), expected);
+    }
+
+    void pagesFollowTheLocale_data() {
+        QTest::addColumn<QByteArray>("lcAll");
+        QTest::addColumn<QByteArray>("lcCtype");
+        QTest::addColumn<QByteArray>("lang");
+        QTest::addColumn<QByteArray>("ansi");
+        QTest::addColumn<QByteArray>("oem");
+        QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray() << QByteArray("CP1252") << QByteArray("CP437");
+        QTest::newRow("C") << QByteArray("C") << QByteArray("de_DE") << QByteArray() << QByteArray("CP1252") << QByteArray("CP437");
+        QTest::newRow("POSIX") << QByteArray() << QByteArray("POSIX") << QByteArray("ru_RU") << QByteArray("CP1252") << QByteArray("CP437");
+        QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8") << QByteArray() << QByteArray() << QByteArray("CP1252") << QByteArray("CP437");
+        QTest::newRow("English") << QByteArray() << QByteArray() << QByteArray("en_GB.UTF-8") << QByteArray("CP1252") << QByteArray("CP437");
+        QTest::newRow("LC_ALL first") << QByteArray("fr_FR.UTF-8") << QByteArray("pl_PL") << QByteArray("ru_RU") << QByteArray("CP1252") << QByteArray("CP850");
+        QTest::newRow("LC_CTYPE second") << QByteArray() << QByteArray("pl_PL.UTF-8") << QByteArray("ru_RU") << QByteArray("CP1250") << QByteArray("CP852");
+        QTest::newRow("LANG last") << QByteArray() << QByteArray() << QByteArray("ru_RU.UTF-8") << QByteArray("CP1251") << QByteArray("CP866");
+        QTest::newRow("German euro") << QByteArray() << QByteArray() << QByteArray("de_AT@euro") << QByteArray("CP1252") << QByteArray("CP850");
+        QTest::newRow("Greek") << QByteArray() << QByteArray() << QByteArray("el_GR.UTF-8") << QByteArray("CP1253") << QByteArray("CP737");
+        QTest::newRow("Turkish") << QByteArray() << QByteArray() << QByteArray("tr_TR.UTF-8") << QByteArray("CP1254") << QByteArray("CP857");
+        QTest::newRow("Lithuanian") << QByteArray() << QByteArray() << QByteArray("lt_LT.UTF-8") << QByteArray("CP1257") << QByteArray("CP775");
+        QTest::newRow("Japanese") << QByteArray() << QByteArray() << QByteArray("ja_JP.UTF-8") << QByteArray("CP1252") << QByteArray("CP437");
+    }
+    void pagesFollowTheLocale() {
+        QFETCH(QByteArray, lcAll);
+        QFETCH(QByteArray, lcCtype);
+        QFETCH(QByteArray, lang);
+        QFETCH(QByteArray, ansi);
+        QFETCH(QByteArray, oem);
+        EnvironmentGuard guard;
+        qputenv("LC_ALL", lcAll); // set but empty counts as not set
+        qunsetenv("LC_CTYPE");
+        if (!lcCtype.isEmpty())
+            qputenv("LC_CTYPE", lcCtype);
+        qunsetenv("LANG");
+        if (!lang.isEmpty())
+            qputenv("LANG", lang);
+        setLegacyAnsiCodePage({});
+        setOemCodePage({});
+        QCOMPARE(legacyAnsiCodePage().name(), ansi);
+        QCOMPARE(oemCodePage().name(), oem);
+    }
+
+    void caseConversion_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("letterCase");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("expected");
+        const int upper = int(LetterCase::Upper);
+        const int lower = int(LetterCase::Lower);
+        QTest::newRow("across a line break") << QStringLiteral("ab\r\ncd") << upper << "C" << QStringLiteral("AB\r\nCD");
+        QTest::newRow("German sharp s stays") << QStringLiteral(u"Grüße, Straße") << upper << "de_DE" << QStringLiteral(u"GRÜßE, STRAßE");
+        QTest::newRow("German lower") << QStringLiteral(u"ÄÖÜ ÉÈ") << lower << "de_DE" << QStringLiteral(u"äöü éè");
+        QTest::newRow("Greek upper") << QStringLiteral(u"καλημέρα ς") << upper << "el_GR" << QStringLiteral(u"ΚΑΛΗΜΈΡΑ Σ");
+        QTest::newRow("Greek lower") << QStringLiteral(u"ΟΔΟΣ") << lower << "el_GR" << QStringLiteral(u"οδοσ");
+        QTest::newRow("Cyrillic") << QStringLiteral(u"привет") << upper << "ru_RU" << QStringLiteral(u"ПРИВЕТ");
+        QTest::newRow("Turkish upper") << QStringLiteral(u"istanbul ılık") << upper << "tr_TR.UTF-8" << QStringLiteral(u"İSTANBUL ILIK");
+        QTest::newRow("Turkish lower") << QStringLiteral(u"DİYARBAKIR") << lower << "tr_TR" << QStringLiteral(u"diyarbakır");
+        QTest::newRow("i in English") << QStringLiteral(u"istanbul ılık") << upper << "en_US" << QStringLiteral(u"ISTANBUL ILIK");
+        QTest::newRow("dotted I in English") << QStringLiteral(u"DİYARBAKIR") << lower << "en_US" << QStringLiteral(u"diyarbakir");
+        QTest::newRow("ligature stays") << QStringLiteral(u"ﬁne") << upper << "C" << QStringLiteral(u"ﬁNE");
+        QTest::newRow("longer UTF-8 form") << QStringLiteral(u"ⱥ x") << lower << "C" << QStringLiteral(u"ⱥ x");
+        QTest::newRow("shorter UTF-8 form") << QStringLiteral(u"Ⱥ x") << lower << "C" << QStringLiteral(u"ⱥ x");
+        QTest::newRow("outside the BMP") << QStringLiteral(u"\U00010428a") << upper << "C" << QStringLiteral(u"\U00010400A");
+    }
+    void caseConversion() {
+        QFETCH(QString, text);
+        QFETCH(int, letterCase);
+        QFETCH(QString, locale);
+        QFETCH(QString, expected);
+        const QString result = cased(text, LetterCase(letterCase), locale);
+        QCOMPARE(result, expected);
+        QCOMPARE(result.toUcs4().size(), text.toUcs4().size());
+    }
+
+    void equalResultIsNoChange() {
+        QVERIFY(!changeCase("ABC 123 \xC3\x84\r\n", LetterCase::Upper, QStringLiteral("C")));
+        QVERIFY(!changeCase("abc \xC3\x9F", LetterCase::Lower, QStringLiteral("C")));
+        // Bytes that are no UTF-8 are left alone.
+        QVERIFY(!changeCase("\xFF\xC3", LetterCase::Upper, QStringLiteral("C")));
+    }
+
+    void changeCoversOnlyWhatChanged() {
+        const QByteArray text = "12 ab 34 \xC3\xA9 56";
+        const auto change = changeCase(text, LetterCase::Upper, QStringLiteral("C"));
+        QVERIFY(change);
+        QCOMPARE(change->from, 3);
+        QCOMPARE(change->to, 11);
+        QCOMPARE(change->replacement, QByteArray("AB 34 \xC3\x89"));
+        // ı (two bytes) to I (one byte): positions after it move back one.
+        const QByteArray dotless = "x\xC4\xB1yz";
+        const auto shorter = changeCase(dotless, LetterCase::Upper, QStringLiteral("C"));
+        QVERIFY(shorter);
+        QCOMPARE(shorter->mapPosition(dotless, 1), 1);
+        QCOMPARE(shorter->mapPosition(dotless, 3), 2);
+        QCOMPARE(shorter->mapPosition(dotless, 5), 4);
+    }
+
+    // --- The commands in the main window.
+
+    void caseCommands_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("selectFrom");
+        QTest::addColumn<int>("selectTo");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("expected");
+        const int yes = int(Answer::Yes);
+        const QString up = QStringLiteral("Change selected Text to Upper Case?");
+        const QString low = QStringLiteral("Change Selected Text To Lower Case?");
+        QTest::newRow("upper, nothing selected") << "Grossbuchstaben" << 3 << 3 << yes << QString() << "Abc\r\nDef xY";
+        QTest::newRow("upper across a line break") << "Grossbuchstaben" << 1 << 7 << yes << up << "ABC\r\nDEf xY";
+        QTest::newRow("upper answered No") << "Grossbuchstaben" << 1 << 7 << int(Answer::No) << up << "Abc\r\nDef xY";
+        QTest::newRow("lower backwards selection") << "Kleinbuchstaben" << 11 << 0 << yes << low << "abc\r\ndef xy";
+        QTest::newRow("lower answered Escape") << "Kleinbuchstaben" << 0 << 11 << int(Answer::Dismissed) << low << "Abc\r\nDef xY";
+        QTest::newRow("lower, nothing selected") << "Kleinbuchstaben" << 0 << 0 << yes << QString() << "Abc\r\nDef xY";
+    }
+    void caseCommands() {
+        QFETCH(QString, command);
+        QFETCH(int, selectFrom);
+        QFETCH(int, selectTo);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        QFETCH(QString, expected);
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        prompts.answers.enqueue(Answer(answer));
+        w.editor()->setText(QStringLiteral("Abc\r\nDef xY"));
+        w.editor()->setModified(false);
+        select(w.editor(), selectFrom, selectTo);
+        w.editor()->clearFocus();
+        action(w, command.toLatin1())->trigger();
+        QCOMPARE(prompts.questions, question.isEmpty() ? QStringList() : QStringList{question});
+        QCOMPARE(w.editor()->text(), expected);
+        QVERIFY(w.editor()->hasFocus());
+        const bool changed = expected != QStringLiteral("Abc\r\nDef xY");
+        QCOMPARE(w.editor()->isModified(), changed);
+        if (changed) {
+            QVERIFY(!w.editor()->hasSelectedText());
+            QCOMPARE(w.editor()->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS),
+                     long(qMax(selectFrom, selectTo)));
+            w.main->ui()->Undo->trigger(); // one step
+            QCOMPARE(w.editor()->text(), QStringLiteral("Abc\r\nDef xY"));
+        }
+    }
+
+    void upperCaseOfUpperCaseTextChangesNothing() {
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        prompts.answers.enqueue(Answer::Yes);
+        w.editor()->setText(QStringLiteral(u"ÄBC def"));
+        w.editor()->setModified(false);
+        select(w.editor(), 0, 4);
+        w.main->ui()->Grossbuchstaben->trigger();
+        QCOMPARE(w.editor()->text(), QStringLiteral(u"ÄBC def"));
+        QVERIFY(!w.editor()->isModified());
+        QVERIFY(!w.editor()->isUndoAvailable());
+        QVERIFY(!w.editor()->hasSelectedText());
+        QCOMPARE(w.editor()->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 4L);
+    }
+
+    void codePageCommands_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("expected");
+        const int yes = int(Answer::Yes);
+        QTest::newRow("OEM => ANSI, empty") << "OEM" << QString() << yes << false << QString();
+        QTest::newRow("ANSI => OEM, empty") << "ANSI" << QString() << yes << false << QString();
+        QTest::newRow("OEM => ANSI, No") << "OEM" << QStringLiteral(u"Gr\u0081\u00E1e") << int(Answer::No) << true
+                                        << QStringLiteral(u"Gr\u0081\u00E1e");
+        QTest::newRow("ANSI => OEM, Escape") << "ANSI" << QStringLiteral(u"Grüße") << int(Answer::Dismissed) << true
+                                            << QStringLiteral(u"Grüße");
+        QTest::newRow("OEM => ANSI, whole text") << "OEM" << QStringLiteral(u"Gr\u0081\u00E1e\r\nx \u201A") << yes
+                                                << true << QStringLiteral(u"Grüße\r\nx é");
+        QTest::newRow("ANSI => OEM, whole text") << "ANSI" << QStringLiteral(u"é Grüße\r\nØ") << yes << true
+                                                << QStringLiteral(u"\u201A Gr\u0081\u00E1e\r\n?");
+        QTest::newRow("OEM => ANSI, shared characters") << "OEM" << QStringLiteral("plain text, 42\r\n!") << yes
+                                                       << true << QStringLiteral("plain text, 42\r\n!");
+        QTest::newRow("ANSI => OEM, shared characters") << "ANSI" << QStringLiteral("plain\ttext\r\n") << yes << true
+                                                       << QStringLiteral("plain\ttext\r\n");
+    }
+    void codePageCommands() {
+        QFETCH(QString, command);
+        QFETCH(QString, text);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(QString, expected);
+        setLegacyAnsiCodePage("CP1252");
+        setOemCodePage("CP437");
+        for (const bool modified : {false, true}) {
+            WindowFixture w;
+            ScriptedPrompts prompts;
+            prompts.answers.enqueue(Answer(answer));
+            w.editor()->setText(text);
+            w.editor()->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+            w.editor()->setModified(false);
+            if (modified) { // a change made and taken back by hand
+                w.editor()->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1UL, "x");
+                w.editor()->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(text.toUtf8().size()), 1L);
+            }
+            select(w.editor(), 1, 3); // a selection is ignored
+            w.editor()->clearFocus();
+            action(w, command.toLatin1())->trigger();
+            const QString question = command == u"OEM" ? QStringLiteral("Convert the text from OEM to ANSI Font?")
+                                                        : QStringLiteral("Convert the text from ANSI to OEM Font?");
+            QCOMPARE(prompts.questions, asked ? QStringList{question} : QStringList());
+            QCOMPARE(w.editor()->text(), expected);
+            QCOMPARE(w.editor()->hasFocus(), asked); // the empty guard leaves the focus
+            const bool changed = expected != text;
+            QCOMPARE(w.editor()->isModified(), modified || changed);
+            QCOMPARE(w.main->documentFormat().encoding, changed ? TextEncoding::LegacyAnsi : TextEncoding::Utf8);
+            if (changed) {
+                QVERIFY(!w.editor()->hasSelectedText());
+                w.main->ui()->Undo->trigger(); // one step
+                QCOMPARE(w.editor()->text(), text);
+            } else if (!text.isEmpty()) {
+                QCOMPARE(w.editor()->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), 1L);
+                QCOMPARE(w.editor()->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND), 3L);
+                QCOMPARE(w.editor()->isUndoAvailable(), modified);
+            }
+        }
+    }
+
+    // A DOS file opened, converted OEM => ANSI and saved; a typed text
+    // converted ANSI => OEM and saved as the OEM bytes.
+    void dosFilesRoundTrip_data() {
+        QTest::addColumn<QByteArray>("oem");
+        QTest::newRow("437") << QByteArray("CP437");
+        QTest::newRow("850") << QByteArray("CP850");
+    }
+    void dosFilesRoundTrip() {
+        QFETCH(QByteArray, oem);
+        setLegacyAnsiCodePage("CP1252");
+        setOemCodePage(oem);
+        const QString words = QStringLiteral(u"Grüße aus Köln, café à la crème\r\nÇa coûte 5 £\r\n");
+        const QStringList iconvTo{QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t")};
+        const QByteArray dosBytes = run(iconvTo + QStringList{QString::fromLatin1(oem)}, words.toUtf8());
+        const QByteArray ansiBytes = run(iconvTo + QStringList{QStringLiteral("CP1252")}, words.toUtf8());
+        QVERIFY(!dosBytes.isEmpty() && dosBytes != ansiBytes);
+
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        const QString dosFile = w.configDir.filePath(QStringLiteral("dos.txt"));
+        writeFile(dosFile, dosBytes);
+        prompts.openAnswers.enqueue(Prompts::FileChoice{dosFile, 0});
+        w.main->ui()->FileOpenItem->trigger();
+        QCOMPARE(w.editor()->text().size(), words.size());
+        QVERIFY(w.editor()->text() != words);
+        prompts.answers.enqueue(Answer::Yes);
+        w.main->ui()->OEM->trigger();
+        QCOMPARE(w.editor()->text(), words);
+        const QString saved = w.configDir.filePath(QStringLiteral("windows.txt"));
+        prompts.saveAnswers.enqueue(Prompts::FileChoice{saved, 0});
+        w.main->ui()->FileSaveAsItem->trigger();
+        QCOMPARE(readFile(saved), ansiBytes);
+
+        // A new document typed in UTF-8, converted for DOS.
+        w.main->ui()->FileNewItem->trigger(); // saved: no question
+        w.editor()->setText(words);
+        prompts.answers.enqueue(Answer::Yes);
+        w.main->ui()->ANSI->trigger();
+        const QString forDos = w.configDir.filePath(QStringLiteral("fordos.txt"));
+        prompts.saveAnswers.enqueue(Prompts::FileChoice{forDos, 0});
+        w.main->ui()->FileSaveAsItem->trigger();
+        QCOMPARE(readFile(forDos), dosBytes);
+        QVERIFY(prompts.errors.isEmpty());
+    }
+
+    void clipboardCommandsFromEveryPlace_data() {
+        QTest::addColumn<QStringList>("actions"); // cut, copy, paste, delete, select all, undo
+        QTest::newRow("Edit menu") << QStringList{"CutItem", "CopyItem", "PasteItem", "Clear", "SelectAll", "Undo"};
+        QTest::newRow("context menu") << QStringList{"Cut1", "copy1", "Paste1", "Delete1", "SelectAll1", "Undo1"};
+        QTest::newRow("tool bar") << QStringList{"CutBtn", "CutClipboardBtn", "ClipboareBtn", "ToolButton3",
+                                                 "SelectAllBtn", "UndoBtn"};
+    }
+    void clipboardCommandsFromEveryPlace() {
+        QFETCH(QStringList, actions);
+        WindowFixture w;
+        auto run = [&](int i) { action(w, actions[i].toLatin1())->trigger(); };
+        QApplication::clipboard()->setText(QStringLiteral("old"));
+        w.editor()->setText(QStringLiteral("one two three"));
+        select(w.editor(), 4, 8);
+        run(0); // cut
+        QCOMPARE(w.editor()->text(), QStringLiteral("one three"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("two "));
+        select(w.editor(), 0, 3);
+        run(1); // copy
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("one"));
+        select(w.editor(), 4, 9);
+        run(2); // paste over the selection
+        QCOMPARE(w.editor()->text(), QStringLiteral("one one"));
+        select(w.editor(), 0, 0);
+        run(3); // delete with nothing selected: nothing
+        QCOMPARE(w.editor()->text(), QStringLiteral("one one"));
+        select(w.editor(), 3, 7);
+        run(3); // delete leaves the clipboard alone
+        QCOMPARE(w.editor()->text(), QStringLiteral("one"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("one"));
+        run(4);
+        QCOMPARE(w.editor()->selectedText(), QStringLiteral("one"));
+        run(5); // undo the delete
+        QCOMPARE(w.editor()->text(), QStringLiteral("one one"));
+    }
+
+    void pasteTakesPlainText_data() {
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("HTML only") << QString() << QStringLiteral("<p><b>bold</b>&nbsp;text<br>second</p><p>third</p>")
+                                   << false << QStringLiteral("[bold text\r\nsecond\r\nthird]");
+        QTest::newRow("rich with plain text") << QStringLiteral("plain") << QStringLiteral("<i>rich</i>") << false
+                                              << QStringLiteral("[plain]");
+        QTest::newRow("empty") << QString() << QString() << false << QStringLiteral("[sel]");
+        QTest::newRow("empty text") << QStringLiteral("") << QString() << false << QStringLiteral("[sel]");
+        QTest::newRow("image only") << QString() << QString() << true << QStringLiteral("[sel]");
+    }
+    void pasteTakesPlainText() {
+        QFETCH(QString, plain);
+        QFETCH(QString, html);
+        QFETCH(bool, image);
+        QFETCH(QString, expected);
+        WindowFixture w;
+        auto *data = new QMimeData;
+        if (!plain.isNull())
+            data->setText(plain);
+        if (!html.isNull())
+            data->setHtml(html);
+        if (image)
+            data->setImageData(QImage(4, 4, QImage::Format_RGB32));
+        QApplication::clipboard()->setMimeData(data);
+        w.editor()->setText(QStringLiteral("[sel]"));
+        w.editor()->setModified(false);
+        select(w.editor(), 1, 4);
+        w.main->ui()->PasteItem->trigger();
+        QCOMPARE(w.editor()->text(), expected);
+        QCOMPARE(w.editor()->isModified(), expected != QStringLiteral("[sel]"));
+    }
+};
+
+QTEST_MAIN(TestEditCommands)
+#include "tst_editcommands.moc"
