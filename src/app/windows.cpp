@@ -1,6 +1,7 @@
 #include "app/windows.h"
 
 #include "app/activation.h"
+#include "app/fontstandins.h"
 #include "app/mainform.h"
 
 TAboutBox *AboutBox = nullptr;
@@ -11,6 +12,7 @@ TInfoForm *InfoForm = nullptr;
 TMainForm *createWindows(std::optional<QString> commandLineFile) {
     // The pictures live in a static library: make sure they are linked in.
     Q_INIT_RESOURCE(images);
+    installFontStandIns();
     auto *main = new TMainForm(std::move(commandLineFile));
     AboutBox = new TAboutBox(main);
     SearchDialog = new TSearchDialog(main);

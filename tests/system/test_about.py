@@ -1,0 +1,55 @@
+"""System tests of the About box and the information window on the real
+program: keys in the About box, and when leaving them activates the main
+window (the caret jumps to the start of the text when it does)."""
+
+import unittest
+
+import vornemo_session as vs
+from test_shell import SessionCase
+
+ABOUT = r"^About$"
+INFO = r"^General Information$"
+
+
+class AboutBox(SessionCase):
+    def open_about(self, s):
+        s.key("alt+h")
+        s.key("Up", "Return")  # About is the last item of the Help menu
+        return s.wait_for_window(ABOUT)
+
+    def typed_text(self, s):
+        """Types a marker in the Editor and reads the whole text back through
+        the clipboard: the marker's place tells where the caret was."""
+        s.key("X")
+        s.key("ctrl+a", "ctrl+c")
+        return s.x("xclip", "-o", "-selection", "clipboard", check=False)
+
+    def test_escape_does_nothing_and_enter_presses_ok(self):
+        s = self.session()
+        s.key("a", "b", "c")
+        about = self.open_about(s)
+        s.key("Escape", window=about)
+        self.assertTrue(s.find_windows(ABOUT))
+        s.key("Return", window=about)
+        s.wait_for_no_window(ABOUT)
+        # Closing the modal box does not activate the main window: the caret
+        # is still after "abc".
+        self.assertEqual(self.typed_text(s), "abcX")
+
+    def test_returning_from_the_information_window_activates_the_main_window(self):
+        s = self.session()
+        s.key("a", "b", "c")
+        about = self.open_about(s)
+        s.key("Tab", "Return", window=about)  # "General information"
+        info = s.wait_for_window(INFO)
+        s.screenshot(vs.ARTIFACTS / "about_and_info.png")
+        s.key("shift+Tab", "Return", window=about)  # back to OK of the About box
+        s.wait_for_no_window(ABOUT)
+        s.focus(info)
+        s.focus(s.main_window)
+        # The activation moved the caret to the start of the text.
+        self.assertEqual(self.typed_text(s), "Xabc")
+
+
+if __name__ == "__main__":
+    unittest.main()
