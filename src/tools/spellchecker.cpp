@@ -49,7 +49,8 @@ void TSpellChecker::ensureDialog() {
     if (m_dialog)
         return;
     m_dialog = new TSpellDialog(m_owner);
-    m_dialog->setWindowTitle(Caption);
+    // An empty title would make the platform show the program's name.
+    m_dialog->setWindowTitle(Caption.isEmpty() ? QStringLiteral(" ") : Caption);
     m_dialog->setModal(ModalDialog);
     if (m_activation)
         m_activation->addModeless(m_dialog);

@@ -429,7 +429,7 @@ private slots:
         auto w = program("smple");
         w->main->CheckBtnClick();
         TSpellDialog *d = w->main->SpellChecker1->dialog();
-        QVERIFY(d->windowTitle().isEmpty());
+        QVERIFY(d->windowTitle().trimmed().isEmpty());
         QVERIFY(d->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(!d->isModal());
         QCOMPARE(d->minimumSize(), d->maximumSize());
