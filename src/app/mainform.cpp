@@ -9,6 +9,8 @@
 #include "settings/reginifile.h"
 #include "tools/format.h"
 #include "tools/logfile.h"
+#include "tools/spellchecker.h"
+#include "tools/spelllanguagecombobox.h"
 #include "ui_mainform.h"
 
 #include <QCloseEvent>
@@ -59,6 +61,20 @@ TMainForm::TMainForm(std::optional<QString> commandLineFile, QWidget *parent)
     m_activation = new ActivationTracker(this);
     connect(m_activation, &ActivationTracker::mainWindowActivated, this,
             [this] { runGuarded([this] { FormActivate(); }); });
+    // The spell checker's settings; the language box replaces the language
+    // and the engine kind whenever it lists a dictionary.
+    SpellChecker1 = new TSpellChecker(this, m_activation);
+    SpellChecker1->Language = 1043;
+    SpellChecker1->Options = SpellOptions{.ignoreAllCaps = true, .ignoreMixedDigits = true};
+    SpellChecker1->Font = QFont(QStringLiteral("Arial"));
+    SpellChecker1->Font.setPixelSize(13);
+    SpellChecker1->MisspellFont = SpellChecker1->Font;
+    SpellChecker1->MisspellColor = Qt::red;
+    SpellChecker1->ModalDialog = false;
+    SpellChecker1->FinishMessage = QStringLiteral("The Spell Check is now completed");
+    SpellChecker1->ShowFinishMessage = true;
+    SpellChecker1->Caption = QString();
+    m_ui->SpellLanguageComboBox1->setSpellChecker(SpellChecker1);
     runGuarded([this] { FormCreate(); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::SessionCloseQuery);
 }

@@ -20,6 +20,7 @@ class QLabel;
 class QSessionManager;
 class TFormat;
 class TFnugryLogFile;
+class TSpellChecker;
 class TRichEdit;
 
 class TMainForm : public QMainWindow {
@@ -120,6 +121,7 @@ public:
 
     // Components that sit on the main window.
     TFormat *DskFmt1 = nullptr;
+    TSpellChecker *SpellChecker1 = nullptr;
 
 protected:
     bool event(QEvent *event) override;

@@ -47,6 +47,12 @@ void DialogPrompts::showMessage(const QString &text) {
     box.exec();
 }
 
+void DialogPrompts::showInformation(const QString &title, const QString &text) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, dialogParent());
+    box.setObjectName(QStringLiteral("InformationBox"));
+    box.exec();
+}
+
 Prompts::Answer DialogPrompts::confirm(const QString &question) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question,
                     QMessageBox::NoButton, dialogParent());

@@ -20,6 +20,8 @@ public:
 
     // Plain message box: the application title, no icon, one "OK" button.
     virtual void showMessage(const QString &text) = 0;
+    // Information box: the given title, information icon, one "OK" button.
+    virtual void showInformation(const QString &title, const QString &text) = 0;
     // Confirmation box: "Confirm", question icon, "&Yes" (default) and "&No".
     // Only Yes consents; Escape and the close box count as No.
     enum class Answer { Yes, No, Dismissed };
@@ -72,6 +74,7 @@ public:
 class DialogPrompts : public Prompts {
 public:
     void showMessage(const QString &text) override;
+    void showInformation(const QString &title, const QString &text) override;
     Answer confirm(const QString &question) override;
     void showError(const QString &text) override;
     void showStartupError(const QString &text) override;

@@ -15,6 +15,7 @@ public:
     ~ScriptedPrompts() override { Prompts::install(nullptr); }
 
     QStringList messages;  // plain message boxes shown
+    QStringList informations; // information boxes shown, as "title: text"
     QStringList errors;    // error boxes shown, as the box shows them
     QStringList startupErrors;
     QStringList questions; // confirmation boxes shown
@@ -39,6 +40,9 @@ public:
     std::optional<MeasureUnit> lastUnitOffered;
 
     void showMessage(const QString &text) override { messages << text; }
+    void showInformation(const QString &title, const QString &text) override {
+        informations << title + QStringLiteral(": ") + text;
+    }
     void showError(const QString &text) override { errors << errorBoxText(text); }
     void showStartupError(const QString &text) override { startupErrors << text; }
     Answer confirm(const QString &question) override {

@@ -1,0 +1,122 @@
+#include "tools/spellengine.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QRegularExpression>
+#include <enchant.h>
+
+QString spellDictionaryName(const QString &tag) {
+    static const QRegularExpression separators(QStringLiteral("[_-]"));
+    const QStringList parts = tag.split(separators);
+    const QLocale::Language language = QLocale::codeToLanguage(parts.first());
+    if (language == QLocale::AnyLanguage || language == QLocale::C)
+        return tag;
+    qsizetype i = 1;
+    if (i < parts.size() && parts[i].size() == 4 && QLocale::codeToScript(parts[i]) != QLocale::AnyScript)
+        ++i;
+    QLocale::Territory territory = QLocale::AnyTerritory;
+    if (i < parts.size()) {
+        territory = QLocale::codeToTerritory(parts[i++]);
+        if (territory == QLocale::AnyTerritory)
+            return tag;
+    }
+    if (i < parts.size())
+        return tag;
+    QString name = QLocale::languageToString(language);
+    if (territory != QLocale::AnyTerritory)
+        name += QStringLiteral(" (") + QLocale::territoryToString(territory) + QLatin1Char(')');
+    return name;
+}
+
+QString spellTagForLanguageId(int languageId) {
+    static const QHash<int, QString> tags = {
+        {1031, QStringLiteral("de_DE")}, {1033, QStringLiteral("en_US")},
+        {1036, QStringLiteral("fr_FR")}, {1040, QStringLiteral("it_IT")},
+        {1043, QStringLiteral("nl_NL")}, {2057, QStringLiteral("en_GB")},
+        {2067, QStringLiteral("nl_BE")}, {3082, QStringLiteral("es_ES")},
+    };
+    return tags.value(languageId);
+}
+
+SpellEngine::SpellEngine(const QString &tag, const QString &provider)
+    : m_tag(tag), m_provider(provider), m_broker(enchant_broker_init()) {
+    if (!m_broker || tag.isEmpty())
+        return;
+    const QByteArray tagBytes = tag.toUtf8();
+    if (!provider.isEmpty())
+        enchant_broker_set_ordering(m_broker, tagBytes.constData(), provider.toUtf8().constData());
+    m_dict = enchant_broker_request_dict(m_broker, tagBytes.constData());
+    if (m_dict && m_provider.isEmpty()) {
+        enchant_dict_describe(
+            m_dict,
+            [](const char *, const char *name, const char *, const char *, void *data) {
+                *static_cast<QString *>(data) = QString::fromUtf8(name);
+            },
+            &m_provider);
+    }
+}
+
+SpellEngine::~SpellEngine() {
+    if (m_dict)
+        enchant_broker_free_dict(m_broker, m_dict);
+    if (m_broker)
+        enchant_broker_free(m_broker);
+}
+
+QList<SpellDictionaryInfo> SpellEngine::dictionaries() {
+    QList<SpellDictionaryInfo> list;
+    EnchantBroker *broker = enchant_broker_init();
+    if (!broker)
+        return list;
+    enchant_broker_list_dicts(
+        broker,
+        [](const char *tag, const char *provider, const char *, const char *, void *data) {
+            auto &found = *static_cast<QList<SpellDictionaryInfo> *>(data);
+            const QString t = QString::fromUtf8(tag);
+            for (const SpellDictionaryInfo &d : found)
+                if (d.tag == t)
+                    return;
+            found.append({t, QString::fromUtf8(provider), spellDictionaryName(t)});
+        },
+        &list);
+    enchant_broker_free(broker);
+    QCollator collator(QLocale::c());
+    std::stable_sort(list.begin(), list.end(), [&](const auto &a, const auto &b) {
+        const int byName = collator.compare(a.name, b.name);
+        return byName != 0 ? byName < 0 : a.tag < b.tag;
+    });
+    return list;
+}
+
+bool SpellEngine::check(QByteArrayView word) {
+    if (!m_dict || word.isEmpty())
+        return true;
+    const QByteArray key = QByteArray::fromRawData(word.data(), word.size());
+    if (auto it = m_known.constFind(key); it != m_known.constEnd())
+        return *it;
+    // 0: known; above 0: unknown; below 0: the engine failed, which must not
+    // stop the user's check on every word.
+    const bool known = enchant_dict_check(m_dict, word.data(), word.size()) <= 0;
+    m_known.insert(word.toByteArray(), known);
+    return known;
+}
+
+QStringList SpellEngine::suggest(QByteArrayView word) {
+    QStringList result;
+    if (!m_dict || word.isEmpty())
+        return result;
+    size_t count = 0;
+    char **list = enchant_dict_suggest(m_dict, word.data(), word.size(), &count);
+    for (size_t i = 0; i < count; ++i)
+        result.append(QString::fromUtf8(list[i]));
+    if (list)
+        enchant_dict_free_string_list(m_dict, list);
+    return result;
+}
+
+void SpellEngine::add(QByteArrayView word) {
+    if (!m_dict || word.isEmpty())
+        return;
+    enchant_dict_add(m_dict, word.data(), word.size());
+    m_known.insert(word.toByteArray(), true);
+}

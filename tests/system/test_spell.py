@@ -1,0 +1,93 @@
+"""System test of spell checking on the real program: the language box on
+the tool bar, the check dialog with the dictionary's suggestions, a
+correction written into the Editor and the finish box."""
+
+import time
+import unittest
+
+import vornemo_session as vs
+from vornemo_session import VornemoSession
+
+SETTINGS = vs.regedit4(("ToolBar", ['@="1"']))
+FINISH = r"^Message$"
+# Positions in the main window at its first size (600 x 400), where the tool
+# bar wraps after the spell-check button.
+LANGUAGE_BOX = (440, 34)
+CHECK_BUTTON = (559, 34)
+
+
+def squeeze(text):
+    return " ".join(text.split())
+
+
+class SpellCheck(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        vs.require_tools()
+
+    def click_in_main(self, s, point):
+        left, top, _, _ = s.geometry()
+        s.click(left + point[0], top + point[1])
+
+    def untitled_windows(self, s):
+        out = s.x("xdotool", "search", "--onlyvisible", "--pid", str(s.proc.pid), check=False)
+        return [int(w) for w in out.split() if s.title(int(w)).strip() == ""]
+
+    def wait_for_dialog(self, s):
+        return vs._wait_until("the spell-check dialog", lambda: (self.untitled_windows(s) or [None])[0])
+
+    def test_check_corrects_a_word_and_ends_with_the_finish_box(self):
+        s = VornemoSession(settings=SETTINGS, args=["letter.txt"],
+                           files={"letter.txt": "This is a smple letter.\n"})
+        self.addCleanup(s.stop)
+        s.start(wait_for_main=False)
+        s.main_window = s.wait_for_window(r"^letter\.txt$")
+        time.sleep(0.5)
+        s.screenshot(vs.ARTIFACTS / "spell_toolbar.png", window=s.main_window)
+
+        # Pick English in the language box, then press the spell-check button.
+        self.click_in_main(s, LANGUAGE_BOX)
+        time.sleep(0.5)
+        s.x("xdotool", "type", "English")
+        s.x("xdotool", "key", "Return")
+        time.sleep(0.3)
+        # The box's small font reads badly by OCR: the English suggestions
+        # below show the choice took effect.
+        s.screenshot(vs.ARTIFACTS / "spell_language.png", window=s.main_window)
+        self.click_in_main(s, CHECK_BUTTON)
+
+        dialog = self.wait_for_dialog(s)
+        time.sleep(0.5)
+        s.screenshot(vs.ARTIFACTS / "spell_dialog.png", window=dialog)
+        s.screenshot(vs.ARTIFACTS / "spell_screen.png")
+        text = squeeze(s.window_text(dialog))
+        for caption in ("Unknown word", "This is a smple letter.", "Variants", "simple", "Change",
+                        "Change All", "Skip", "Skip All", "Add", "Cancel"):
+            self.assertIn(caption, text)
+        # Centred on the screen.
+        left, top, width, height = s.geometry(dialog)
+        self.assertLessEqual(abs(left + width // 2 - vs.SCREEN_WIDTH // 2), 2)
+        self.assertLessEqual(abs(top + height // 2 - vs.SCREEN_HEIGHT // 2), 2)
+
+        # The second suggestion is "simple"; Return presses Change.
+        s.key("Down", window=dialog)
+        s.key("Return", window=dialog)
+        box = s.wait_for_window(FINISH)
+        time.sleep(0.3)
+        s.screenshot(vs.ARTIFACTS / "spell_finished.png", window=box)
+        self.assertIn("The Spell Check is now completed", squeeze(s.window_text(box)))
+        self.assertFalse(self.untitled_windows(s))
+        s.key("Return", window=box)
+        s.wait_for_no_window(FINISH)
+        self.assertIn("This is a simple letter.", squeeze(s.window_text(s.main_window)))
+
+        # Now every word is known: only the finish box.
+        self.click_in_main(s, CHECK_BUTTON)
+        box = s.wait_for_window(FINISH)
+        self.assertFalse(self.untitled_windows(s))
+        s.key("Return", window=box)
+        s.wait_for_no_window(FINISH)
+
+
+if __name__ == "__main__":
+    unittest.main()
