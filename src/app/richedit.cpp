@@ -114,6 +114,11 @@ void TRichEdit::setTextBytes(QByteArrayView utf8,
     constexpr qint64 Block = 4 << 20;
     const long eventMask = long(SendScintilla(SCI_GETMODEVENTMASK));
     SendScintilla(SCI_SETMODEVENTMASK, 0L);
+    // Scintilla wraps inserted text as it comes in, all of it at once; with
+    // wrapping off during the fill and set again afterwards it wraps the
+    // visible lines first and the rest in idle time.
+    const long wrap = long(SendScintilla(SCI_GETWRAPMODE));
+    SendScintilla(SCI_SETWRAPMODE, long(SC_WRAP_NONE));
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_ALLOCATE, long(utf8.size()) + 1);
@@ -127,6 +132,7 @@ void TRichEdit::setTextBytes(QByteArrayView utf8,
         if (progress)
             progress(done, total);
     }
+    SendScintilla(SCI_SETWRAPMODE, wrap);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETMODEVENTMASK, eventMask);
