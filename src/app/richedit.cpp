@@ -49,7 +49,7 @@ TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
     setTabIndents(false);
     setBackspaceUnindents(false);
     setBraceMatching(NoBraceMatch);
-    setWrapMode(WrapWord);
+    setWordWrap(true);
     setWrapVisualFlags(WrapFlagNone);
     SendScintilla(SCI_SETHSCROLLBAR, 0L);
     // The 10-pixel border: Scintilla's own text margins at the sides, the
@@ -82,6 +82,13 @@ void TRichEdit::applyLook(const Look &look) {
     const long blank = SendScintilla(SCI_TEXTWIDTH, STYLE_DEFAULT, " ");
     const long places = blank > 0 ? (look.tabPixels + blank / 2) / blank : 1;
     SendScintilla(SCI_SETTABWIDTH, qMax(1L, places));
+}
+
+void TRichEdit::setWordWrap(bool on) {
+    const long mode = on ? SC_WRAP_WORD : SC_WRAP_NONE;
+    SendScintilla(SCI_SETLAYOUTCACHE, long(SC_CACHE_PAGE));
+    if (SendScintilla(SCI_GETWRAPMODE) != mode)
+        SendScintilla(SCI_SETWRAPMODE, mode);
 }
 
 int TRichEdit::tabDistancePixels() const {
