@@ -49,7 +49,7 @@ TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
     setTabIndents(false);
     setBackspaceUnindents(false);
     setBraceMatching(NoBraceMatch);
-    setWrapMode(WrapWord);
+    setWordWrap(true);
     setWrapVisualFlags(WrapFlagNone);
     SendScintilla(SCI_SETHSCROLLBAR, 0L);
     // The 10-pixel border: Scintilla's own text margins at the sides, the
@@ -84,6 +84,13 @@ void TRichEdit::applyLook(const Look &look) {
     SendScintilla(SCI_SETTABWIDTH, qMax(1L, places));
 }
 
+void TRichEdit::setWordWrap(bool on) {
+    const long mode = on ? SC_WRAP_WORD : SC_WRAP_NONE;
+    SendScintilla(SCI_SETLAYOUTCACHE, long(SC_CACHE_PAGE));
+    if (SendScintilla(SCI_GETWRAPMODE) != mode)
+        SendScintilla(SCI_SETWRAPMODE, mode);
+}
+
 int TRichEdit::tabDistancePixels() const {
     auto *self = const_cast<TRichEdit *>(this);
     return int(self->SendScintilla(SCI_GETTABWIDTH) * self->SendScintilla(SCI_TEXTWIDTH, STYLE_DEFAULT, " "));
@@ -114,6 +121,11 @@ void TRichEdit::setTextBytes(QByteArrayView utf8,
     constexpr qint64 Block = 4 << 20;
     const long eventMask = long(SendScintilla(SCI_GETMODEVENTMASK));
     SendScintilla(SCI_SETMODEVENTMASK, 0L);
+    // Scintilla wraps inserted text as it comes in, all of it at once; with
+    // wrapping off during the fill and set again afterwards it wraps the
+    // visible lines first and the rest in idle time.
+    const long wrap = long(SendScintilla(SCI_GETWRAPMODE));
+    SendScintilla(SCI_SETWRAPMODE, long(SC_WRAP_NONE));
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_ALLOCATE, long(utf8.size()) + 1);
@@ -127,6 +139,7 @@ void TRichEdit::setTextBytes(QByteArrayView utf8,
         if (progress)
             progress(done, total);
     }
+    SendScintilla(SCI_SETWRAPMODE, wrap);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETMODEVENTMASK, eventMask);

@@ -24,6 +24,9 @@ public:
     };
     void applyLook(const Look &look);
     const Look &look() const { return m_look; }
+    // Word wrap on or off. Only the visible page's layouts are cached: a
+    // cache of the whole document would keep a layout for every line.
+    void setWordWrap(bool on);
     // The distance between tab stops in pixels, as the Editor lays it out.
     int tabDistancePixels() const;
 

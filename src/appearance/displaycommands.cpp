@@ -62,7 +62,7 @@ void TMainForm::ApplySettings() {
     edit->applyLook(look);
 
     FBackup = o.backup;
-    edit->setWrapMode(o.wordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    edit->setWordWrap(o.wordWrap);
     FExtensions = o.extensions;
     m_ui->ToolBar->setVisible(o.toolBar);
     m_ui->Werkzeugleiste->setChecked(o.toolBar);
@@ -131,7 +131,7 @@ void TMainForm::UmbruchClick() {
     // The check mark is the program's: the action toggled it already when it
     // was triggered, so its state is the inverted one.
     const bool wrap = m_ui->Umbruch->isChecked();
-    editor()->setWrapMode(wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    editor()->setWordWrap(wrap);
     TRegIniFile().WriteBool(QStringLiteral("WordWrap"), QString(), wrap);
 }
 

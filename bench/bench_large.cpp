@@ -1,0 +1,306 @@
+// Large files through the program's own code paths (the main window offscreen,
+// its Editor, the search, conversion and save functions), each figure the
+// median of several runs next to a command-line reference timed in the same
+// run, their ratio and the goal.
+//
+//   bench_large DATA_FOLDER            all figures but peak memory
+//   bench_large --memory FILE          peak memory of opening FILE (own process)
+//
+// The data folder is written by scripts/bench-data.py.
+
+#include "app/mainform.h"
+#include "app/richedit.h"
+#include "app/windows.h"
+#include "document/codepage.h"
+#include "document/editortext.h"
+#include "document/safesave.h"
+#include "document/textformat.h"
+#include "search/editorsearch.h"
+#include "ui_mainform.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sys/resource.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+int g_runs = 5;
+
+double medianMs(const std::function<void()> &step, int runs = g_runs,
+                const std::function<void()> &between = {}) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        if (between)
+            between();
+        QElapsedTimer t;
+        t.start();
+        step();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+double shellMs(const QString &command, int runs = g_runs) {
+    const QByteArray c = command.toLocal8Bit();
+    return medianMs([&] {
+        if (std::system(c.constData()) == -1)
+            std::fprintf(stderr, "cannot run %s\n", c.constData());
+    }, runs);
+}
+
+QString quoted(const QString &path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
+
+void line(const char *what, double ms, const char *refName, double refMs, const char *goal) {
+    std::printf("%-44s %9.1f ms | %-22s %8.1f ms | ratio %7.2fx | goal %s\n", what, ms, refName, refMs,
+                ms / std::max(refMs, 0.001), goal);
+}
+
+// Until the text is in the Editor and its first screen painted.
+void openAndPaint(TMainForm *main, const QString &path) {
+    main->LoadDocument(path);
+    QApplication::processEvents();
+    main->editor()->viewport()->repaint();
+}
+
+void setWrap(TMainForm *main, bool on) {
+    if (main->ui()->Umbruch->isChecked() != on)
+        main->ui()->Umbruch->trigger();
+    QApplication::processEvents();
+}
+
+long peakKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int memory(TMainForm *main, const QString &path) {
+    QApplication::processEvents();
+    const long empty = peakKb();
+    openAndPaint(main, path);
+    const long loaded = peakKb();
+    const double size = double(QFile(path).size());
+    const double ratio = double(loaded - empty) * 1024.0 / size;
+    std::printf("%-44s %9.1f MB | %-22s %8.1f MB | ratio %7.2fx | goal <= 3x file size\n",
+                "Peak memory above empty program, 50 MB open", (loaded - empty) / 1024.0, "file size",
+                size / 1e6, ratio);
+    return 0;
+}
+} // namespace
+
+int main(int argc, char *argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_large DATA_FOLDER | --memory FILE\n");
+        return 2;
+    }
+    if (const char *runs = std::getenv("BENCH_RUNS"))
+        g_runs = std::max(1, std::atoi(runs));
+    std::unique_ptr<TMainForm> main(createWindows(std::nullopt));
+    main->resize(900, 700);
+    main->show();
+    QApplication::processEvents();
+    TRichEdit *e = main->editor();
+    if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--memory") && argc > 2)
+        return memory(main.get(), QString::fromLocal8Bit(argv[2]));
+
+    const QString dir = QString::fromLocal8Bit(argv[1]);
+    const QString text50 = dir + QStringLiteral("/text-50mb.txt");
+    const QString text10 = dir + QStringLiteral("/text-10mb.txt");
+    const QString text200 = dir + QStringLiteral("/text-200mb.txt");
+    const QString legacy50 = dir + QStringLiteral("/legacy-50mb.txt");
+    const QString oneLine = dir + QStringLiteral("/one-line-5mb.txt");
+    QTemporaryDir out;
+    const QString saved = out.path() + QStringLiteral("/saved.txt");
+    std::printf("median of %d runs; legacy code page %s\n", g_runs, legacyAnsiCodePage().name().constData());
+
+    // Open.
+    setWrap(main.get(), false);
+    const double cat50 = shellMs(QStringLiteral("cat %1 > /dev/null").arg(quoted(text50)));
+    const double open50 = medianMs([&] { openAndPaint(main.get(), text50); });
+    line("Open 50 MB UTF-8, wrap off", open50, "cat", cat50, "<= 10x");
+    setWrap(main.get(), true);
+    const double open50Wrap = medianMs([&] { openAndPaint(main.get(), text50); });
+    line("Open 50 MB UTF-8, wrap on", open50Wrap, "open, wrap off", open50, "about 1x");
+    setWrap(main.get(), false);
+    const double catLegacy = shellMs(QStringLiteral("cat %1 > /dev/null").arg(quoted(legacy50)));
+    const double openLegacy = medianMs([&] { openAndPaint(main.get(), legacy50); });
+    line("Open 50 MB windows-1252", openLegacy, "cat", catLegacy, "<= 20x");
+    {
+        const int runs = std::min(g_runs, 3);
+        const double cat200 = shellMs(QStringLiteral("cat %1 > /dev/null").arg(quoted(text200)), runs);
+        const double open200 = medianMs([&] { openAndPaint(main.get(), text200); }, runs);
+        char what[64];
+        std::snprintf(what, sizeof what, "Open 200 MB UTF-8 (median of %d)", runs);
+        line(what, open200, "cat", cat200, "progress shown, window repaints");
+        e->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    }
+
+    // Find that misses, on the 50 MB document.
+    openAndPaint(main.get(), text50);
+    const struct {
+        const char *name;
+        int flags;
+        const char *grep;
+        const char *grepName;
+    } misses[] = {
+        {"Find miss, case ignored", 0, "grep -c -F -i walrus", "grep -c -F -i"},
+        {"Find miss, match case", search::MatchCase, "grep -c -F walrus", "grep -c -F"},
+        {"Find miss, whole word, case ignored", search::WholeWord, "grep -c -F -i walrus", "grep -c -F -i"},
+        {"Find miss, whole word, match case", search::WholeWord | search::MatchCase, "grep -c -F walrus",
+         "grep -c -F"},
+    };
+    for (const auto &m : misses) {
+        const double ref = shellMs(QStringLiteral("%1 %2 > /dev/null").arg(QLatin1String(m.grep), quoted(text50)));
+        bool found = false;
+        const double ms = medianMs([&] {
+            search::selectRange(e, 0, 0);
+            found = search::findInEditor(e, QStringLiteral("walrus"), m.flags).found() || found;
+        });
+        line(found ? "Find miss FOUND something?!" : m.name, ms, m.grepName, ref, "<= 5x");
+    }
+    {
+        // Find Next through every occurrence: a step costs its distance.
+        search::selectRange(e, 0, 0);
+        int steps = 0;
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            const search::Match found = search::findInEditor(e, QStringLiteral("Needle"), search::MatchCase);
+            if (!found.found())
+                break;
+            search::selectRange(e, found.position, found.length);
+            ++steps;
+        }
+        const double perStep = double(t.nsecsElapsed()) / 1e6 / std::max(steps, 1);
+        const double wholeMiss = medianMs([&] {
+            search::selectRange(e, 0, 0);
+            search::findInEditor(e, QStringLiteral("walrus"), search::MatchCase);
+        });
+        char what[64];
+        std::snprintf(what, sizeof what, "Find Next, per step of %d", steps);
+        line(what, perStep, "miss over whole text", wholeMiss, "about 1/steps (distance)");
+    }
+
+    // Steps on the 50 MB document against the open time, wrap off and on.
+    for (bool wrap : {false, true}) {
+        setWrap(main.get(), wrap);
+        openAndPaint(main.get(), text50);
+        const char *mode = wrap ? "wrap on" : "wrap off";
+        char what[64];
+        qsizetype at = e->length() / 2;
+        const double replace = medianMs([&] {
+            search::replaceRange(e, at, 6, QStringLiteral("Walrus"));
+            QApplication::processEvents();
+            e->viewport()->repaint();
+            at += 4800;
+        });
+        std::snprintf(what, sizeof what, "Replace step, 50 MB, %s", mode);
+        line(what, replace, "open, wrap off", open50, "< 0.05x");
+        const double apply = medianMs([&] {
+            main->ApplySettings();
+            QApplication::processEvents();
+            e->viewport()->repaint();
+        });
+        std::snprintf(what, sizeof what, "ApplySettings, 50 MB, %s", mode);
+        line(what, apply, "open, wrap off", open50, "< 0.05x");
+        const double toggle = medianMs([&] {
+            main->ui()->Umbruch->trigger();
+            QApplication::processEvents();
+            e->viewport()->repaint();
+        });
+        setWrap(main.get(), wrap);
+        std::snprintf(what, sizeof what, "Word wrap toggle, 50 MB, from %s", mode);
+        line(what, toggle, "open, wrap off", open50, "< 0.05x");
+    }
+    setWrap(main.get(), false);
+
+    // Save.
+    {
+        const double cp = shellMs(QStringLiteral("cp %1 %2").arg(quoted(text50), quoted(saved)));
+        openAndPaint(main.get(), text50);
+        const double save = medianMs([&] {
+            const auto bytes = encodeText(e->textBytes(), DocumentFormat{}, legacyAnsiCodePage());
+            saveFileSafely(saved, *bytes);
+        });
+        line("Save 50 MB UTF-8", save, "cp", cp, "<= 5x");
+        const double cpLegacy = shellMs(QStringLiteral("cp %1 %2").arg(quoted(legacy50), quoted(saved)));
+        openAndPaint(main.get(), legacy50);
+        DocumentFormat legacyFormat;
+        legacyFormat.encoding = TextEncoding::LegacyAnsi;
+        const double saveLegacy = medianMs([&] {
+            const auto bytes = encodeText(e->textBytes(), legacyFormat, legacyAnsiCodePage());
+            if (!bytes)
+                std::printf("legacy text cannot be stored?!\n");
+            else
+                saveFileSafely(saved, *bytes);
+        });
+        line("Save 50 MB windows-1252", saveLegacy, "cp", cpLegacy, "<= 5x");
+    }
+
+    // Conversions against the open time.
+    {
+        const SingleByteCodePage ansi("CP1252");
+        const SingleByteCodePage oem("CP437");
+        bool changed = true;
+        const double convert = medianMs(
+            [&] {
+                changed = convertEditorCodePage(e, CodePageDirection::OemToAnsi, ansi, oem) && changed;
+                QApplication::processEvents();
+                e->viewport()->repaint();
+            },
+            g_runs, [&] { openAndPaint(main.get(), legacy50); });
+        line(changed ? "OEM => ANSI, 50 MB windows-1252 text" : "OEM => ANSI changed nothing?!", convert,
+             "open, wrap off", open50, "<= 1x");
+        openAndPaint(main.get(), text50);
+        const long selection = 10'000'000;
+        const double upper = medianMs(
+            [&] {
+                changeSelectionCase(e, LetterCase::Upper, QStringLiteral("C"));
+                QApplication::processEvents();
+                e->viewport()->repaint();
+            },
+            g_runs,
+            [&] {
+                e->undo();
+                e->SendScintilla(QsciScintillaBase::SCI_SETSEL, 1000UL, 1000L + selection);
+            });
+        line("Upper Case, 10 MB selection", upper, "open, wrap off", open50, "<= 1x");
+    }
+
+    // One 5 MB line: open, scroll to its end, search; the longest of them.
+    for (bool wrap : {false, true}) {
+        setWrap(main.get(), wrap);
+        const double open = medianMs([&] { openAndPaint(main.get(), oneLine); });
+        const double end = medianMs([&] {
+            e->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
+            QApplication::processEvents();
+            e->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+            QApplication::processEvents();
+            e->viewport()->repaint();
+        });
+        const double find = medianMs([&] {
+            search::selectRange(e, 0, 0);
+            search::findInEditor(e, QStringLiteral("walrus"), 0);
+            QApplication::processEvents();
+            e->viewport()->repaint();
+        });
+        char what[64];
+        std::snprintf(what, sizeof what, "5 MB single line, %s, longest step", wrap ? "wrap on" : "wrap off");
+        line(what, std::max({open, end, find}), "0.5 s", 500.0, "<= 1x");
+    }
+    setWrap(main.get(), false);
+    (void)text10;
+    return 0;
+}
