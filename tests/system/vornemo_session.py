@@ -211,6 +211,10 @@ class VornemoSession:
             "QT_QPA_PLATFORM": "xcb",
             "QT_ACCESSIBILITY": "0",
         }
+        # A sanitizer build keeps its options and suppressions.
+        for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
         env.update(self.extra_env)
         return env
 
