@@ -1,4 +1,5 @@
 #include "document/codepage.h"
+#include "document/utf8.h"
 
 #include <QSet>
 #include <iconv.h>
@@ -20,21 +21,6 @@ std::optional<char32_t> decodeByte(iconv_t cd, uchar byte) {
     return out;
 }
 
-qsizetype putUtf8(char32_t c, char *out) {
-    if (c < 0x80) {
-        out[0] = char(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = char(0xC0 | (c >> 6));
-        out[1] = char(0x80 | (c & 0x3F));
-        return 2;
-    }
-    out[0] = char(0xE0 | (c >> 12));
-    out[1] = char(0x80 | ((c >> 6) & 0x3F));
-    out[2] = char(0x80 | (c & 0x3F));
-    return 3;
-}
 } // namespace
 
 SingleByteCodePage::SingleByteCodePage(const QByteArray &name) : m_name(name) {

@@ -1,4 +1,5 @@
 #include "document/textconversion.h"
+#include "document/utf8.h"
 
 #include "document/codepage.h"
 
@@ -48,29 +49,6 @@ char32_t decode(const uchar *p, const uchar *end, int *length) {
     }
     *length = n;
     return c;
-}
-
-int encode(char32_t c, char *out) {
-    if (c < 0x80) {
-        out[0] = char(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = char(0xC0 | (c >> 6));
-        out[1] = char(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = char(0xE0 | (c >> 12));
-        out[1] = char(0x80 | ((c >> 6) & 0x3F));
-        out[2] = char(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = char(0xF0 | (c >> 18));
-    out[1] = char(0x80 | ((c >> 12) & 0x3F));
-    out[2] = char(0x80 | ((c >> 6) & 0x3F));
-    out[3] = char(0x80 | (c & 0x3F));
-    return 4;
 }
 
 bool isLead(char b) { return (uchar(b) & 0xC0) != 0x80; }
@@ -134,7 +112,7 @@ std::optional<TextChange> CharacterMap::apply(QByteArrayView utf8) const {
             out.resize(qMax(out.size() * 2, written + run + 4));
         std::memcpy(out.data() + written, copied, size_t(run));
         written += run;
-        written += encode(mapped, out.data() + written);
+        written += putUtf8(mapped, out.data() + written);
         copied = p + length;
         p = nextChange(copied);
     } while (p != end);

@@ -2,6 +2,7 @@
 // the safe writer.
 
 #include "app/platformerror.h"
+#include "filebytes.h"
 #include "childprocess.h"
 #include "document/backupname.h"
 #include "document/codepage.h"
@@ -21,24 +22,6 @@ Q_DECLARE_METATYPE(TextEncoding)
 Q_DECLARE_METATYPE(LineBreak)
 
 namespace {
-QByteArray everyByte() {
-    QByteArray bytes;
-    for (int b = 0; b < 256; ++b)
-        bytes.append(char(b));
-    return bytes;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
 // The error text a save throws, empty when it succeeded.
 QString saveError(const QString &path, const QByteArray &bytes) {
     try {

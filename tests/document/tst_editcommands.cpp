@@ -3,6 +3,7 @@
 // main window.
 
 #include "app/prompts.h"
+#include "filebytes.h"
 #include "document/codepage.h"
 #include "document/textconversion.h"
 #include "scriptedprompts.h"
@@ -77,17 +78,6 @@ QString converted(const QString &text, CodePageDirection direction, const QByteA
 
 QString cased(const QString &text, LetterCase letterCase, const QString &locale) {
     return applied(text, changeCase(text.toUtf8(), letterCase, locale));
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
 void select(QsciScintilla *editor, long anchor, long caret) {

@@ -2,6 +2,7 @@
 // standard extensions, driven through the main window.
 
 #include "app/prompts.h"
+#include "filebytes.h"
 #include "childprocess.h"
 #include "document/codepage.h"
 #include "document/progressfeedback.h"
@@ -22,24 +23,6 @@
 #include <unistd.h>
 
 namespace {
-QByteArray everyByte() {
-    QByteArray bytes;
-    for (int b = 0; b < 256; ++b)
-        bytes.append(char(b));
-    return bytes;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
 Prompts::FileChoice chosen(const QString &path, int type = 0) { return {path, type}; }
 
 const QString Question = QStringLiteral("The Text has Changed - Save Yes or No?");
