@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "appearance/pagelayout.h"
@@ -94,8 +95,6 @@ QString qtNameFilter(const FileType &type);
 // The error text as the error box shows it: a full stop is appended when the
 // last character sorts after '.'.
 QString errorBoxText(const QString &text);
-
-#include <functional>
 
 // Runs a handler; a platform error ends it and is shown in the error box.
 // Returns false when the handler ended with an error.

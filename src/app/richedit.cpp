@@ -91,11 +91,6 @@ void TRichEdit::setWordWrap(bool on) {
         SendScintilla(SCI_SETWRAPMODE, mode);
 }
 
-int TRichEdit::tabDistancePixels() const {
-    auto *self = const_cast<TRichEdit *>(this);
-    return int(self->SendScintilla(SCI_GETTABWIDTH) * self->SendScintilla(SCI_TEXTWIDTH, STYLE_DEFAULT, " "));
-}
-
 void TRichEdit::applyColors() {
     const QPalette system = QApplication::palette(this);
     const QColor text = m_look.text.isValid() ? m_look.text : system.color(QPalette::Text);

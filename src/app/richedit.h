@@ -27,8 +27,6 @@ public:
     // Word wrap on or off. Only the visible page's layouts are cached: a
     // cache of the whole document would keep a layout for every line.
     void setWordWrap(bool on);
-    // The distance between tab stops in pixels, as the Editor lays it out.
-    int tabDistancePixels() const;
 
     // Replaces the whole text with UTF-8 bytes (any bytes, NUL included),
     // block by block with notifications off; progress hears of each block.

@@ -47,7 +47,7 @@ void TMainForm::ApplySettings() {
     const DisplayOptions o = readDisplayOptions(TRegIniFile(), FExtensions);
     TRichEdit *edit = editor();
     edit->setUpdatesEnabled(false);
-    auto show = qScopeGuard([edit] { edit->setUpdatesEnabled(true); });
+    const auto show = qScopeGuard([edit] { edit->setUpdatesEnabled(true); });
 
     const QPalette &pal = edit->palette();
     TRichEdit::Look look;
@@ -71,8 +71,6 @@ void TMainForm::ApplySettings() {
 
     edit->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, 0L);
     edit->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
-    show.dismiss();
-    edit->setUpdatesEnabled(true);
     edit->setFocus();
 }
 

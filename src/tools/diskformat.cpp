@@ -257,32 +257,27 @@ void FloppyFormatter::writeNextTrack() {
     const FloppyGeometry &geometry = floppyGeometry(m_request.capacity);
     const QByteArray zeros(geometry.trackBytes(), '\0');
     const off_t offset = off_t(m_track) * geometry.trackBytes();
+    auto writeFailed = [&](int err) {
+        finish(FormatOutcome::Failed,
+               QStringLiteral("Writing to the disk in drive A: (%1) failed at track %2 of %3: %4. "
+                              "The disk may be damaged.")
+                   .arg(m_request.device)
+                   .arg(m_track)
+                   .arg(geometry.tracks())
+                   .arg(errnoText(err)));
+    };
     qsizetype written = 0;
     while (written < zeros.size()) {
         const ssize_t n = ::pwrite(m_fd, zeros.constData() + written, size_t(zeros.size() - written),
                                    offset + written);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : ENOSPC;
-            return finish(FormatOutcome::Failed,
-                          QStringLiteral("Writing to the disk in drive A: (%1) failed at track %2 of %3: %4. "
-                                         "The disk may be damaged.")
-                              .arg(m_request.device)
-                              .arg(m_track)
-                              .arg(geometry.tracks())
-                              .arg(errnoText(err)));
-        }
+        if (n <= 0)
+            return writeFailed(n < 0 ? errno : ENOSPC);
         written += n;
     }
     if (m_syncEachTrack && ::fdatasync(m_fd) != 0)
-        return finish(FormatOutcome::Failed,
-                      QStringLiteral("Writing to the disk in drive A: (%1) failed at track %2 of %3: %4. "
-                                     "The disk may be damaged.")
-                          .arg(m_request.device)
-                          .arg(m_track)
-                          .arg(geometry.tracks())
-                          .arg(errnoText(errno)));
+        return writeFailed(errno);
     ++m_track;
     emit progress(m_track, geometry.tracks());
     if (m_track < geometry.tracks())
