@@ -8,6 +8,7 @@
 //
 // The data folder is written by scripts/bench-data.py.
 
+#include "app/largepages.h"
 #include "app/mainform.h"
 #include "app/richedit.h"
 #include "app/windows.h"
@@ -96,6 +97,7 @@ int memory(TMainForm *main, const QString &path) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    restartWithHugePages(argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir config;

@@ -2,6 +2,7 @@
 
 #include "app/activation.h"
 #include "app/datetimetext.h"
+#include "app/largepages.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
 #include "ui_zusatz.h"
@@ -56,6 +57,29 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, expected);
         QCOMPARE(dateTimeText(QDateTime(QDate(2026, 1, 5), QTime(9, 7)), QLocale(locale)), expected);
+    }
+
+    void hugePageTunables_data() {
+        QTest::addColumn<QByteArray>("current");
+        QTest::addColumn<QByteArray>("kernelMode");
+        QTest::addColumn<QByteArray>("wanted"); // empty: no restart
+        const QByteArray madvise = "always [madvise] never\n";
+        QTest::newRow("unset") << QByteArray() << madvise << QByteArray("glibc.malloc.hugetlb=1");
+        QTest::newRow("others kept") << QByteArray("glibc.malloc.check=3") << madvise
+                                     << QByteArray("glibc.malloc.check=3:glibc.malloc.hugetlb=1");
+        QTest::newRow("already set: no loop") << QByteArray("glibc.malloc.hugetlb=1") << madvise << QByteArray();
+        QTest::newRow("user's own choice") << QByteArray("glibc.malloc.hugetlb=0") << madvise << QByteArray();
+        QTest::newRow("kernel always") << QByteArray() << QByteArray("[always] madvise never") << QByteArray();
+        QTest::newRow("kernel never") << QByteArray() << QByteArray("always madvise [never]") << QByteArray();
+        QTest::newRow("no kernel support") << QByteArray() << QByteArray() << QByteArray();
+    }
+    void hugePageTunables() {
+        QFETCH(QByteArray, current);
+        QFETCH(QByteArray, kernelMode);
+        QFETCH(QByteArray, wanted);
+        const auto tunables = tunablesForHugePages(current.isNull() ? nullptr : current.constData(),
+                                                   kernelMode.toStdString());
+        QCOMPARE(QByteArray(tunables.value_or("").c_str()), wanted);
     }
 
     void firstStartUsesDefaultsCentredAndCreatesTheStore() {
