@@ -2,10 +2,10 @@
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
-#include <QMimeData>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextDocumentFragment>
@@ -24,6 +24,17 @@ const QKeyCombination UnwantedKeys[] = {
     Qt::CTRL | Qt::Key_Plus,  Qt::CTRL | Qt::Key_Minus, Qt::CTRL | Qt::Key_Asterisk,
     Qt::ALT | Qt::Key_Up,     Qt::ALT | Qt::Key_Down,
 };
+
+// Whether an assistive technology listens, as last announced.
+bool accessibilityActive = false;
+
+// The Editor's accessible object while no assistive technology listens:
+// name, role and state, without Scintilla's costly text tracking.
+QAccessibleInterface *quietEditorAccessible(const QString &className, QObject *object) {
+    if (accessibilityActive || className != QLatin1String(TRichEdit::staticMetaObject.className()))
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::EditableText);
+}
 
 void clearKey(QsciCommandSet *commands, int key) {
     for (QsciCommand *command : commands->commands()) {
@@ -66,6 +77,28 @@ TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     for (QKeyCombination key : UnwantedKeys)
         clearKey(standardCommands(), key.toCombined());
+    // Scintilla's own accessibility factory is in place by now; a factory
+    // installed later is asked first.
+    static const bool factoryInstalled = (QAccessible::installFactory(quietEditorAccessible), true);
+    Q_UNUSED(factoryInstalled);
+    QAccessible::installActivationObserver(this);
+    accessibilityActiveChanged(QAccessible::isActive());
+    // Without change notifications the change signal comes from the
+    // display update that follows every change of the text.
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if ((updated & SC_UPDATE_CONTENT) && !accessibilityActive)
+            emit textChanged();
+    });
+}
+
+TRichEdit::~TRichEdit() { QAccessible::removeActivationObserver(this); }
+
+void TRichEdit::accessibilityActiveChanged(bool active) {
+    accessibilityActive = active;
+    SendScintilla(SCI_SETMODEVENTMASK, active ? long(SC_MODEVENTMASKALL) : 0L);
+    // The next query makes the accessible object that fits.
+    if (QAccessibleInterface *known = QAccessible::queryAccessibleInterface(this))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
 }
 
 void TRichEdit::applyLook(const Look &look) {
@@ -260,4 +293,65 @@ QByteArray TRichEdit::fromMimeData(const QMimeData *source, bool &rectangular) c
         return QsciScintilla::fromMimeData(source, rectangular);
     rectangular = false;
     return plainTextOfHtml(source).toUtf8();
+}
+
+namespace {
+// Input methods read the text round the caret each time it moves. Scintilla
+// hands them the whole paragraph up to the next blank line, which in a
+// large file without blank lines is the whole document, converted to UTF-16
+// on every key. They only need the neighbourhood of the caret.
+constexpr long SurroundingReach = 2048; // bytes either side of the caret
+
+bool isTrailByte(const QsciScintillaBase *editor, long position) {
+    return (uchar(editor->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, position)) & 0xC0) == 0x80;
+}
+} // namespace
+
+QVariant TRichEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+    case Qt::ImSurroundingText:
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+    case Qt::ImTextBeforeCursor:
+    case Qt::ImTextAfterCursor:
+    case Qt::ImCurrentSelection:
+        break;
+    default:
+        return QsciScintilla::inputMethodQuery(query);
+    }
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const long anchor = SendScintilla(SCI_GETANCHOR);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, caret);
+    long start = qMax(SendScintilla(SCI_POSITIONFROMLINE, line), caret - SurroundingReach);
+    long end = qMin(SendScintilla(SCI_GETLINEENDPOSITION, line), caret + SurroundingReach);
+    // Whole characters only.
+    while (start < caret && isTrailByte(this, start))
+        ++start;
+    while (end > caret && isTrailByte(this, end))
+        --end;
+    QByteArray bytes(end - start + 1, Qt::Uninitialized);
+    SendScintilla(SCI_GETTEXTRANGE, start, end, bytes.data());
+    bytes.truncate(end - start);
+    const auto offset = [&](long position) {
+        return int(QString::fromUtf8(bytes.left(qBound(start, position, end) - start)).size());
+    };
+    const QString text = QString::fromUtf8(bytes);
+    const int cursor = offset(caret);
+    switch (query) {
+    case Qt::ImSurroundingText:
+        return text;
+    case Qt::ImCursorPosition:
+        return cursor;
+    case Qt::ImAnchorPosition:
+        return offset(anchor);
+    case Qt::ImTextBeforeCursor:
+        return text.left(cursor);
+    case Qt::ImTextAfterCursor:
+        return text.mid(cursor);
+    default: {
+        // The selection, as far as it lies within the surrounding text.
+        const int other = offset(anchor);
+        return text.mid(qMin(cursor, other), qAbs(cursor - other));
+    }
+    }
 }

@@ -5,13 +5,15 @@
 // taken away from Scintilla so that the menu shortcuts run the commands.
 
 #include <Qsci/qsciscintilla.h>
+#include <QAccessible>
 #include <QByteArrayView>
 #include <functional>
 
-class TRichEdit : public QsciScintilla {
+class TRichEdit : public QsciScintilla, private QAccessible::ActivationObserver {
     Q_OBJECT
 public:
     explicit TRichEdit(QWidget *parent = nullptr);
+    ~TRichEdit() override;
 
     // The look of all text, set on the Editor as a whole so that it costs the
     // same for an empty and for a huge document. A colour left invalid
@@ -55,10 +57,19 @@ protected:
     void dropEvent(QDropEvent *event) override;
     // Pasted or dropped rich text and HTML come in as their plain text.
     bool canInsertFromMimeData(const QMimeData *source) const override;
+    // What input methods read around the caret: its line, a bounded stretch
+    // of it either side, never the whole document.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
 
 private:
     void applyColors();
+    // Scintilla's accessibility reports each edit and caret move as a
+    // character offset counted from the start of the text: work in
+    // proportion to the document's size on every key. Only while an
+    // assistive technology listens does the Editor pay for it; otherwise it
+    // has a plain accessible object and no change notifications.
+    void accessibilityActiveChanged(bool active) override;
 
     QList<QKeySequence> m_released;
     Look m_look;

@@ -70,6 +70,43 @@ private slots:
         QVERIFY(!w.editor()->isModified());
     }
 
+    // Without an assistive technology the Editor reports no text changes
+    // (reporting them costs time in proportion to the document's size); once
+    // one listens, its text and its edits are there.
+    void editorTextReachesScreenReadersOnlyWhenOneListens() {
+        WindowFixture w;
+        TRichEdit *e = w.editor();
+        e->setText(QStringLiteral("first line\nsecond"));
+        auto restore = qScopeGuard([] { QAccessible::setActive(false); });
+        // Scintilla's change notifications carry the edits to its accessibility.
+        QSignalSpy notified(e, &QsciScintillaBase::SCN_MODIFIED);
+        const auto typeAtStart = [e](const QString &text) {
+            e->setCursorPosition(0, 0);
+            QTest::keyClicks(e, text);
+        };
+
+        QAccessibleInterface *quiet = QAccessible::queryAccessibleInterface(e);
+        QCOMPARE(quiet->role(), QAccessible::EditableText);
+        QCOMPARE(quiet->text(QAccessible::Name), QStringLiteral("Document text"));
+        QVERIFY(!quiet->textInterface());
+        QSignalSpy changes(e, &QsciScintilla::textChanged);
+        typeAtStart(QStringLiteral("a"));
+        QTRY_VERIFY(!changes.isEmpty()); // the change signal stays
+        QVERIFY(notified.isEmpty());
+
+        QAccessible::setActive(true);
+        QAccessibleInterface *full = QAccessible::queryAccessibleInterface(e);
+        QVERIFY(full->textInterface());
+        QCOMPARE(full->text(QAccessible::Name), QStringLiteral("Document text"));
+        QCOMPARE(full->textInterface()->text(0, 6), QStringLiteral("afirst"));
+        typeAtStart(QStringLiteral("b"));
+        QVERIFY(!notified.isEmpty());
+
+        QAccessible::setActive(false);
+        QVERIFY(!QAccessible::queryAccessibleInterface(e)->textInterface());
+        QCOMPARE(e->text(), QStringLiteral("bafirst line\nsecond"));
+    }
+
     void everyControlHasAnAccessibleName() {
         WindowFixture w;
         w.main->ui()->ToolBar->show();

@@ -495,6 +495,47 @@ private slots:
         QCOMPARE(w.editor()->text(), QStringLiteral("one one"));
     }
 
+    // Input methods get the caret's line, or a stretch of a long one, with
+    // positions in UTF-16 units of that stretch.
+    void inputMethodsSeeTheCaretsNeighbourhood_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("anchor"); // bytes
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("surrounding");
+        QTest::addColumn<int>("cursor"); // UTF-16 units in surrounding
+        QTest::addColumn<int>("anchorAt");
+        QTest::addColumn<QString>("selection");
+        QTest::newRow("selection in one line") << QStringLiteral("one\ntwo€x\nthree") << 4 << 10
+                                               << QStringLiteral("two€x") << 4 << 0 << QStringLiteral("two€");
+        QTest::newRow("astral character") << QStringLiteral("a😀b") << 5 << 5 << QStringLiteral("a😀b") << 3 << 3
+                                          << QString();
+        QTest::newRow("anchor on another line") << QStringLiteral("one\ntwo") << 1 << 6 << QStringLiteral("two") << 2
+                                                << 0 << QStringLiteral("tw");
+        QTest::newRow("long line, cut before a character")
+            << QString(3047, 'a') + QStringLiteral("€") + QString(100, 'b') << 1000 << 1000 << QString(3047, 'a')
+            << 1000 << 1000 << QString();
+        QTest::newRow("long line, cut after a character")
+            << QString(10, 'a') + QStringLiteral("€") + QString(3000, 'b') << 2059 << 2059 << QString(3000, 'b')
+            << 2046 << 2046 << QString();
+    }
+    void inputMethodsSeeTheCaretsNeighbourhood() {
+        QFETCH(QString, text);
+        QFETCH(int, anchor);
+        QFETCH(int, caret);
+        TRichEdit editor;
+        editor.setText(text);
+        select(&editor, anchor, caret);
+        QWidget *widget = &editor;
+        QTEST(widget->inputMethodQuery(Qt::ImSurroundingText).toString(), "surrounding");
+        QTEST(widget->inputMethodQuery(Qt::ImCursorPosition).toInt(), "cursor");
+        QTEST(widget->inputMethodQuery(Qt::ImAnchorPosition).toInt(), "anchorAt");
+        QTEST(widget->inputMethodQuery(Qt::ImCurrentSelection).toString(), "selection");
+        QFETCH(QString, surrounding);
+        QFETCH(int, cursor);
+        QCOMPARE(widget->inputMethodQuery(Qt::ImTextBeforeCursor).toString(), surrounding.left(cursor));
+        QCOMPARE(widget->inputMethodQuery(Qt::ImTextAfterCursor).toString(), surrounding.mid(cursor));
+    }
+
     void pasteTakesPlainText_data() {
         QTest::addColumn<QString>("plain");
         QTest::addColumn<QString>("html");
