@@ -47,6 +47,14 @@ void clearKey(QsciCommandSet *commands, int key) {
 } // namespace
 
 TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
+    // A document without style bytes: all text has one look, and a style
+    // byte per character would double the memory a large file takes. The
+    // document Scintilla started with is kept for the destructor.
+    m_initialDocument = reinterpret_cast<void *>(SendScintilla(SCI_GETDOCPOINTER));
+    SendScintilla(SCI_ADDREFDOCUMENT, 0UL, m_initialDocument);
+    void *plain = reinterpret_cast<void *>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE)));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, plain);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, plain);
     setUtf8(true);
     setAccessibleName(QStringLiteral("Document text"));
     setEolMode(EolWindows);
@@ -91,7 +99,12 @@ TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
     });
 }
 
-TRichEdit::~TRichEdit() { QAccessible::removeActivationObserver(this); }
+TRichEdit::~TRichEdit() {
+    QAccessible::removeActivationObserver(this);
+    // QScintilla expects to leave with the document it started with.
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, m_initialDocument);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, m_initialDocument);
+}
 
 void TRichEdit::accessibilityActiveChanged(bool active) {
     accessibilityActive = active;
@@ -155,6 +168,10 @@ void TRichEdit::setTextBytes(QByteArrayView utf8,
     const long wrap = long(SendScintilla(SCI_GETWRAPMODE));
     SendScintilla(SCI_SETWRAPMODE, long(SC_WRAP_NONE));
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    // The window repaints between blocks, but the half-filled Editor is not
+    // drawn: drawing lays out the line in view, and a line of megabytes
+    // takes seconds each time.
+    viewport()->setUpdatesEnabled(false);
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_ALLOCATE, long(utf8.size()) + 1);
     const qint64 total = utf8.size();
@@ -167,6 +184,7 @@ void TRichEdit::setTextBytes(QByteArrayView utf8,
         if (progress)
             progress(done, total);
     }
+    viewport()->setUpdatesEnabled(true);
     SendScintilla(SCI_SETWRAPMODE, wrap);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);

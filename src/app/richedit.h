@@ -71,6 +71,7 @@ private:
     // has a plain accessible object and no change notifications.
     void accessibilityActiveChanged(bool active) override;
 
+    void *m_initialDocument = nullptr;
     QList<QKeySequence> m_released;
     Look m_look;
     bool m_applyingColors = false;
