@@ -7,6 +7,8 @@
 #include "app/menustyle.h"
 #include "app/platformerror.h"
 #include "app/prompts.h"
+#include "app/richedit.h"
+#include "app/startuptrace.h"
 #include "app/windows.h"
 
 #include <QApplication>
@@ -29,6 +31,7 @@ int main(int argc, char *argv[]) {
         Prompts::current().showStartupError(error.text());
         return 1;
     }
+    StartupTrace::watch(main->editor()->viewport(), [window = main.get()] { return window->firstActivationDone(); });
     main->showFirst();
     return QApplication::exec();
 }

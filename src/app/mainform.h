@@ -119,6 +119,9 @@ public:
     bool FBackup = false;
     QString FExtensions;
 
+    // Whether the first activation has run (and loaded the command-line file).
+    bool firstActivationDone() const { return m_firstActivationDone; }
+
     // Components that sit on the main window.
     TFormat *DskFmt1 = nullptr;
     TSpellChecker *SpellChecker1 = nullptr;
