@@ -1,12 +1,16 @@
 // Large files through the program's own code paths (the main window offscreen,
-// its Editor, the search, conversion and save functions), each figure the
-// median of several runs next to a command-line reference timed in the same
+// its Editor, the search, conversion, save and spelling functions), each
+// figure the median of several runs next to a reference timed in the same
 // run, their ratio and the goal.
 //
 //   bench_large DATA_FOLDER            all figures but peak memory
 //   bench_large --memory FILE          peak memory of opening FILE (own process)
 //
 // The data folder is written by scripts/bench-data.py.
+//
+// A step on an open document is timed until its result is painted. Work
+// that Scintilla does in idle time (wrapping the lines out of view, in
+// slices of about 10 ms between events) runs before each step, untimed.
 
 #include "app/largepages.h"
 #include "app/mainform.h"
@@ -17,11 +21,14 @@
 #include "document/safesave.h"
 #include "document/textformat.h"
 #include "search/editorsearch.h"
+#include "tools/spellchecker.h"
 #include "ui_mainform.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <sys/resource.h>
 #include <algorithm>
@@ -70,6 +77,33 @@ void openAndPaint(TMainForm *main, const QString &path) {
     main->editor()->viewport()->repaint();
 }
 
+// Idle work of the Editor goes on between timed steps.
+void settle() { QApplication::processEvents(); }
+
+// From starting program with the small file to its note of the first paint
+// with the document (the start-up trace) on standard error.
+double startupMs(const QString &program, const QString &file, const QString &folder) {
+    return medianMs([&] {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vornemo.startup.info=true"));
+        env.insert(QStringLiteral("HOME"), folder);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder);
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(folder);
+        process.setReadChannel(QProcess::StandardError);
+        process.start(program, {file});
+        QByteArray seen;
+        while (!seen.contains("first painted") && process.waitForReadyRead(10000))
+            seen += process.readAllStandardError();
+        if (!seen.contains("first painted"))
+            std::fprintf(stderr, "%s did not report its first paint\n", qPrintable(program));
+        process.kill();
+        process.waitForFinished();
+    });
+}
+
 void setWrap(TMainForm *main, bool on) {
     if (main->ui()->Umbruch->isChecked() != on)
         main->ui()->Umbruch->trigger();
@@ -102,6 +136,9 @@ int main(int argc, char *argv[]) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    // The log of runs goes to the current folder: a private one.
+    const QString startFolder = QDir::currentPath();
+    QDir::setCurrent(config.path());
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_large DATA_FOLDER | --memory FILE\n");
@@ -115,14 +152,15 @@ int main(int argc, char *argv[]) {
     QApplication::processEvents();
     TRichEdit *e = main->editor();
     if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--memory") && argc > 2)
-        return memory(main.get(), QString::fromLocal8Bit(argv[2]));
+        return memory(main.get(), QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])));
 
-    const QString dir = QString::fromLocal8Bit(argv[1]);
+    const QString dir = QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[1]));
     const QString text50 = dir + QStringLiteral("/text-50mb.txt");
     const QString text10 = dir + QStringLiteral("/text-10mb.txt");
     const QString text200 = dir + QStringLiteral("/text-200mb.txt");
     const QString legacy50 = dir + QStringLiteral("/legacy-50mb.txt");
     const QString oneLine = dir + QStringLiteral("/one-line-5mb.txt");
+    const QString english = dir + QStringLiteral("/english-1mb.txt");
     QTemporaryDir out;
     const QString saved = out.path() + QStringLiteral("/saved.txt");
     std::printf("median of %d runs; legacy code page %s\n", g_runs, legacyAnsiCodePage().name().constData());
@@ -196,32 +234,36 @@ int main(int argc, char *argv[]) {
     }
 
     // Steps on the 50 MB document against the open time, wrap off and on.
+    const auto painted = [e] { e->viewport()->repaint(); };
     for (bool wrap : {false, true}) {
         setWrap(main.get(), wrap);
         openAndPaint(main.get(), text50);
         const char *mode = wrap ? "wrap on" : "wrap off";
         char what[64];
         qsizetype at = e->length() / 2;
-        const double replace = medianMs([&] {
-            search::replaceRange(e, at, 6, QStringLiteral("Walrus"));
-            QApplication::processEvents();
-            e->viewport()->repaint();
-            at += 4800;
-        });
+        const double replace = medianMs(
+            [&] {
+                search::replaceRange(e, at, 6, QStringLiteral("Walrus"));
+                painted();
+                at += 4800;
+            },
+            g_runs, settle);
         std::snprintf(what, sizeof what, "Replace step, 50 MB, %s", mode);
         line(what, replace, "open, wrap off", open50, "< 0.05x");
-        const double apply = medianMs([&] {
-            main->ApplySettings();
-            QApplication::processEvents();
-            e->viewport()->repaint();
-        });
+        const double apply = medianMs(
+            [&] {
+                main->ApplySettings();
+                painted();
+            },
+            g_runs, settle);
         std::snprintf(what, sizeof what, "ApplySettings, 50 MB, %s", mode);
         line(what, apply, "open, wrap off", open50, "< 0.05x");
-        const double toggle = medianMs([&] {
-            main->ui()->Umbruch->trigger();
-            QApplication::processEvents();
-            e->viewport()->repaint();
-        });
+        const double toggle = medianMs(
+            [&] {
+                main->ui()->Umbruch->trigger();
+                painted();
+            },
+            g_runs, settle);
         setWrap(main.get(), wrap);
         std::snprintf(what, sizeof what, "Word wrap toggle, 50 MB, from %s", mode);
         line(what, toggle, "open, wrap off", open50, "< 0.05x");
@@ -259,50 +301,95 @@ int main(int argc, char *argv[]) {
         const double convert = medianMs(
             [&] {
                 changed = convertEditorCodePage(e, CodePageDirection::OemToAnsi, ansi, oem) && changed;
-                QApplication::processEvents();
-                e->viewport()->repaint();
+                painted();
             },
-            g_runs, [&] { openAndPaint(main.get(), legacy50); });
+            g_runs,
+            [&] {
+                openAndPaint(main.get(), legacy50);
+                settle();
+            });
         line(changed ? "OEM => ANSI, 50 MB windows-1252 text" : "OEM => ANSI changed nothing?!", convert,
              "open, wrap off", open50, "<= 1x");
-        openAndPaint(main.get(), text50);
-        const long selection = 10'000'000;
+        openAndPaint(main.get(), text10);
         const double upper = medianMs(
             [&] {
                 changeSelectionCase(e, LetterCase::Upper, QStringLiteral("C"));
-                QApplication::processEvents();
-                e->viewport()->repaint();
+                painted();
             },
             g_runs,
             [&] {
                 e->undo();
-                e->SendScintilla(QsciScintillaBase::SCI_SETSEL, 1000UL, 1000L + selection);
+                e->selectAll();
+                settle();
             });
         line("Upper Case, 10 MB selection", upper, "open, wrap off", open50, "<= 1x");
     }
 
-    // One 5 MB line: open, scroll to its end, search; the longest of them.
+    // Spell check of 1 MB of known English words; the first check loads the
+    // dictionary.
+    {
+        openAndPaint(main.get(), english);
+        TSpellChecker *checker = main->SpellChecker1;
+        checker->setDictionary(QStringLiteral("en_US"), QString());
+        checker->ShowFinishMessage = false;
+        bool questioned = false;
+        const double first = medianMs(
+            [&] {
+                checker->Check(e);
+                questioned = questioned || checker->dialog();
+            },
+            1, [&] { e->SendScintilla(QsciScintillaBase::SCI_SETSEL, 0UL, 0L); });
+        line(questioned ? "Spell check questioned a word?!" : "Spell check 1 MB English, first", first,
+             "open, wrap off", open50, "< 1x");
+        const double again = medianMs([&] { checker->Check(e); }, g_runs,
+                                      [&] { e->SendScintilla(QsciScintillaBase::SCI_SETSEL, 0UL, 0L); });
+        line("Spell check 1 MB English, again", again, "open, wrap off", open50, "< 1x");
+    }
+
+    // One 5 MB line: open, scroll to its end, search. Each is one freeze of
+    // the window.
     for (bool wrap : {false, true}) {
         setWrap(main.get(), wrap);
-        const double open = medianMs([&] { openAndPaint(main.get(), oneLine); });
-        const double end = medianMs([&] {
-            e->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
-            QApplication::processEvents();
-            e->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
-            QApplication::processEvents();
-            e->viewport()->repaint();
-        });
-        const double find = medianMs([&] {
-            search::selectRange(e, 0, 0);
-            search::findInEditor(e, QStringLiteral("walrus"), 0);
-            QApplication::processEvents();
-            e->viewport()->repaint();
-        });
+        const char *mode = wrap ? "wrap on" : "wrap off";
         char what[64];
-        std::snprintf(what, sizeof what, "5 MB single line, %s, longest step", wrap ? "wrap on" : "wrap off");
-        line(what, std::max({open, end, find}), "0.5 s", 500.0, "<= 1x");
+        const double open = medianMs([&] { openAndPaint(main.get(), oneLine); }, std::min(g_runs, 3));
+        std::snprintf(what, sizeof what, "5 MB single line, %s: open", mode);
+        line(what, open, "0.5 s", 500.0, "<= 1x");
+        const double end = medianMs(
+            [&] {
+                e->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+                painted();
+            },
+            g_runs,
+            [&] {
+                e->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
+                painted();
+                settle();
+            });
+        std::snprintf(what, sizeof what, "5 MB single line, %s: to its end", mode);
+        line(what, end, "0.5 s", 500.0, "<= 1x");
+        const double find = medianMs(
+            [&] {
+                search::findInEditor(e, QStringLiteral("walrus"), 0);
+                painted();
+            },
+            g_runs, [&] { search::selectRange(e, 0, 0); });
+        std::snprintf(what, sizeof what, "5 MB single line, %s: find", mode);
+        line(what, find, "0.5 s", 500.0, "<= 1x");
     }
     setWrap(main.get(), false);
-    (void)text10;
+
+    // Start-up with a small file against a minimal QScintilla window.
+    {
+        QTemporaryDir home;
+        const QString small = home.path() + QStringLiteral("/small.txt");
+        QFile file(small);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray("A small file.\r\nTwo lines.\r\n").repeated(50));
+        file.close();
+        const double reference = startupMs(QStringLiteral(STARTUP_REFERENCE), small, home.path());
+        const double ours = startupMs(QStringLiteral(VORNEMO_PROGRAM), small, home.path());
+        line("Start-up with a small file", ours, "QScintilla window", reference, "<= 1.5x");
+    }
     return 0;
 }

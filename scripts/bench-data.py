@@ -62,6 +62,37 @@ def legacy(f):
         f.writelines(block)
 
 
+# Words the en_US dictionary knows, for a spell check that questions none.
+ENGLISH = """the of and to in is was that for it with as his on be at by had this
+not but from have they which one you were her all she there would their we him
+been has when who will more no if out so said what up its about into than them
+can only other new some could time these two may then do first any my now such
+like our over man me even most made after also did many before must through
+back years where much your way well down should because each just those people
+how too little state good very make world still own see men work long get here
+between both life being under never day same another know while last might us
+great old year off come since against go came right used take three house
+garden river morning letter question answer children water doesn't isn't
+weather yesterday beautiful language dictionary window""".split()
+
+
+def english(f):
+    # Sentences of known words, a blank line now and then: 1 MB.
+    rnd = random.Random(42)
+    out = []
+    size = 0
+    while size < 1_000_000:
+        words = [rnd.choice(ENGLISH) for _ in range(rnd.randint(6, 17))]
+        words[0] = words[0].capitalize()
+        sentence = " ".join(w + ("," if rnd.randrange(8) == 0 else "") for w in words[:-1])
+        sentence += " " + words[-1] + ". "
+        if rnd.randrange(6) == 0:
+            sentence += "\r\n\r\n"
+        out.append(sentence.encode())
+        size += len(out[-1])
+    f.write(b"".join(out))
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
@@ -70,6 +101,7 @@ def main():
     write(os.path.join(folder, "text-200mb.txt"), text_file(4_000_000, 3))
     write(os.path.join(folder, "one-line-5mb.txt"), one_line)
     write(os.path.join(folder, "legacy-50mb.txt"), legacy)
+    write(os.path.join(folder, "english-1mb.txt"), english)
 
 
 main()
