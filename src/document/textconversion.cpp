@@ -72,6 +72,13 @@ qsizetype TextChange::mapPosition(QByteArrayView oldText, qsizetype position) co
     return from + i;
 }
 
+bool CharacterMap::keepsAscii() const {
+    for (char32_t c = 0; c < 128; ++c)
+        if (m_ascii[c] != c)
+            return false;
+    return true;
+}
+
 std::optional<TextChange> CharacterMap::apply(QByteArrayView utf8) const {
     const auto *begin = reinterpret_cast<const uchar *>(utf8.data());
     const uchar *const end = begin + utf8.size();
@@ -79,8 +86,22 @@ std::optional<TextChange> CharacterMap::apply(QByteArrayView utf8) const {
     int length = 1;
     // The next character from p on that changes, or end; reads nothing
     // into the output, so an unchanged text costs no copy.
+    // Where ASCII stays as it is (every code-page map), runs of it are
+    // passed over eight bytes at a time.
+    const bool asciiKept = keepsAscii();
     auto nextChange = [&](const uchar *p) {
         while (p < end) {
+            if (asciiKept) {
+                while (end - p >= 8) {
+                    quint64 block;
+                    std::memcpy(&block, p, 8);
+                    if (block & 0x8080808080808080ULL)
+                        break;
+                    p += 8;
+                }
+                if (p == end)
+                    break;
+            }
             if (*p < 0x80) {
                 length = 1;
                 mapped = m_ascii[*p];
@@ -103,7 +124,10 @@ std::optional<TextChange> CharacterMap::apply(QByteArrayView utf8) const {
     TextChange change;
     change.from = p - begin;
     QByteArray &out = change.replacement;
-    out.resize(qMin<qsizetype>(end - p, 1 << 20) + 8);
+    // Room for the rest of the text with some growth: characters may take
+    // more bytes than before, and growing a buffer of megabytes step by step
+    // would copy it again and again.
+    out.resize((end - p) + (end - p) / 8 + 8);
     qsizetype written = 0;
     const uchar *copied = p; // input before this is in the output
     do {

@@ -36,6 +36,9 @@ public:
 protected:
     virtual char32_t mapOther(char32_t c) const = 0; // c >= 0x80
     std::array<char32_t, 128> m_ascii{};
+
+private:
+    bool keepsAscii() const;
 };
 
 enum class LetterCase { Upper, Lower };

@@ -184,6 +184,12 @@ private slots:
         QTest::newRow("to OEM") << QStringLiteral(u"Grüße\r\n") << toOem << QStringLiteral(u"Gr\u0081\u00E1e\r\n");
         QTest::newRow("not in 1252") << QStringLiteral(u"a\u4E2Db\U0001F600c") << toAnsi << QStringLiteral("a?b?c");
         QTest::newRow("not in 437") << QStringLiteral(u"Øx") << toOem << QStringLiteral("?x");
+        // Long ASCII runs are passed over in blocks: changes right after,
+        // inside and at the very end of them.
+        const QString run = QStringLiteral("0123456789abcdefg");
+        QTest::newRow("between ASCII runs") << run + QStringLiteral(u"á") + run.left(9) + QStringLiteral(u"")
+                                            << toAnsi << run + QStringLiteral(u"ß") + run.left(9) + QStringLiteral(u"ü");
+        QTest::newRow("only ASCII") << run + run << toAnsi << run + run;
     }
     void conversionSamples() {
         QFETCH(QString, text);
