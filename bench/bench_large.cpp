@@ -12,7 +12,6 @@
 // that Scintilla does in idle time (wrapping the lines out of view, in
 // slices of about 10 ms between events) runs before each step, untimed.
 
-#include "app/largepages.h"
 #include "app/mainform.h"
 #include "app/richedit.h"
 #include "app/windows.h"
@@ -131,7 +130,6 @@ int memory(TMainForm *main, const QString &path) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    restartWithHugePages(argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir config;

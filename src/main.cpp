@@ -2,7 +2,6 @@
 
 #include "app/appinfo.h"
 #include "app/commandline.h"
-#include "app/largepages.h"
 #include "app/mainform.h"
 #include "app/menustyle.h"
 #include "app/platformerror.h"
@@ -14,7 +13,6 @@
 #include <QApplication>
 
 int main(int argc, char *argv[]) {
-    restartWithHugePages(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vornemo"));
     QApplication::setApplicationVersion(QStringLiteral("2.4"));

@@ -1,20 +1,24 @@
 #pragma once
 // Large documents live in a few big blocks of memory. Touching a fresh block
 // costs one page fault per 4 KiB page, and on virtual machines a fault is
-// slow: filling the Editor with 50 MB took most of its time in faults. With
-// transparent huge pages a fault brings in 2 MiB at once. The kernel gives
-// them only to memory that asks for them (its "madvise" mode), and glibc's
-// allocator asks only when a tunable read at start-up says so.
+// slow: filling the Editor with 50 MB took most of its time in faults. The
+// kernel can back a block with 2 MiB pages instead, one fault each, when the
+// block asks for it (its "madvise" mode of transparent huge pages). Big
+// blocks ask as soon as they are allocated, before anything touches them:
+// those of operator new (the Editor's text, its undo history) in the
+// program's own allocation functions, and the big byte arrays of files here.
 
-#include <optional>
-#include <string>
+#include <QByteArray>
+#include <cstddef>
 
-// The GLIBC_TUNABLES value that turns huge pages on for the allocator, or
-// nothing when a restart would change nothing: the kernel mode (the text of
-// /sys/kernel/mm/transparent_hugepage/enabled) is not "madvise", or the
-// current tunables already say something about it.
-std::optional<std::string> tunablesForHugePages(const char *current, const std::string &kernelMode);
+// Blocks from this size on are worth the advice.
+constexpr std::size_t LargeBlock = std::size_t(2) << 20;
 
-// Runs the program again in place with those tunables, before anything else
-// has started; returns when no restart is wanted or it failed.
-void restartWithHugePages(char *argv[]);
+// Advises the whole pages within the block.
+void adviseHugePages(void *block, std::size_t size);
+
+// The same for the room a byte array has reserved, if it is a large block.
+inline void adviseHugePages(QByteArray &bytes) {
+    if (std::size_t(bytes.capacity()) >= LargeBlock)
+        adviseHugePages(bytes.data(), std::size_t(bytes.capacity()));
+}

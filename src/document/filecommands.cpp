@@ -2,6 +2,7 @@
 // save-changes prompt, backups and the standard extensions.
 
 #include "app/appinfo.h"
+#include "app/largepages.h"
 #include "app/mainform.h"
 #include "app/platformerror.h"
 #include "app/prompts.h"
@@ -54,6 +55,7 @@ void TMainForm::LoadDocument(const QString &path) {
     const qint64 expected = qMax<qint64>(file.size(), 1);
     QByteArray bytes;
     bytes.reserve(file.size() + (4 << 20)); // room for the last, partly filled block
+    adviseHugePages(bytes);
     constexpr qint64 Block = 4 << 20;
     for (;;) {
         const qsizetype start = bytes.size();

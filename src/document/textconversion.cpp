@@ -1,4 +1,5 @@
 #include "document/textconversion.h"
+#include "app/largepages.h"
 #include "document/utf8.h"
 
 #include "document/codepage.h"
@@ -128,6 +129,7 @@ std::optional<TextChange> CharacterMap::apply(QByteArrayView utf8) const {
     // more bytes than before, and growing a buffer of megabytes step by step
     // would copy it again and again.
     out.resize((end - p) + (end - p) / 8 + 8);
+    adviseHugePages(out);
     qsizetype written = 0;
     const uchar *copied = p; // input before this is in the output
     do {

@@ -1,5 +1,6 @@
 #include "document/textformat.h"
 
+#include "app/largepages.h"
 #include "document/codepage.h"
 
 #include <algorithm>
@@ -94,6 +95,7 @@ DecodedText decodeFile(QByteArray bytes, const SingleByteCodePage &legacyPage) {
     for (char b : std::as_const(bytes))
         size += legacyPage.utf8(uchar(b)).size();
     result.utf8.resize(size);
+    adviseHugePages(result.utf8);
     char *out = result.utf8.data();
     for (char b : std::as_const(bytes)) {
         const QByteArrayView c = legacyPage.utf8(uchar(b));
@@ -110,12 +112,14 @@ std::optional<QByteArray> encodeText(QByteArrayView utf8, const DocumentFormat &
     if (format.encoding == TextEncoding::Utf8) {
         QByteArray out;
         out.reserve(utf8.size() + (format.byteOrderMark ? 3 : 0));
+        adviseHugePages(out);
         if (format.byteOrderMark)
             out.append(Bom, 3);
         out.append(utf8);
         return out;
     }
     QByteArray out(utf8.size(), Qt::Uninitialized);
+    adviseHugePages(out);
     char *dst = out.data();
     const auto *p = reinterpret_cast<const uchar *>(utf8.data());
     const auto *end = p + utf8.size();

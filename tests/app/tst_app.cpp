@@ -18,6 +18,28 @@
 #include <QTimer>
 #include <QtTest>
 
+namespace {
+// The kernel's flags of the mapping that holds address ("hg": huge pages
+// advised), from /proc/self/smaps.
+QList<QByteArray> memoryFlagsAt(const void *address) {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return {};
+    const auto at = reinterpret_cast<quintptr>(address);
+    bool inside = false;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const int dash = line.indexOf('-');
+        const int space = line.indexOf(' ');
+        if (dash > 0 && space > dash && line.left(dash).toULongLong(nullptr, 16) != 0) {
+            inside = line.left(dash).toULongLong(nullptr, 16) <= at && at < line.mid(dash + 1, space - dash - 1).toULongLong(nullptr, 16);
+        } else if (inside && line.startsWith("VmFlags:")) {
+            return line.mid(8).simplified().split(' ');
+        }
+    }
+    return {};
+}
+} // namespace
+
 class TestApp : public QObject {
     Q_OBJECT
 
@@ -59,27 +81,18 @@ private slots:
         QCOMPARE(dateTimeText(QDateTime(QDate(2026, 1, 5), QTime(9, 7)), QLocale(locale)), expected);
     }
 
-    void hugePageTunables_data() {
-        QTest::addColumn<QByteArray>("current");
-        QTest::addColumn<QByteArray>("kernelMode");
-        QTest::addColumn<QByteArray>("wanted"); // empty: no restart
-        const QByteArray madvise = "always [madvise] never\n";
-        QTest::newRow("unset") << QByteArray() << madvise << QByteArray("glibc.malloc.hugetlb=1");
-        QTest::newRow("others kept") << QByteArray("glibc.malloc.check=3") << madvise
-                                     << QByteArray("glibc.malloc.check=3:glibc.malloc.hugetlb=1");
-        QTest::newRow("already set: no loop") << QByteArray("glibc.malloc.hugetlb=1") << madvise << QByteArray();
-        QTest::newRow("user's own choice") << QByteArray("glibc.malloc.hugetlb=0") << madvise << QByteArray();
-        QTest::newRow("kernel always") << QByteArray() << QByteArray("[always] madvise never") << QByteArray();
-        QTest::newRow("kernel never") << QByteArray() << QByteArray("always madvise [never]") << QByteArray();
-        QTest::newRow("no kernel support") << QByteArray() << QByteArray() << QByteArray();
-    }
-    void hugePageTunables() {
-        QFETCH(QByteArray, current);
-        QFETCH(QByteArray, kernelMode);
-        QFETCH(QByteArray, wanted);
-        const auto tunables = tunablesForHugePages(current.isNull() ? nullptr : current.constData(),
-                                                   kernelMode.toStdString());
-        QCOMPARE(QByteArray(tunables.value_or("").c_str()), wanted);
+    // Big blocks ask the kernel for huge pages; small ones do not.
+    void largeBlocksAskForHugePages() {
+        if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+            QSKIP("this kernel has no transparent huge pages");
+        QByteArray small;
+        small.reserve(64 << 10);
+        adviseHugePages(small);
+        QByteArray big;
+        big.reserve(16 << 20);
+        adviseHugePages(big);
+        QVERIFY(memoryFlagsAt(big.constData() + (8 << 20)).contains("hg"));
+        QVERIFY(!memoryFlagsAt(small.constData()).contains("hg"));
     }
 
     void firstStartUsesDefaultsCentredAndCreatesTheStore() {
