@@ -34,6 +34,8 @@ void ProgressFeedback::operator()(qint64 done, qint64 total) {
         ++shownCount;
     }
     m_progress->setValue(int(done * 1000 / total));
-    // Paint, but take no input: the document is half read or written.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Paint, but take no input: the document is half read or written. Nor
+    // timers: the Editor's idle work on the old text (wrapping it in 10 ms
+    // slices) would run at every step.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
 }
