@@ -52,9 +52,7 @@ TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
     // document Scintilla started with is kept for the destructor.
     m_initialDocument = reinterpret_cast<void *>(SendScintilla(SCI_GETDOCPOINTER));
     SendScintilla(SCI_ADDREFDOCUMENT, 0UL, m_initialDocument);
-    void *plain = reinterpret_cast<void *>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE)));
-    SendScintilla(SCI_SETDOCPOINTER, 0UL, plain);
-    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, plain);
+    startPlainDocument();
     setUtf8(true);
     setAccessibleName(QStringLiteral("Document text"));
     setEolMode(EolWindows);
@@ -104,6 +102,24 @@ TRichEdit::~TRichEdit() {
     // QScintilla expects to leave with the document it started with.
     SendScintilla(SCI_SETDOCPOINTER, 0UL, m_initialDocument);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, m_initialDocument);
+}
+
+void TRichEdit::startPlainDocument() {
+    // What Scintilla keeps per document rather than per view.
+    static constexpr unsigned DocumentSettings[][2] = {
+        {SCI_GETCODEPAGE, SCI_SETCODEPAGE},     {SCI_GETEOLMODE, SCI_SETEOLMODE},
+        {SCI_GETTABWIDTH, SCI_SETTABWIDTH},     {SCI_GETUSETABS, SCI_SETUSETABS},
+        {SCI_GETINDENT, SCI_SETINDENT},         {SCI_GETTABINDENTS, SCI_SETTABINDENTS},
+        {SCI_GETREADONLY, SCI_SETREADONLY},     {SCI_GETBACKSPACEUNINDENTS, SCI_SETBACKSPACEUNINDENTS},
+    };
+    long values[std::size(DocumentSettings)];
+    for (size_t i = 0; i < std::size(DocumentSettings); ++i)
+        values[i] = long(SendScintilla(DocumentSettings[i][0]));
+    void *plain = reinterpret_cast<void *>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE)));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, plain);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, plain);
+    for (size_t i = 0; i < std::size(DocumentSettings); ++i)
+        SendScintilla(DocumentSettings[i][1], values[i]);
 }
 
 void TRichEdit::accessibilityActiveChanged(bool active) {
@@ -166,13 +182,15 @@ void TRichEdit::setTextBytes(QByteArrayView utf8,
     // wrapping off during the fill and set again afterwards it wraps the
     // visible lines first and the rest in idle time.
     const long wrap = long(SendScintilla(SCI_GETWRAPMODE));
-    SendScintilla(SCI_SETWRAPMODE, long(SC_WRAP_NONE));
-    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     // The window repaints between blocks, but the half-filled Editor is not
     // drawn: drawing lays out the line in view, and a line of megabytes
     // takes seconds each time.
     viewport()->setUpdatesEnabled(false);
-    SendScintilla(SCI_CLEARALL);
+    // A new document: dropping the old one whole is much faster than
+    // deleting its text line by line, above all while it is wrapped.
+    startPlainDocument();
+    SendScintilla(SCI_SETWRAPMODE, long(SC_WRAP_NONE));
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_ALLOCATE, long(utf8.size()) + 1);
     const qint64 total = utf8.size();
     if (progress)
@@ -188,6 +206,7 @@ void TRichEdit::setTextBytes(QByteArrayView utf8,
     SendScintilla(SCI_SETWRAPMODE, wrap);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_SETMODEVENTMASK, eventMask);
     SendScintilla(SCI_GOTOPOS, 0L);
     emit textChanged();

@@ -32,7 +32,7 @@ public:
 
     // Replaces the whole text with UTF-8 bytes (any bytes, NUL included),
     // block by block with notifications off; progress hears of each block.
-    // The undo history starts afresh.
+    // The undo history starts afresh; the text counts as unchanged.
     void setTextBytes(QByteArrayView utf8,
                       const std::function<void(qint64 done, qint64 total)> &progress = {});
     // The whole text as the Editor holds it, without a copy; valid until the
@@ -64,6 +64,10 @@ protected:
 
 private:
     void applyColors();
+    // Puts a new, empty document without style bytes (the Editor shows all
+    // text in one look) in place of the current one, with the settings that
+    // Scintilla keeps per document.
+    void startPlainDocument();
     // Scintilla's accessibility reports each edit and caret move as a
     // character offset counted from the start of the text: work in
     // proportion to the document's size on every key. Only while an

@@ -107,6 +107,29 @@ private slots:
         QCOMPARE(readFile(dir.filePath("out.txt")), saved);
     }
 
+    // Loading puts a new document in the Editor: what Scintilla keeps per
+    // document must come along, and the old text's edits must not.
+    void newTextKeepsTheEditorsSettings() {
+        TRichEdit e;
+        e.SendScintilla(QsciScintillaBase::SCI_SETTABWIDTH, 6L);
+        e.setEolMode(QsciScintilla::EolUnix);
+        e.setText(QStringLiteral("typed"));
+        QVERIFY(e.isModified());
+        e.setTextBytes("a\tÄ😀\nb");
+        QCOMPARE(e.text(), QStringLiteral("a\tÄ😀\nb"));
+        QVERIFY(e.isUtf8());
+        QCOMPARE(e.SendScintilla(QsciScintillaBase::SCI_GETTABWIDTH), 6L);
+        QCOMPARE(e.eolMode(), QsciScintilla::EolUnix);
+        QVERIFY(!e.isModified());
+        QVERIFY(!e.isUndoAvailable());
+        e.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        e.SendScintilla(QsciScintillaBase::SCI_NEWLINE);
+        QCOMPARE(e.text(), QStringLiteral("a\tÄ😀\nb\n"));
+        QVERIFY(e.isModified());
+        e.undo();
+        QCOMPARE(e.text(), QStringLiteral("a\tÄ😀\nb"));
+    }
+
     void newDocumentIsUtf8WithCrLf() {
         ScriptedPrompts prompts;
         WindowFixture w;
