@@ -124,6 +124,17 @@ std::optional<QByteArray> encodeText(QByteArrayView utf8, const DocumentFormat &
     const auto *p = reinterpret_cast<const uchar *>(utf8.data());
     const auto *end = p + utf8.size();
     while (p < end) {
+        // ASCII is the same byte in every legacy page: eight at a time.
+        if (end - p >= 8) {
+            quint64 block;
+            std::memcpy(&block, p, 8);
+            if (!(block & 0x8080808080808080ULL)) {
+                std::memcpy(dst, p, 8);
+                dst += 8;
+                p += 8;
+                continue;
+            }
+        }
         char32_t c;
         const int n = utf8Sequence(p, end, &c);
         uchar byte;

@@ -129,6 +129,8 @@ private slots:
         QTest::addColumn<bool>("encodable");
         QTest::newRow("Latin") << QStringLiteral(u"café €") << QByteArray("caf\xE9 \x80") << true;
         QTest::newRow("Chinese") << QStringLiteral(u"caf\u4E2D") << QByteArray() << false;
+        QTest::newRow("Chinese after a long ASCII run") << QStringLiteral(u"0123456789abcdef\u4E2D") << QByteArray()
+                                                        << false;
         QTest::newRow("Cyrillic") << QStringLiteral(u"\u0416") << QByteArray() << false;
         QTest::newRow("emoji") << QStringLiteral(u"\U0001F600") << QByteArray() << false;
     }
