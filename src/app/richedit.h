@@ -57,10 +57,10 @@ protected:
     void dropEvent(QDropEvent *event) override;
     // Pasted or dropped rich text and HTML come in as their plain text.
     bool canInsertFromMimeData(const QMimeData *source) const override;
+    QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
     // What input methods read around the caret: its line, a bounded stretch
     // of it either side, never the whole document.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
-    QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
 
 private:
     void applyColors();
