@@ -93,6 +93,14 @@ private slots:
         adviseHugePages(big);
         QVERIFY(memoryFlagsAt(big.constData() + (8 << 20)).contains("hg"));
         QVERIFY(!memoryFlagsAt(small.constData()).contains("hg"));
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("sanitizer builds keep their own operator new");
+#endif
+        // The program's operator new (the Editor's text and undo history).
+        const std::unique_ptr<char[]> text(new char[16 << 20]);
+        QVERIFY(memoryFlagsAt(text.get() + (8 << 20)).contains("hg"));
+        const std::unique_ptr<char[]> word(new char[64]);
+        QVERIFY(!memoryFlagsAt(word.get()).contains("hg"));
     }
 
     void firstStartUsesDefaultsCentredAndCreatesTheStore() {
