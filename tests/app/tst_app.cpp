@@ -3,6 +3,7 @@
 #include "app/activation.h"
 #include "app/datetimetext.h"
 #include "app/largepages.h"
+#include "filebytes.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
 #include "ui_zusatz.h"
@@ -182,10 +183,7 @@ private slots:
     void commandLineFileIsLoadedAtFirstActivation() {
         QTemporaryDir dir;
         const QString path = dir.filePath("letter one.txt");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("Dear friend,\r\nhello.\r\n");
-        f.close();
+        writeFile(path, "Dear friend,\r\nhello.\r\n");
         WindowFixture w({}, path);
         QCOMPARE(w.main->windowTitle(), path);
         QVERIFY(w.editor()->text().startsWith("Dear friend,"));

@@ -2,6 +2,7 @@
 // dropped from the file manager, and the names screen readers speak.
 
 #include "app/commandline.h"
+#include "filebytes.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
 #include "windowfixture.h"
@@ -38,10 +39,7 @@ private slots:
     void droppedFileOpensAfterTheSaveQuestion() {
         QTemporaryDir dir;
         const QString path = dir.filePath("dropped.txt");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("from the file manager\r\n");
-        f.close();
+        writeFile(path, "from the file manager\r\n");
 
         ScriptedPrompts prompts;
         WindowFixture w;

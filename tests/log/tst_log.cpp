@@ -2,6 +2,7 @@
 // processes sharing one log, and how the main window opens and shows it.
 
 #include "app/datetimetext.h"
+#include "filebytes.h"
 #include "scriptedprompts.h"
 #include "tools/logfile.h"
 #include "ui_mainform.h"
@@ -21,17 +22,6 @@ const QDateTime Start(QDate(2025, 3, 5), QTime(14, 7, 9));
 QByteArray record(const char *event, const QDateTime &when) {
     return "\r\n*** Log file " + QByteArray(event) + " " +
            when.toString(QStringLiteral("dd/MMM/yyyy hh:mm:ss")).toLatin1() + "  ***\r\n";
-}
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 // The log as the main window sets it up, with the clock and names fixed.
@@ -123,11 +113,11 @@ private slots:
         log->Open();
         QCOMPARE(log->FilePath(), path(LogName));
         const QByteArray opened = before + "\r\n*** Log file opened 05/Mar/2025 14:07:09  ***\r\n";
-        QCOMPARE(readAll(path(LogName)), opened);
+        QCOMPARE(readFile(path(LogName)), opened);
         log->Open(); // already open: nothing more
         now = now.addSecs(3723);
         log->Close();
-        QCOMPARE(readAll(path(LogName)), opened + "\r\n*** Log file closed 05/Mar/2025 15:09:12  ***\r\n");
+        QCOMPARE(readFile(path(LogName)), opened + "\r\n*** Log file closed 05/Mar/2025 15:09:12  ***\r\n");
         log->Close();
         QCOMPARE(logFiles(QDir(dir->path())), QStringList{LogName});
     }
@@ -158,23 +148,23 @@ private slots:
         const bool archived = size >= 1048576 || openingArchived;
         const QString archive = path(LogName + QStringLiteral("-03-2025.%1").arg(taken + 1));
         if (!archived) {
-            QCOMPARE(readAll(path(LogName)), before + opening);
+            QCOMPARE(readFile(path(LogName)), before + opening);
             QVERIFY(!QFile::exists(archive));
         } else {
-            QCOMPARE(readAll(archive), openingArchived ? before + opening : before);
-            QCOMPARE(readAll(path(LogName)), openingArchived ? QByteArray() : opening);
+            QCOMPARE(readFile(archive), openingArchived ? before + opening : before);
+            QCOMPARE(readFile(path(LogName)), openingArchived ? QByteArray() : opening);
             if (openingArchived) // emptied last, so its times are the clock's
                 QCOMPARE(QFileInfo(path(LogName)).lastModified(), now);
         }
         for (int n = 1; n <= taken; ++n)
-            QCOMPARE(readAll(path(LogName + QStringLiteral("-03-2025.%1").arg(n))),
+            QCOMPARE(readFile(path(LogName + QStringLiteral("-03-2025.%1").arg(n))),
                      "older " + QByteArray::number(n));
         QCOMPARE(logFiles(QDir(dir->path())).size(), 1 + taken + (archived ? 1 : 0));
 
         now = now.addSecs(1);
-        const QByteArray live = readAll(path(LogName));
+        const QByteArray live = readFile(path(LogName));
         log->Close();
-        QCOMPARE(readAll(path(LogName)), live + record("closed", now));
+        QCOMPARE(readFile(path(LogName)), live + record("closed", now));
     }
 
     void maxSizeHasAFloor() {
@@ -244,9 +234,9 @@ private slots:
         const QStringList files = logFiles(QDir(folder));
         QCOMPARE(files, size < 0 ? QStringList() : QStringList{LogName});
         if (mode == QLatin1String("open") && size >= 0)
-            QCOMPARE(readAll(logPath), QByteArray(size, 'x'));
+            QCOMPARE(readFile(logPath), QByteArray(size, 'x'));
         if (mode == QLatin1String("grow-close"))
-            QVERIFY(readAll(logPath).endsWith(record("closed", Start.addSecs(1))));
+            QVERIFY(readFile(logPath).endsWith(record("closed", Start.addSecs(1))));
     }
 
     void killedRightAfterTheWrite() {
@@ -257,7 +247,7 @@ private slots:
         p->kill();
         QVERIFY(p->waitForFinished(-1));
         QCOMPARE(p->exitStatus(), QProcess::CrashExit);
-        QCOMPARE(readAll(path(LogName)), record("opened", Start));
+        QCOMPARE(readFile(path(LogName)), record("opened", Start));
     }
 
     void twoProcessesShareOneLog_data() {
@@ -282,7 +272,7 @@ private slots:
         QMap<QString, int> perProcess;
         const QStringList files = logFiles(QDir(dir->path()));
         for (const QString &name : files) {
-            const QString text = QString::fromLatin1(readAll(path(name)));
+            const QString text = QString::fromLatin1(readFile(path(name)));
             for (qsizetype pos = 0; pos < text.size();) {
                 const auto m = line.match(text, pos, QRegularExpression::NormalMatch,
                                           QRegularExpression::AnchorAtOffsetMatchOption);
@@ -303,10 +293,10 @@ private slots:
         ScriptedPrompts prompts;
         WindowFixture w; // runs in a folder of its own
         const QString log = w.configDir.filePath(LogName);
-        QCOMPARE(readAll(log), opened);
+        QCOMPARE(readFile(log), opened);
         now = now.addSecs(5);
         w.main.reset();
-        QCOMPARE(readAll(log), opened + record("closed", now));
+        QCOMPARE(readFile(log), opened + record("closed", now));
     }
 
     void logErrorStopsStartUpBeforeFormCreate() {

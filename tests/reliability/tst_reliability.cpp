@@ -1,6 +1,7 @@
 // What a crash, a second running copy or a broken settings file leaves of
 // the user's work.
 
+#include "filebytes.h"
 #include "scriptedprompts.h"
 #include "settings/reginifile.h"
 #include "windowfixture.h"
@@ -15,17 +16,6 @@
 #include <optional>
 
 namespace {
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // About 5 MB of numbered lines, different for each tag and length.
 QByteArray document(const QByteArray &tag, int lines) {
     QByteArray out;
