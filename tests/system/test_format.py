@@ -12,10 +12,6 @@ DIALOG = r"^Format 3\S* Floppy \(A:\)$"
 BOX = r"^Vornemo 2\.4$"
 
 
-def squeeze(text):
-    return " ".join(text.split())
-
-
 class DiskFormat(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -28,23 +24,26 @@ class DiskFormat(unittest.TestCase):
         s.key("alt+t", "d")
         dialog = s.wait_for_window(DIALOG)
         self.assertEqual(s.title(dialog), "Format 3\u00bd Floppy (A:)")
+        captions = ("Capacity", "1.44MB", "File system", "FAT", "Allocation unit size",
+                    "Volume label", "Format options", "Quick Format", "Close")
+        text = s.text_when_shown(dialog, *captions)
         s.screenshot(vs.ARTIFACTS / "format_dialog.png", window=dialog)
-        text = squeeze(s.window_text(dialog))
-        for caption in ("Capacity", "1.44MB", "File system", "FAT", "Allocation unit size",
-                        "Volume label", "Format options", "Quick Format", "Close"):
+        for caption in captions:
             self.assertIn(caption, text)
 
         # Start is the default button; Yes is the confirmation's default.
         s.key("Return", window=dialog)
         confirm = s.wait_for_window(r"^Confirm$")
-        self.assertIn("WARNING: Formatting will ERASE ALL data on this disk.",
-                      squeeze(s.window_text(confirm)))
+        warning = "WARNING: Formatting will ERASE ALL data on this disk."
+        self.assertIn(warning, s.text_when_shown(confirm, warning))
         s.key("Return", window=confirm)
         if os.path.exists("/dev/fd0"):
             self.skipTest("this computer has a floppy drive")
         box = s.wait_for_window(BOX)
+        message = "This computer has no floppy drive A:"
+        text = s.text_when_shown(box, message)
         s.screenshot(vs.ARTIFACTS / "format_no_drive.png", window=box)
-        self.assertIn("This computer has no floppy drive A:", squeeze(s.window_text(box)))
+        self.assertIn(message, text)
         s.key("Return", window=box)
         s.wait_for_no_window(BOX)
 

@@ -64,7 +64,8 @@ class Log(unittest.TestCase):
         s = self.start(UnprivilegedSession())
         box = s.wait_for_window(r"^Application Error$")
         s.screenshot(vs.ARTIFACTS / "log-start-error.png", window=box)
-        self.assertIn('Could not open log file "Vornemo-log.txt"', " ".join(s.window_text(box).split()))
+        message = 'Could not open log file "Vornemo-log.txt"'
+        self.assertIn(message, s.text_when_shown(box, message))
         self.assertEqual(s.find_windows(r" - Vornemo$"), [])
         s.key("Return", window=box)
         self.assertEqual(s.wait_exit(), 1)

@@ -33,9 +33,6 @@ def parse_reg(text):
 POSITION = "HKEY_CURRENT_USER\\vornemo\\Position"
 
 
-def squeeze(text):
-    return " ".join(text.split())
-
 
 class SessionCase(unittest.TestCase):
     @classmethod
@@ -58,7 +55,7 @@ class SessionCase(unittest.TestCase):
         self.assertEqual(s.title(box), vs.APP_TITLE)
         if artifact:
             s.screenshot(vs.ARTIFACTS / artifact, window=box)
-        self.assertIn(text, squeeze(s.window_text(box)))
+        self.assertIn(text, s.text_when_shown(box, text))
         s.key("Return", window=box)
         s.wait_for_no_window(BOX)
 

@@ -16,9 +16,6 @@ LANGUAGE_BOX = (440, 34)
 CHECK_BUTTON = (559, 34)
 
 
-def squeeze(text):
-    return " ".join(text.split())
-
 
 class SpellCheck(unittest.TestCase):
     @classmethod
@@ -60,9 +57,10 @@ class SpellCheck(unittest.TestCase):
         time.sleep(0.5)
         s.screenshot(vs.ARTIFACTS / "spell_dialog.png", window=dialog)
         s.screenshot(vs.ARTIFACTS / "spell_screen.png")
-        text = squeeze(s.window_text(dialog))
-        for caption in ("Unknown word", "This is a smple letter.", "Variants", "simple", "Change",
-                        "Change All", "Skip", "Skip All", "Add", "Cancel"):
+        captions = ("Unknown word", "This is a smple letter.", "Variants", "simple", "Change",
+                    "Change All", "Skip", "Skip All", "Add", "Cancel")
+        text = s.text_when_shown(dialog, *captions)
+        for caption in captions:
             self.assertIn(caption, text)
         # Centred on the screen.
         left, top, width, height = s.geometry(dialog)
@@ -75,11 +73,13 @@ class SpellCheck(unittest.TestCase):
         box = s.wait_for_window(FINISH)
         time.sleep(0.3)
         s.screenshot(vs.ARTIFACTS / "spell_finished.png", window=box)
-        self.assertIn("The Spell Check is now completed", squeeze(s.window_text(box)))
+        finished = "The Spell Check is now completed"
+        self.assertIn(finished, s.text_when_shown(box, finished))
         self.assertFalse(self.untitled_windows(s))
         s.key("Return", window=box)
         s.wait_for_no_window(FINISH)
-        self.assertIn("This is a simple letter.", squeeze(s.window_text(s.main_window)))
+        fixed = "This is a simple letter."
+        self.assertIn(fixed, s.text_when_shown(s.main_window, fixed))
 
         # Now every word is known: only the finish box.
         self.click_in_main(s, CHECK_BUTTON)

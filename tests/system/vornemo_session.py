@@ -321,6 +321,22 @@ class VornemoSession:
             text = text.replace(fancy, plain)
         return text
 
+    def text_when_shown(self, window, *expected, timeout=WAIT):
+        """The window's text, with white space squeezed, once every expected
+        piece is in it, or as last read when the time is up.
+
+        A window is mapped before it has painted, and a menu that opened it
+        may still cover it for a moment; reading again until the texts show
+        keeps such a picture from deciding the test. The caller still asserts
+        on what comes back.
+        """
+        deadline = time.monotonic() + timeout
+        while True:
+            text = " ".join(self.window_text(window).split())
+            if all(piece in text for piece in expected) or time.monotonic() > deadline:
+                return text
+            time.sleep(0.2)
+
     def screenshot(self, path, window="root"):
         path = pathlib.Path(path)
         path.parent.mkdir(parents=True, exist_ok=True)
