@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextDocumentFragment>
+#include <array>
 
 namespace {
 // Scintilla line commands a plain text control does not have.
@@ -35,6 +36,40 @@ QAccessibleInterface *quietEditorAccessible(const QString &className, QObject *o
         return nullptr;
     return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::EditableText);
 }
+
+// What Scintilla keeps per document rather than per view: a document put in
+// view takes them over from the one it replaces.
+constexpr unsigned DocumentSettings[][2] = {
+    {QsciScintillaBase::SCI_GETCODEPAGE, QsciScintillaBase::SCI_SETCODEPAGE},
+    {QsciScintillaBase::SCI_GETEOLMODE, QsciScintillaBase::SCI_SETEOLMODE},
+    {QsciScintillaBase::SCI_GETTABWIDTH, QsciScintillaBase::SCI_SETTABWIDTH},
+    {QsciScintillaBase::SCI_GETUSETABS, QsciScintillaBase::SCI_SETUSETABS},
+    {QsciScintillaBase::SCI_GETINDENT, QsciScintillaBase::SCI_SETINDENT},
+    {QsciScintillaBase::SCI_GETTABINDENTS, QsciScintillaBase::SCI_SETTABINDENTS},
+    {QsciScintillaBase::SCI_GETREADONLY, QsciScintillaBase::SCI_SETREADONLY},
+    {QsciScintillaBase::SCI_GETBACKSPACEUNINDENTS, QsciScintillaBase::SCI_SETBACKSPACEUNINDENTS},
+};
+using DocumentSettingValues = std::array<long, std::size(DocumentSettings)>;
+
+DocumentSettingValues documentSettings(QsciScintillaBase *editor) {
+    DocumentSettingValues values;
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = long(editor->SendScintilla(DocumentSettings[i][0]));
+    return values;
+}
+
+void setDocumentSettings(QsciScintillaBase *editor, const DocumentSettingValues &values) {
+    for (size_t i = 0; i < values.size(); ++i)
+        editor->SendScintilla(DocumentSettings[i][1], values[i]);
+}
+
+// The token of the mark that a whole-text replacement leaves in the history
+// of the document it replaced.
+constexpr long ReplacementMark = 0x56524d4b;
+
+// Change notifications wanted while no assistive technology listens: only
+// those of the replacement marks, which come once per undo or redo.
+constexpr long QuietEventMask = QsciScintillaBase::SC_MOD_CONTAINER;
 
 void clearKey(QsciCommandSet *commands, int key) {
     for (QsciCommand *command : commands->commands()) {
@@ -83,6 +118,18 @@ TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     for (QKeyCombination key : UnwantedKeys)
         clearKey(standardCommands(), key.toCombined());
+    // Undo and redo keys run the Editor's own undo and redo, which also
+    // step over whole-text replacements.
+    for (QsciCommand *command : standardCommands()->commands()) {
+        const bool isUndo = command->command() == QsciCommand::Undo;
+        if (!isUndo && command->command() != QsciCommand::Redo)
+            continue;
+        for (int key : {command->key(), command->alternateKey()})
+            if (key)
+                (isUndo ? m_undoKeys : m_redoKeys).append(key);
+        command->setKey(0);
+        command->setAlternateKey(0);
+    }
     // Scintilla's own accessibility factory is in place by now; a factory
     // installed later is asked first.
     static const bool factoryInstalled = (QAccessible::installFactory(quietEditorAccessible), true);
@@ -95,36 +142,33 @@ TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
         if ((updated & SC_UPDATE_CONTENT) && !accessibilityActive)
             emit textChanged();
     });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int type, const char *, int, int, int, int, int, int token, int) {
+                if ((type & SC_MOD_CONTAINER) && (type & SC_PERFORMED_REDO) && token == ReplacementMark)
+                    m_markRedone = true;
+            });
 }
 
 TRichEdit::~TRichEdit() {
     QAccessible::removeActivationObserver(this);
+    dropKept(m_before);
+    dropKept(m_after);
     // QScintilla expects to leave with the document it started with.
     SendScintilla(SCI_SETDOCPOINTER, 0UL, m_initialDocument);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, m_initialDocument);
 }
 
 void TRichEdit::startPlainDocument() {
-    // What Scintilla keeps per document rather than per view.
-    static constexpr unsigned DocumentSettings[][2] = {
-        {SCI_GETCODEPAGE, SCI_SETCODEPAGE},     {SCI_GETEOLMODE, SCI_SETEOLMODE},
-        {SCI_GETTABWIDTH, SCI_SETTABWIDTH},     {SCI_GETUSETABS, SCI_SETUSETABS},
-        {SCI_GETINDENT, SCI_SETINDENT},         {SCI_GETTABINDENTS, SCI_SETTABINDENTS},
-        {SCI_GETREADONLY, SCI_SETREADONLY},     {SCI_GETBACKSPACEUNINDENTS, SCI_SETBACKSPACEUNINDENTS},
-    };
-    long values[std::size(DocumentSettings)];
-    for (size_t i = 0; i < std::size(DocumentSettings); ++i)
-        values[i] = long(SendScintilla(DocumentSettings[i][0]));
+    const DocumentSettingValues settings = documentSettings(this);
     void *plain = reinterpret_cast<void *>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE)));
     SendScintilla(SCI_SETDOCPOINTER, 0UL, plain);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, plain);
-    for (size_t i = 0; i < std::size(DocumentSettings); ++i)
-        SendScintilla(DocumentSettings[i][1], values[i]);
+    setDocumentSettings(this, settings);
 }
 
 void TRichEdit::accessibilityActiveChanged(bool active) {
     accessibilityActive = active;
-    SendScintilla(SCI_SETMODEVENTMASK, active ? long(SC_MODEVENTMASKALL) : 0L);
+    SendScintilla(SCI_SETMODEVENTMASK, active ? long(SC_MODEVENTMASKALL) : QuietEventMask);
     // The next query makes the accessible object that fits.
     if (QAccessibleInterface *known = QAccessible::queryAccessibleInterface(this))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
@@ -175,41 +219,164 @@ void TRichEdit::applyColors() {
 
 void TRichEdit::setTextBytes(QByteArrayView utf8,
                              const std::function<void(qint64 done, qint64 total)> &progress) {
-    constexpr qint64 Block = 4 << 20;
+    dropKept(m_before);
+    dropKept(m_after);
+    m_unsaved = false;
+    // A new document: dropping the old one whole is much faster than
+    // deleting its text line by line, above all while it is wrapped.
+    startPlainDocument();
+    fillDocument(utf8.size(), [&](const Append &append) {
+        constexpr qint64 Block = 4 << 20;
+        const qint64 total = utf8.size();
+        if (progress)
+            progress(0, total);
+        for (qint64 done = 0; done < total;) {
+            const qint64 n = qMin(Block, total - done);
+            append(utf8.sliced(done, n));
+            done += n;
+            if (progress)
+                progress(done, total);
+        }
+    });
+    SendScintilla(SCI_GOTOPOS, 0L);
+    emit textChanged();
+}
+
+void TRichEdit::fillDocument(qint64 sizeHint, const std::function<void(const Append &append)> &fill) {
     const long eventMask = long(SendScintilla(SCI_GETMODEVENTMASK));
     SendScintilla(SCI_SETMODEVENTMASK, 0L);
     // Scintilla wraps inserted text as it comes in, all of it at once; with
     // wrapping off during the fill and set again afterwards it wraps the
     // visible lines first and the rest in idle time.
     const long wrap = long(SendScintilla(SCI_GETWRAPMODE));
-    // The window repaints between blocks, but the half-filled Editor is not
-    // drawn: drawing lays out the line in view, and a line of megabytes
-    // takes seconds each time.
-    viewport()->setUpdatesEnabled(false);
-    // A new document: dropping the old one whole is much faster than
-    // deleting its text line by line, above all while it is wrapped.
-    startPlainDocument();
     SendScintilla(SCI_SETWRAPMODE, long(SC_WRAP_NONE));
+    // The window may repaint while the text comes in, but the half-filled
+    // Editor is not drawn: drawing lays out the line in view, and a line of
+    // megabytes takes seconds each time.
+    viewport()->setUpdatesEnabled(false);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
-    SendScintilla(SCI_ALLOCATE, long(utf8.size()) + 1);
-    const qint64 total = utf8.size();
-    if (progress)
-        progress(0, total);
-    for (qint64 done = 0; done < total;) {
-        const qint64 n = qMin(Block, total - done);
-        SendScintilla(SCI_APPENDTEXT, uintptr_t(n), utf8.data() + done);
-        done += n;
-        if (progress)
-            progress(done, total);
-    }
+    SendScintilla(SCI_ALLOCATE, long(sizeHint) + 1);
+    fill([this](QByteArrayView piece) {
+        if (!piece.isEmpty())
+            SendScintilla(SCI_APPENDTEXT, uintptr_t(piece.size()), piece.data());
+    });
     viewport()->setUpdatesEnabled(true);
     SendScintilla(SCI_SETWRAPMODE, wrap);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_SETMODEVENTMASK, eventMask);
-    SendScintilla(SCI_GOTOPOS, 0L);
+}
+
+void TRichEdit::replaceWholeText(qint64 sizeHint, const std::function<long(const Append &append)> &fill) {
+    if (isReadOnly())
+        return;
+    // The mark is an empty step of the old document's history. Undoing the
+    // replacement takes it back; while it can be redone, the old document
+    // has not been edited since, and redoing it redoes the replacement.
+    SendScintilla(SCI_ADDUNDOACTION, ReplacementMark, 0L);
+    const KeptDocument old = keepCurrentDocument();
+    m_before.push_back(old);
+    dropKept(m_after);
+    // The old document stays whole and unchanged: fill may read it.
+    startPlainDocument();
+    long caret = 0;
+    fillDocument(sizeHint, [&](const Append &append) { caret = fill(append); });
+    m_unsaved = true;
+    announceSavePoint();
+    // Each character keeps its line: the view stays where it was.
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, SendScintilla(SCI_VISIBLEFROMDOCLINE, old.firstLine));
+    SendScintilla(SCI_SETXOFFSET, old.xOffset);
+    SendScintilla(SCI_SETEMPTYSELECTION, caret);
     emit textChanged();
+}
+
+TRichEdit::KeptDocument TRichEdit::keepCurrentDocument() {
+    KeptDocument kept;
+    kept.document = reinterpret_cast<void *>(SendScintilla(SCI_GETDOCPOINTER));
+    SendScintilla(SCI_ADDREFDOCUMENT, 0UL, kept.document);
+    kept.anchor = long(SendScintilla(SCI_GETANCHOR));
+    kept.caret = long(SendScintilla(SCI_GETCURRENTPOS));
+    kept.firstLine = long(SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE)));
+    kept.xOffset = long(SendScintilla(SCI_GETXOFFSET));
+    kept.unsaved = m_unsaved;
+    return kept;
+}
+
+void TRichEdit::showKeptDocument(const KeptDocument &kept, bool undoMark) {
+    const DocumentSettingValues settings = documentSettings(this);
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, kept.document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, kept.document);
+    setDocumentSettings(this, settings);
+    if (undoMark)
+        SendScintilla(SCI_UNDO);
+    m_unsaved = kept.unsaved;
+    announceSavePoint();
+    SendScintilla(SCI_SETSEL, kept.anchor, kept.caret);
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, SendScintilla(SCI_VISIBLEFROMDOCLINE, kept.firstLine));
+    SendScintilla(SCI_SETXOFFSET, kept.xOffset);
+    emit textChanged();
+}
+
+void TRichEdit::dropKept(std::vector<KeptDocument> &documents) {
+    for (const KeptDocument &kept : documents)
+        SendScintilla(SCI_RELEASEDOCUMENT, 0UL, kept.document);
+    documents.clear();
+}
+
+void TRichEdit::undo() {
+    if (SendScintilla(SCI_CANUNDO) || m_before.empty() || isReadOnly()) {
+        QsciScintilla::undo();
+        return;
+    }
+    m_after.push_back(keepCurrentDocument());
+    const KeptDocument before = m_before.back();
+    m_before.pop_back();
+    showKeptDocument(before, true);
+}
+
+void TRichEdit::redo() {
+    if (!SendScintilla(SCI_CANREDO)) {
+        // An edit took the mark's redo away: the documents after it are
+        // out of reach.
+        dropKept(m_after);
+        return;
+    }
+    m_markRedone = false;
+    QsciScintilla::redo();
+    if (m_markRedone && !m_after.empty()) {
+        m_before.push_back(keepCurrentDocument());
+        const KeptDocument after = m_after.back();
+        m_after.pop_back();
+        showKeptDocument(after, false);
+    }
+}
+
+bool TRichEdit::isUndoAvailable() const { return !m_before.empty() || QsciScintilla::isUndoAvailable(); }
+
+bool TRichEdit::isModified() const { return m_unsaved || QsciScintilla::isModified(); }
+
+void TRichEdit::announceSavePoint() {
+    // QScintilla's modified flag follows Scintilla's save-point notices,
+    // which a change of document does not send.
+    if (SendScintilla(SCI_GETMODIFY))
+        emit SCN_SAVEPOINTLEFT();
+    else
+        emit SCN_SAVEPOINTREACHED();
+}
+
+void TRichEdit::setModified(bool modified) {
+    if (modified) {
+        m_unsaved = true;
+        return;
+    }
+    QsciScintilla::setModified(false);
+    m_unsaved = false;
+    // The documents out of view no longer match what was saved.
+    for (KeptDocument &kept : m_before)
+        kept.unsaved = true;
+    for (KeptDocument &kept : m_after)
+        kept.unsaved = true;
 }
 
 QByteArrayView TRichEdit::textBytes() {
@@ -258,6 +425,15 @@ void TRichEdit::keyPressEvent(QKeyEvent *event) {
     if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !event->text().isEmpty()
         && event->text().at(0).isPrint()) {
         event->ignore();
+        return;
+    }
+    const int pressed = event->keyCombination().toCombined();
+    if (m_undoKeys.contains(pressed) || m_redoKeys.contains(pressed)) {
+        if (m_undoKeys.contains(pressed))
+            undo();
+        else
+            redo();
+        event->accept();
         return;
     }
     QsciScintilla::keyPressEvent(event);

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QByteArrayView>
 #include <functional>
+#include <vector>
 
 class TRichEdit : public QsciScintilla, private QAccessible::ActivationObserver {
     Q_OBJECT
@@ -38,6 +39,22 @@ public:
     // The whole text as the Editor holds it, without a copy; valid until the
     // text changes.
     QByteArrayView textBytes();
+    // Replaces the whole text, as one step of the undo history, by what fill
+    // hands to append, piece after piece; fill returns where the caret goes
+    // in the new text, and may read the current text all the while.
+    // Instead of copying both texts into the history, the old document is
+    // kept whole: undoing the step brings it back with its own history and
+    // the caret where it was; redoing the step brings the new one back.
+    using Append = std::function<void(QByteArrayView piece)>;
+    void replaceWholeText(qint64 sizeHint, const std::function<long(const Append &append)> &fill);
+
+    // Undo and redo, across whole-text replacements too.
+    void undo() override;
+    void redo() override;
+    // Whether the text differs from the one last loaded or saved.
+    bool isModified() const;
+    bool isUndoAvailable() const;
+    void setModified(bool modified) override;
 
     // Shortcuts that the main window owns; the Editor never keeps them.
     void releaseShortcuts(const QList<QKeySequence> &keys);
@@ -68,6 +85,26 @@ private:
     // text in one look) in place of the current one, with the settings that
     // Scintilla keeps per document.
     void startPlainDocument();
+    // Fills the current, empty document with what fill appends, without
+    // notifications, undo history or drawing.
+    void fillDocument(qint64 sizeHint, const std::function<void(const Append &append)> &fill);
+
+    // A document out of view, in the history of whole-text replacements,
+    // with a reference of the Editor's own and the selection it had.
+    struct KeptDocument {
+        void *document = nullptr;
+        long anchor = 0;
+        long caret = 0;
+        long firstLine = 0; // a line of the document, not of the display
+        long xOffset = 0;
+        bool unsaved = false;
+    };
+    KeptDocument keepCurrentDocument();
+    // Puts a kept document in view; undoMark first takes back the mark that
+    // the replacement left in the old document's history.
+    void showKeptDocument(const KeptDocument &kept, bool undoMark);
+    void dropKept(std::vector<KeptDocument> &documents);
+    void announceSavePoint();
     // Scintilla's accessibility reports each edit and caret move as a
     // character offset counted from the start of the text: work in
     // proportion to the document's size on every key. Only while an
@@ -76,7 +113,19 @@ private:
     void accessibilityActiveChanged(bool active) override;
 
     void *m_initialDocument = nullptr;
+    // Documents before the whole-text replacements that can be undone, the
+    // latest last, and after those undone, the next one last.
+    std::vector<KeptDocument> m_before;
+    std::vector<KeptDocument> m_after;
+    // The text is not the saved one although Scintilla's save point says
+    // so: a new document made by a replacement, or one that was out of view
+    // while another was saved.
+    bool m_unsaved = false;
+    // Set when redo has just redone a replacement's mark.
+    bool m_markRedone = false;
     QList<QKeySequence> m_released;
+    QList<int> m_undoKeys;
+    QList<int> m_redoKeys;
     Look m_look;
     bool m_applyingColors = false;
 };

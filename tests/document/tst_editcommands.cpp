@@ -465,6 +465,177 @@ private slots:
         QVERIFY(prompts.errors.isEmpty());
     }
 
+    // Texts of megabytes go through in slices: characters of two bytes on
+    // every mebibyte boundary, changes only far in, the caret late in the
+    // text; the result and the caret's character match a conversion of the
+    // whole text at once.
+    void largeTextsConvertLikeSmallOnes_data() {
+        QTest::addColumn<qsizetype>("firstChange"); // a byte offset
+        QTest::addColumn<qsizetype>("caret");
+        constexpr qsizetype MiB = 1 << 20;
+        QTest::newRow("changes from the start") << qsizetype(0) << 2 * MiB + 5;
+        QTest::newRow("changes only after the first mebibyte") << MiB + 3 << MiB + 11;
+        QTest::newRow("caret at the end") << qsizetype(100) << qsizetype(-1);
+    }
+    void largeTextsConvertLikeSmallOnes() {
+        QFETCH(qsizetype, firstChange);
+        QFETCH(qsizetype, caret);
+        setLegacyAnsiCodePage("CP1252");
+        setOemCodePage("CP437");
+        constexpr qsizetype MiB = 1 << 20;
+        QByteArray text(3 * MiB + 17, 'a');
+        for (qsizetype at = firstChange; at + 8 < text.size(); at += 4099)
+            text.replace(at, 8, "Gr\xc2\x81\xc3\xa1" "e\n");
+        for (qsizetype boundary = MiB; boundary < text.size(); boundary += MiB)
+            text.replace(boundary - 1, 2, "\xc3\xa1"); // starts one byte before the boundary
+        if (firstChange > 0)
+            text.replace(0, firstChange, QByteArray(firstChange, 'b'));
+        if (caret < 0)
+            caret = text.size();
+        const auto expected = convertCodePage(text, CodePageDirection::OemToAnsi, SingleByteCodePage("CP1252"),
+                                              SingleByteCodePage("CP437"));
+        QVERIFY(expected);
+        QByteArray converted = text;
+        converted.replace(expected->from, expected->to - expected->from, expected->replacement);
+
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        TRichEdit *e = w.editor();
+        e->setTextBytes(text);
+        e->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, long(caret));
+        prompts.answers.enqueue(Answer::Yes);
+        w.main->ui()->OEM->trigger();
+        QVERIFY(e->textBytes() == converted);
+        QCOMPARE(e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), long(expected->mapPosition(text, caret)));
+        w.main->ui()->Undo->trigger();
+        QVERIFY(e->textBytes() == text);
+        QCOMPARE(e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), long(caret));
+    }
+
+    // A conversion is one step of the history among the user's edits, from
+    // the menu, the tool button and the keys, both ways; an edit after
+    // undoing it takes its redo away.
+    void conversionInTheUndoHistory() {
+        setLegacyAnsiCodePage("CP1252");
+        setOemCodePage("CP437");
+        const QString dos = QStringLiteral(u"Gr\u0081\u00E1e");
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        TRichEdit *e = w.editor();
+        e->setText(dos);
+        e->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        e->setModified(false);
+        e->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        QTest::keyClicks(e, QStringLiteral("x"));
+        select(e, 1, 2);
+        prompts.answers.enqueue(Answer::Yes);
+        w.main->ui()->OEM->trigger();
+        QCOMPARE(e->text(), QStringLiteral(u"Grüßex"));
+        QTest::keyClicks(e, QStringLiteral("y"));
+        QCOMPARE(e->text(), QStringLiteral(u"Gryüßex"));
+        e->SendScintilla(QsciScintillaBase::SCI_SETTABWIDTH, 7L);
+
+        const auto undo = [&] { w.main->ui()->Undo->trigger(); };
+        const auto redo = [&] { w.main->ui()->ToolButton5->trigger(); };
+        undo();
+        QCOMPARE(e->text(), QStringLiteral(u"Grüßex"));
+        undo(); // the conversion
+        QCOMPARE(e->text(), dos + u'x');
+        QCOMPARE(e->SendScintilla(QsciScintillaBase::SCI_GETANCHOR), 1L);
+        QCOMPARE(e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 2L);
+        QCOMPARE(e->SendScintilla(QsciScintillaBase::SCI_GETTABWIDTH), 7L); // settings stay the Editor's
+        QVERIFY(e->isModified());
+        QTest::keyClick(e, Qt::Key_Backspace, Qt::AltModifier);
+        QCOMPARE(e->text(), dos);
+        QVERIFY(!e->isModified());
+        QVERIFY(!e->isUndoAvailable());
+
+        QTest::keyClick(e, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(e->text(), dos + u'x');
+        QTest::keyClick(e, Qt::Key_Y, Qt::ControlModifier); // the conversion again
+        QCOMPARE(e->text(), QStringLiteral(u"Grüßex"));
+        QVERIFY(e->isModified());
+        redo();
+        QCOMPARE(e->text(), QStringLiteral(u"Gryüßex"));
+        redo(); // nothing left
+        QCOMPARE(e->text(), QStringLiteral(u"Gryüßex"));
+
+        undo();
+        undo();
+        QCOMPARE(e->text(), dos + u'x');
+        QTest::keyClicks(e, QStringLiteral("z")); // where the caret was when the conversion was redone
+        const QString edited = dos + QStringLiteral("xz");
+        QCOMPARE(e->text(), edited);
+        redo(); // the converted text is out of reach
+        QCOMPARE(e->text(), edited);
+        undo(); // the typing, x and z at once
+        QCOMPARE(e->text(), dos);
+        redo();
+        QCOMPARE(e->text(), edited);
+        redo();
+        QCOMPARE(e->text(), edited);
+        QVERIFY(prompts.errors.isEmpty());
+    }
+
+    // The modified flag tells whether the text differs from the file, on
+    // either side of a conversion; a new text leaves nothing to undo.
+    void conversionUndoKeepsTheModifiedFlagTrue() {
+        setLegacyAnsiCodePage("CP1252");
+        setOemCodePage("CP437");
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        TRichEdit *e = w.editor();
+        const QString file = w.configDir.filePath(QStringLiteral("dos.txt"));
+        writeFile(file, "Gr\x81\xe1" "e\r\n");
+        prompts.openAnswers.enqueue(Prompts::FileChoice{file, 0});
+        w.main->ui()->FileOpenItem->trigger();
+        const QString dos = e->text();
+        QVERIFY(!e->isModified());
+        prompts.answers.enqueue(Answer::Yes);
+        w.main->ui()->OEM->trigger();
+        QCOMPARE(e->text(), QStringLiteral(u"Grüße\r\n"));
+        QVERIFY(e->isModified());
+        w.main->ui()->Undo->trigger();
+        QCOMPARE(e->text(), dos);
+        QVERIFY(!e->isModified()); // as the file is
+
+        w.main->ui()->ToolButton5->trigger();
+        const QString saved = w.configDir.filePath(QStringLiteral("saved.txt"));
+        prompts.saveAnswers.enqueue(Prompts::FileChoice{saved, 0});
+        w.main->ui()->FileSaveAsItem->trigger();
+        QVERIFY(!e->isModified());
+        w.main->ui()->Undo->trigger();
+        QCOMPARE(e->text(), dos);
+        QVERIFY(e->isModified()); // the file holds the converted text
+        w.main->ui()->ToolButton5->trigger();
+        QVERIFY(!e->isModified());
+
+        w.main->ui()->Undo->trigger();
+        prompts.saveAnswers.enqueue(Prompts::FileChoice{saved, 0});
+        w.main->ui()->FileSaveAsItem->trigger();
+        QVERIFY(!e->isModified());
+        w.main->ui()->ToolButton5->trigger();
+        QVERIFY(e->isModified());
+
+        // New is an edit like others; opening a file starts a new history.
+        prompts.answers.enqueue(Answer::No); // do not save the changes
+        w.main->ui()->FileNewItem->trigger();
+        QCOMPARE(e->text(), QString());
+        w.main->ui()->Undo->trigger();
+        QCOMPARE(e->text(), QStringLiteral(u"Grüße\r\n"));
+        w.main->ui()->Undo->trigger();
+        QCOMPARE(e->text(), dos);
+        prompts.answers.enqueue(Answer::No);
+        prompts.openAnswers.enqueue(Prompts::FileChoice{saved, 0});
+        w.main->ui()->FileOpenItem->trigger();
+        const QString opened = e->text();
+        QVERIFY(!opened.isEmpty());
+        QVERIFY(!e->isUndoAvailable());
+        w.main->ui()->Undo->trigger();
+        QCOMPARE(e->text(), opened);
+        QVERIFY(prompts.errors.isEmpty());
+    }
+
     void clipboardCommandsFromEveryPlace_data() {
         QTest::addColumn<QStringList>("actions"); // cut, copy, paste, delete, select all, undo
         QTest::newRow("Edit menu") << QStringList{"CutItem", "CopyItem", "PasteItem", "Clear", "SelectAll", "Undo"};
