@@ -75,7 +75,7 @@ qsizetype TextChange::mapPosition(QByteArrayView oldText, qsizetype position) co
 
 bool CharacterMap::keepsAscii() const {
     for (char32_t c = 0; c < 128; ++c)
-        if (m_ascii[c] != c)
+        if (m_table[c] != c)
             return false;
     return true;
 }
@@ -105,8 +105,14 @@ std::optional<TextChange> CharacterMap::apply(QByteArrayView utf8) const {
             }
             if (*p < 0x80) {
                 length = 1;
-                mapped = m_ascii[*p];
+                mapped = m_table[*p];
                 if (mapped != *p)
+                    return p;
+            } else if (*p >= 0xC2 && *p <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+                length = 2;
+                const char32_t c = (char32_t(*p & 0x1F) << 6) | (p[1] & 0x3F);
+                mapped = m_table[c];
+                if (mapped != c)
                     return p;
             } else {
                 const char32_t c = decode(p, end, &length);
@@ -152,19 +158,21 @@ CaseMap::CaseMap(LetterCase letterCase, const QString &localeName) : m_case(lett
     const QString language = localeLanguage(localeName);
     m_turkic = language == u"tr" || language == u"az";
     for (char32_t c = 0; c < 128; ++c)
-        m_ascii[c] = c;
+        m_table[c] = c;
     for (char32_t c = 'a'; c <= 'z'; ++c) {
         if (letterCase == LetterCase::Upper)
-            m_ascii[c] = c - 'a' + 'A';
+            m_table[c] = c - 'a' + 'A';
         else
-            m_ascii[c - 'a' + 'A'] = c;
+            m_table[c - 'a' + 'A'] = c;
     }
     if (m_turkic) {
         if (letterCase == LetterCase::Upper)
-            m_ascii['i'] = U'\u0130'; // dotted capital I
+            m_table['i'] = U'\u0130'; // dotted capital I
         else
-            m_ascii['I'] = U'\u0131'; // dotless small i
+            m_table['I'] = U'\u0131'; // dotless small i
     }
+    for (char32_t c = 0x80; c < TableEnd; ++c)
+        m_table[c] = CaseMap::mapOther(c);
 }
 
 char32_t CaseMap::mapOther(char32_t c) const {
@@ -180,25 +188,18 @@ std::optional<TextChange> changeCase(QByteArrayView utf8, LetterCase letterCase,
 }
 
 CodePageMap::CodePageMap(const SingleByteCodePage &encodeWith, const SingleByteCodePage &decodeWith) {
-    m_ascii.fill(U'?');
-    m_low.fill(U'?');
+    m_table.fill(U'?');
     for (int b = 0; b < 256; ++b) {
         const char32_t from = encodeWith.toUnicode(uchar(b));
         const char32_t to = decodeWith.toUnicode(uchar(b));
-        if (from < 0x80)
-            m_ascii[from] = to;
-        else if (from < 0x800)
-            m_low[from] = to;
+        if (from < TableEnd)
+            m_table[from] = to;
         else
             m_high.insert(from, to);
     }
 }
 
-char32_t CodePageMap::mapOther(char32_t c) const {
-    if (c < 0x800)
-        return m_low[c];
-    return m_high.value(c, U'?');
-}
+char32_t CodePageMap::mapOther(char32_t c) const { return m_high.value(c, U'?'); }
 
 std::optional<TextChange> convertCodePage(QByteArrayView utf8, CodePageDirection direction,
                                           const SingleByteCodePage &ansi, const SingleByteCodePage &oem) {

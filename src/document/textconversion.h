@@ -26,7 +26,9 @@ struct TextChange {
     qsizetype mapPosition(QByteArrayView oldText, qsizetype position) const;
 };
 
-// Maps each character to one character. ASCII goes through a table.
+// Maps each character to one character. The characters of one and two
+// bytes in UTF-8 (below U+0800), which make up nearly all of a text in a
+// Latin, Greek or Cyrillic script, go through a table.
 class CharacterMap {
 public:
     virtual ~CharacterMap() = default;
@@ -34,8 +36,9 @@ public:
     std::optional<TextChange> apply(QByteArrayView utf8) const;
 
 protected:
-    virtual char32_t mapOther(char32_t c) const = 0; // c >= 0x80
-    std::array<char32_t, 128> m_ascii{};
+    static constexpr char32_t TableEnd = 0x800;
+    virtual char32_t mapOther(char32_t c) const = 0; // c >= TableEnd
+    std::array<char32_t, TableEnd> m_table{};
 
 private:
     bool keepsAscii() const;
@@ -73,7 +76,6 @@ protected:
     char32_t mapOther(char32_t c) const override;
 
 private:
-    std::array<char32_t, 0x800> m_low{}; // U+0080..U+07FF; the ASCII part unused
     QHash<char32_t, char32_t> m_high;
 };
 
