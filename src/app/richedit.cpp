@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTextDocumentFragment>
 #include <array>
 
@@ -255,17 +256,21 @@ void TRichEdit::fillDocument(qint64 sizeHint, const std::function<void(const App
     // megabytes takes seconds each time.
     viewport()->setUpdatesEnabled(false);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    // The Editor works as before even when fill fails halfway (out of
+    // memory): the old document is still there to go back to.
+    const auto restore = qScopeGuard([&] {
+        viewport()->setUpdatesEnabled(true);
+        SendScintilla(SCI_SETWRAPMODE, wrap);
+        SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+        SendScintilla(SCI_EMPTYUNDOBUFFER);
+        SendScintilla(SCI_SETSAVEPOINT);
+        SendScintilla(SCI_SETMODEVENTMASK, eventMask);
+    });
     SendScintilla(SCI_ALLOCATE, long(sizeHint) + 1);
     fill([this](QByteArrayView piece) {
         if (!piece.isEmpty())
             SendScintilla(SCI_APPENDTEXT, uintptr_t(piece.size()), piece.data());
     });
-    viewport()->setUpdatesEnabled(true);
-    SendScintilla(SCI_SETWRAPMODE, wrap);
-    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
-    SendScintilla(SCI_EMPTYUNDOBUFFER);
-    SendScintilla(SCI_SETSAVEPOINT);
-    SendScintilla(SCI_SETMODEVENTMASK, eventMask);
 }
 
 void TRichEdit::replaceWholeText(qint64 sizeHint, const std::function<long(const Append &append)> &fill) {
@@ -280,9 +285,10 @@ void TRichEdit::replaceWholeText(qint64 sizeHint, const std::function<long(const
     dropKept(m_after);
     // The old document stays whole and unchanged: fill may read it.
     startPlainDocument();
+    // Set first, so that a fill that fails halfway still counts as a change.
+    m_unsaved = true;
     long caret = 0;
     fillDocument(sizeHint, [&](const Append &append) { caret = fill(append); });
-    m_unsaved = true;
     announceSavePoint();
     // Each character keeps its line: the view stays where it was.
     SendScintilla(SCI_SETFIRSTVISIBLELINE, SendScintilla(SCI_VISIBLEFROMDOCLINE, old.firstLine));

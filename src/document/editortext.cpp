@@ -2,6 +2,8 @@
 
 #include "app/richedit.h"
 
+#include <future>
+
 namespace {
 void replace(TRichEdit *editor, long base, const TextChange &change) {
     editor->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, base + long(change.from), base + long(change.to));
@@ -35,20 +37,21 @@ bool convertEditorCodePage(TRichEdit *editor, CodePageDirection direction, const
     // no copy of the whole text is made besides the Editor's. Nothing
     // happens until a slice changes.
     constexpr qsizetype SliceBytes = 1 << 20;
-    qsizetype start = 0;
-    qsizetype end = 0;
-    std::optional<TextChange> change;
-    const auto nextSlice = [&] {
-        end = qMin(start + SliceBytes, text.size());
+    const auto sliceAt = [text](qsizetype start) {
+        qsizetype end = qMin(start + SliceBytes, text.size());
         while (end < text.size() && (uchar(text[end]) & 0xC0) == 0x80)
             ++end;
-        change = map.apply(text.sliced(start, end - start));
+        return text.sliced(start, end - start);
     };
+    qsizetype start = 0;
+    QByteArrayView slice;
+    std::optional<TextChange> change;
     while (start < text.size()) {
-        nextSlice();
+        slice = sliceAt(start);
+        change = map.apply(slice);
         if (change)
             break;
-        start = end;
+        start += slice.size();
     }
     if (!change)
         return false;
@@ -58,9 +61,15 @@ bool convertEditorCodePage(TRichEdit *editor, CodePageDirection direction, const
         long newCaret = long(caret);
         append(text.first(start));
         qsizetype written = start;
-        while (start < text.size()) {
-            const QByteArrayView slice = text.sliced(start, end - start);
-            if (caret >= start && caret < end)
+        while (!slice.isEmpty()) {
+            // The next slice is converted on another core while this one
+            // goes into the Editor; the old text does not change meanwhile.
+            const QByteArrayView next = start + slice.size() < text.size() ? sliceAt(start + slice.size())
+                                                                          : QByteArrayView();
+            std::future<std::optional<TextChange>> nextChange;
+            if (!next.isEmpty())
+                nextChange = std::async(std::launch::async, [&map, next] { return map.apply(next); });
+            if (caret >= start && caret < start + slice.size())
                 newCaret = long(written + (change ? change->mapPosition(slice, caret - start) : caret - start));
             if (change) {
                 append(slice.first(change->from));
@@ -71,9 +80,9 @@ bool convertEditorCodePage(TRichEdit *editor, CodePageDirection direction, const
                 append(slice);
                 written += slice.size();
             }
-            start = end;
-            if (start < text.size())
-                nextSlice();
+            start += slice.size();
+            slice = next;
+            change = nextChange.valid() ? nextChange.get() : std::nullopt;
         }
         if (caret >= text.size())
             newCaret = long(written);
