@@ -290,10 +290,9 @@ void TRichEdit::replaceWholeText(qint64 sizeHint, const std::function<long(const
     long caret = 0;
     fillDocument(sizeHint, [&](const Append &append) { caret = fill(append); });
     announceSavePoint();
-    // Each character keeps its line: the view stays where it was.
-    SendScintilla(SCI_SETFIRSTVISIBLELINE, SendScintilla(SCI_VISIBLEFROMDOCLINE, old.firstLine));
-    SendScintilla(SCI_SETXOFFSET, old.xOffset);
     SendScintilla(SCI_SETEMPTYSELECTION, caret);
+    // Each character keeps its line: the view stays where it was.
+    scrollTo(old);
     emit textChanged();
 }
 
@@ -319,9 +318,13 @@ void TRichEdit::showKeptDocument(const KeptDocument &kept, bool undoMark) {
     m_unsaved = kept.unsaved;
     announceSavePoint();
     SendScintilla(SCI_SETSEL, kept.anchor, kept.caret);
-    SendScintilla(SCI_SETFIRSTVISIBLELINE, SendScintilla(SCI_VISIBLEFROMDOCLINE, kept.firstLine));
-    SendScintilla(SCI_SETXOFFSET, kept.xOffset);
+    scrollTo(kept);
     emit textChanged();
+}
+
+void TRichEdit::scrollTo(const KeptDocument &view) {
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, SendScintilla(SCI_VISIBLEFROMDOCLINE, view.firstLine));
+    SendScintilla(SCI_SETXOFFSET, view.xOffset);
 }
 
 void TRichEdit::dropKept(std::vector<KeptDocument> &documents) {
@@ -434,11 +437,9 @@ void TRichEdit::keyPressEvent(QKeyEvent *event) {
         return;
     }
     const int pressed = event->keyCombination().toCombined();
-    if (m_undoKeys.contains(pressed) || m_redoKeys.contains(pressed)) {
-        if (m_undoKeys.contains(pressed))
-            undo();
-        else
-            redo();
+    const bool undoKey = m_undoKeys.contains(pressed);
+    if (undoKey || m_redoKeys.contains(pressed)) {
+        undoKey ? undo() : redo();
         event->accept();
         return;
     }

@@ -104,6 +104,8 @@ private:
     // the replacement left in the old document's history.
     void showKeptDocument(const KeptDocument &kept, bool undoMark);
     void dropKept(std::vector<KeptDocument> &documents);
+    // The first line and horizontal scroll that view had.
+    void scrollTo(const KeptDocument &view);
     void announceSavePoint();
     // Scintilla's accessibility reports each edit and caret move as a
     // character offset counted from the start of the text: work in

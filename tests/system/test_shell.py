@@ -33,7 +33,6 @@ def parse_reg(text):
 POSITION = "HKEY_CURRENT_USER\\vornemo\\Position"
 
 
-
 class SessionCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -53,9 +52,10 @@ class SessionCase(unittest.TestCase):
         """Waits for the program's message box, checks its text, dismisses it."""
         box = s.wait_for_window(BOX)
         self.assertEqual(s.title(box), vs.APP_TITLE)
+        shown = s.text_when_shown(box, text)
         if artifact:
             s.screenshot(vs.ARTIFACTS / artifact, window=box)
-        self.assertIn(text, s.text_when_shown(box, text))
+        self.assertIn(text, shown)
         s.key("Return", window=box)
         s.wait_for_no_window(BOX)
 

@@ -16,7 +16,6 @@ LANGUAGE_BOX = (440, 34)
 CHECK_BUTTON = (559, 34)
 
 
-
 class SpellCheck(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -54,12 +53,11 @@ class SpellCheck(unittest.TestCase):
         self.click_in_main(s, CHECK_BUTTON)
 
         dialog = self.wait_for_dialog(s)
-        time.sleep(0.5)
-        s.screenshot(vs.ARTIFACTS / "spell_dialog.png", window=dialog)
-        s.screenshot(vs.ARTIFACTS / "spell_screen.png")
         captions = ("Unknown word", "This is a smple letter.", "Variants", "simple", "Change",
                     "Change All", "Skip", "Skip All", "Add", "Cancel")
         text = s.text_when_shown(dialog, *captions)
+        s.screenshot(vs.ARTIFACTS / "spell_dialog.png", window=dialog)
+        s.screenshot(vs.ARTIFACTS / "spell_screen.png")
         for caption in captions:
             self.assertIn(caption, text)
         # Centred on the screen.
@@ -71,10 +69,10 @@ class SpellCheck(unittest.TestCase):
         s.key("Down", window=dialog)
         s.key("Return", window=dialog)
         box = s.wait_for_window(FINISH)
-        time.sleep(0.3)
-        s.screenshot(vs.ARTIFACTS / "spell_finished.png", window=box)
         finished = "The Spell Check is now completed"
-        self.assertIn(finished, s.text_when_shown(box, finished))
+        shown = s.text_when_shown(box, finished)
+        s.screenshot(vs.ARTIFACTS / "spell_finished.png", window=box)
+        self.assertIn(finished, shown)
         self.assertFalse(self.untitled_windows(s))
         s.key("Return", window=box)
         s.wait_for_no_window(FINISH)
