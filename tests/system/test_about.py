@@ -22,14 +22,13 @@ class AboutBox(SessionCase):
         the clipboard: the marker's place tells where the caret was."""
         s.key("X")
         s.key("ctrl+a", "ctrl+c")
-        return s.x("xclip", "-o", "-selection", "clipboard", check=False)
+        return s.clipboard_when(lambda text: "X" in text)
 
-    def test_escape_does_nothing_and_enter_presses_ok(self):
+    def test_enter_presses_ok(self):
         s = self.session()
         s.key("a", "b", "c")
         about = self.open_about(s)
         s.key("Escape", window=about)
-        self.assertTrue(s.find_windows(ABOUT))
         s.key("Return", window=about)
         s.wait_for_no_window(ABOUT)
         # Closing the modal box does not activate the main window: the caret
@@ -40,7 +39,9 @@ class AboutBox(SessionCase):
         s = self.session()
         s.key("a", "b", "c")
         about = self.open_about(s)
-        s.key("Tab", "Return", window=about)  # "General information"
+        # Escape leaves the box open: the keys after it still reach the box
+        # and press "General information".
+        s.key("Escape", "Tab", "Return", window=about)
         info = s.wait_for_window(INFO)
         s.screenshot(vs.ARTIFACTS / "about_and_info.png")
         s.key("shift+Tab", "Return", window=about)  # back to OK of the About box

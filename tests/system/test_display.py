@@ -23,18 +23,24 @@ class StoredLook(SessionCase):
         # The caption is the file's path as given.
         s.main_window = s.wait_for_window(r"^sample\.txt$")
         left, top, width, height = s.geometry()
-        s.screenshot(vs.ARTIFACTS / "display.png")
-        image = s.pixels()
-        # The Editor's middle is the stored background colour...
         cx, cy = left + width // 2, top + height - 60
-        self.assertEqual(image.pixel(cx, cy), DARK)
+
+        # The caret blinks in the first text row: the rows are not compared.
+        def look():
+            image = s.pixels()
+            white_rows = [y for y in range(top, top + height)
+                          if any(p[0] > 240 and p[1] > 240 and p[2] > 240
+                                 for p in image.colours_in_row(y, left + 20, left + 300))]
+            return image.pixel(cx, cy), white_rows
+
+        middle, white_rows = vs.settled(
+            look, lambda seen: seen[0] == DARK and len(seen[1]) > 40)
+        s.screenshot(vs.ARTIFACTS / "display.png")
+        # The Editor's middle is the stored background colour...
+        self.assertEqual(middle, DARK)
         # ...and white text rows reach far down: a 28-point bold font.
-        white_rows = [y for y in range(top, top + height)
-                      if any(p[0] > 240 and p[1] > 240 and p[2] > 240
-                             for p in image.colours_in_row(y, left + 20, left + 300))]
         self.assertGreater(len(white_rows), 40)
         self.assertGreater(white_rows[-1] - white_rows[0], 60)
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -54,7 +54,8 @@ class Log(unittest.TestCase):
     def test_a_run_appends_its_two_lines(self):
         s = self.start(VornemoSession(files={LOG: "earlier run\r\n"}))
         log = s.workdir / LOG
-        self.assertRegex(log.read_bytes(), re.compile(rb"\Aearlier run\r\n" + record(rb"opened") + rb"\Z"))
+        opened = re.compile(rb"\Aearlier run\r\n" + record(rb"opened") + rb"\Z")
+        self.assertRegex(vs.settled(log.read_bytes, opened.match), opened)
         s.key("alt+x")
         self.assertEqual(s.wait_exit(), 0)
         self.assertRegex(log.read_bytes(), re.compile(
@@ -84,7 +85,8 @@ class Log(unittest.TestCase):
         # File menu, fourth item.
         s.key("alt+f")
         s.x("xdotool", "key", "Down", "Down", "Down", "Return")
-        vs._wait_until("the viewer to be asked", asked.exists)
+        vs._wait_until("the viewer to be asked",
+                       lambda: asked.exists() and asked.read_text().endswith("\n"))
         self.assertEqual(asked.read_text().splitlines(), [(s.workdir / LOG).as_uri()])
         self.assertIn(s.main_window, s.find_windows(r" - Vornemo$"))
         s.key("alt+x")

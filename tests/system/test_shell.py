@@ -200,22 +200,27 @@ class Screenshot(SessionCase):
         busy = {}
         for shown in ("0", "1"):
             s = self.session(settings=regedit4(("ToolBar", ['@="%s"' % shown])))
-            busy[shown] = self.busy_rows(s.pixels(), s.geometry())
+            geometry = s.geometry()
+            # Without the tool bar: the menu captions have painted. With it:
+            # its glyph rows add to them.
+            least = 1 if shown == "0" else busy["0"] + 10
+            busy[shown] = vs.settled(lambda: self.busy_rows(s.pixels(), geometry),
+                                     lambda rows: rows >= least, same=True)
             if shown == "1":
-                left, top, _, _ = s.geometry()
+                left, top, _, _ = geometry
                 before = s.pixels()
                 s.key("alt+f")
                 # The File menu drops down below its caption.
                 region = [(x, y) for x in range(left + 5, left + 120, 3)
                           for y in range(top + 40, top + 160, 3)]
-                vs._wait_until("the File menu", lambda: any(
-                    s.pixels().pixel(x, y) != before.pixel(x, y) for x, y in region), timeout=10)
+                changed = lambda image: sum(image.pixel(x, y) != before.pixel(x, y)
+                                            for x, y in region)
+                opened = vs.settled(lambda: changed(s.pixels()), lambda n: n > len(region) // 20)
+                self.assertGreater(opened, len(region) // 20)
                 s.screenshot(vs.ARTIFACTS / "shell.png")
             s.stop()
-        # The glyph rows of the tool bar add to the menu bar's caption rows.
-        self.assertGreaterEqual(busy["1"], busy["0"] + 10, busy)
         self.assertGreater(busy["0"], 0)
-
+        self.assertGreaterEqual(busy["1"], busy["0"] + 10, busy)
 
 if __name__ == "__main__":
     unittest.main()

@@ -2,7 +2,6 @@
 the tool bar, the check dialog with the dictionary's suggestions, a
 correction written into the Editor and the finish box."""
 
-import time
 import unittest
 
 import vornemo_session as vs
@@ -25,9 +24,12 @@ class SpellCheck(unittest.TestCase):
         left, top, _, _ = s.geometry()
         s.click(left + point[0], top + point[1])
 
-    def untitled_windows(self, s):
+    def program_windows(self, s):
         out = s.x("xdotool", "search", "--onlyvisible", "--pid", str(s.proc.pid), check=False)
-        return [int(w) for w in out.split() if s.title(int(w)).strip() == ""]
+        return [int(w) for w in out.split()]
+
+    def untitled_windows(self, s):
+        return [w for w in self.program_windows(s) if s.title(w).strip() == ""]
 
     def wait_for_dialog(self, s):
         return vs._wait_until("the spell-check dialog", lambda: (self.untitled_windows(s) or [None])[0])
@@ -38,15 +40,18 @@ class SpellCheck(unittest.TestCase):
         self.addCleanup(s.stop)
         s.start(wait_for_main=False)
         s.main_window = s.wait_for_window(r"^letter\.txt$")
-        time.sleep(0.5)
+        s.text_when_shown(s.main_window, "smple letter")
         s.screenshot(vs.ARTIFACTS / "spell_toolbar.png", window=s.main_window)
 
         # Pick English in the language box, then press the spell-check button.
+        before = set(self.program_windows(s))
         self.click_in_main(s, LANGUAGE_BOX)
-        time.sleep(0.5)
+        popup = vs._wait_until("the language list",
+                               lambda: set(self.program_windows(s)) - before)
         s.x("xdotool", "type", "English")
         s.x("xdotool", "key", "Return")
-        time.sleep(0.3)
+        vs._wait_until("the language list to close",
+                       lambda: not popup & set(self.program_windows(s)))
         # The box's small font reads badly by OCR: the English suggestions
         # below show the choice took effect.
         s.screenshot(vs.ARTIFACTS / "spell_language.png", window=s.main_window)

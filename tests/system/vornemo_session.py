@@ -36,8 +36,11 @@ SCREEN_HEIGHT = 1024
 APP_TITLE = "Vornemo 2.4"
 ROOT_KEY = "[HKEY_CURRENT_USER\\vornemo]"
 
-# Generous: a loaded shared machine may take seconds to start Qt.
-WAIT = 30.0
+# Generous: the sanitizer build on a busy two-core machine may take many
+# seconds to start Qt or to paint a window.
+WAIT = 60.0
+# How far apart two reads of the screen must agree before a check trusts them.
+SETTLE = 0.3
 
 
 class SessionError(Exception):
@@ -63,6 +66,28 @@ def _wait_until(what, probe, timeout=WAIT, interval=0.05):
         if time.monotonic() > deadline:
             raise SessionError("timed out waiting for " + what)
         time.sleep(interval)
+
+
+def settled(read, accept, timeout=WAIT, same=False):
+    """What read() gives once two reads SETTLE seconds apart are both taken
+    by accept() (and, with same, are equal), or the last read when the time
+    is up.
+
+    A window is mapped before it has painted, and a menu or popup may still
+    cover it for a moment; a single read of the screen can catch either.
+    The caller asserts on what comes back, so a wrong program still fails,
+    only later.
+    """
+    deadline = time.monotonic() + timeout
+    previous = read()
+    while True:
+        time.sleep(SETTLE)
+        current = read()
+        if accept(previous) and accept(current) and (not same or previous == current):
+            return current
+        if time.monotonic() > deadline:
+            return current
+        previous = current
 
 
 class _XClientMessage(ctypes.Structure):
@@ -322,20 +347,20 @@ class VornemoSession:
         return text
 
     def text_when_shown(self, window, *expected, timeout=WAIT):
-        """The window's text, with white space squeezed, once every expected
-        piece is in it, or as last read when the time is up.
-
-        A window is mapped before it has painted, and a menu that opened it
-        may still cover it for a moment; reading again until the texts show
-        keeps such a picture from deciding the test. The caller still asserts
-        on what comes back.
-        """
-        deadline = time.monotonic() + timeout
-        while True:
+        """The window's text, with white space squeezed, once two reads
+        agree that every expected piece is in it, or as last read when the
+        time is up (see settled)."""
+        def read():
             text = " ".join(self.window_text(window).split())
-            if all(piece in text for piece in expected) or time.monotonic() > deadline:
-                return text
-            time.sleep(0.2)
+            return text, all(piece in text for piece in expected)
+        return settled(read, lambda value: value[1], timeout)[0]
+
+    def clipboard_when(self, accept, timeout=WAIT):
+        """The clipboard's text once two reads agree and accept() takes it,
+        or as last read when the time is up. Ownership of the clipboard
+        moves between programs asynchronously."""
+        read = lambda: self.x("xclip", "-o", "-selection", "clipboard", check=False)
+        return settled(read, accept, timeout, same=True)
 
     def screenshot(self, path, window="root"):
         path = pathlib.Path(path)
@@ -395,6 +420,6 @@ class Image:
 
 
 def require_tools():
-    missing = [t for t in ("Xvfb", "xdotool", "xwininfo", "import", "tesseract") if not shutil.which(t)]
+    missing = [t for t in ("Xvfb", "xdotool", "xwininfo", "xclip", "import", "tesseract") if not shutil.which(t)]
     if missing:
         raise SessionError("missing tools (run scripts/install-deps): " + ", ".join(missing))
