@@ -273,14 +273,17 @@ void TRichEdit::fillDocument(qint64 sizeHint, const std::function<void(const App
     });
 }
 
-void TRichEdit::replaceWholeText(qint64 sizeHint, const std::function<long(const Append &append)> &fill) {
+void TRichEdit::replaceWholeText(qint64 sizeHint,
+                                 const std::function<long(const Append &append)> &fill,
+                                 const StepHook &hook) {
     if (isReadOnly())
         return;
     // The mark is an empty step of the old document's history. Undoing the
     // replacement takes it back; while it can be redone, the old document
     // has not been edited since, and redoing it redoes the replacement.
     SendScintilla(SCI_ADDUNDOACTION, ReplacementMark, 0L);
-    const KeptDocument old = keepCurrentDocument();
+    KeptDocument old = keepCurrentDocument();
+    old.hook = hook;
     m_before.push_back(old);
     dropKept(m_after);
     // The old document stays whole and unchanged: fill may read it.
@@ -338,10 +341,13 @@ void TRichEdit::undo() {
         QsciScintilla::undo();
         return;
     }
-    m_after.push_back(keepCurrentDocument());
     const KeptDocument before = m_before.back();
     m_before.pop_back();
+    m_after.push_back(keepCurrentDocument());
+    m_after.back().hook = before.hook;
     showKeptDocument(before, true);
+    if (before.hook)
+        before.hook(false);
 }
 
 void TRichEdit::redo() {
@@ -354,10 +360,13 @@ void TRichEdit::redo() {
     m_markRedone = false;
     QsciScintilla::redo();
     if (m_markRedone && !m_after.empty()) {
-        m_before.push_back(keepCurrentDocument());
         const KeptDocument after = m_after.back();
         m_after.pop_back();
+        m_before.push_back(keepCurrentDocument());
+        m_before.back().hook = after.hook;
         showKeptDocument(after, false);
+        if (after.hook)
+            after.hook(true);
     }
 }
 

@@ -45,8 +45,13 @@ public:
     // Instead of copying both texts into the history, the old document is
     // kept whole: undoing the step brings it back with its own history and
     // the caret where it was; redoing the step brings the new one back.
+    // What the replacement means besides the text (a conversion's encoding)
+    // goes with the step: hook runs with false each time the step is undone
+    // and with true each time it is redone, whichever command or key did it.
     using Append = std::function<void(QByteArrayView piece)>;
-    void replaceWholeText(qint64 sizeHint, const std::function<long(const Append &append)> &fill);
+    using StepHook = std::function<void(bool redone)>;
+    void replaceWholeText(qint64 sizeHint, const std::function<long(const Append &append)> &fill,
+                          const StepHook &hook = {});
 
     // Undo and redo, across whole-text replacements too.
     void undo() override;
@@ -98,6 +103,9 @@ private:
         long firstLine = 0; // a line of the document, not of the display
         long xOffset = 0;
         bool unsaved = false;
+        // The hook of the replacement between this document and the one
+        // next to it in the history.
+        StepHook hook;
     };
     KeptDocument keepCurrentDocument();
     // Puts a kept document in view; undoMark first takes back the mark that

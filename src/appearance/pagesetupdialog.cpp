@@ -13,6 +13,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -93,7 +94,13 @@ PageSetupDialog::PageSetupDialog(const QPrinter &printer, const PageMargins &mar
         if (name != defaultName)
             m_printerBox->addItem(name, name);
     m_printerBox->addItem(pdfPrinterText(), QString());
-    m_pdfFile = new QLineEdit(printer.outputFileName(), printerGroup);
+    // A printer that does not print to a file yet offers the document's
+    // own name, should the user switch to a PDF file.
+    QString pdfFile = printer.outputFileName();
+    if (pdfFile.isEmpty() && !printer.docName().isEmpty())
+        pdfFile = defaultPdfPath(printer.docName(),
+                                 QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    m_pdfFile = new QLineEdit(pdfFile, printerGroup);
     m_pdfFile->setObjectName(QStringLiteral("PdfFile"));
     m_browse = new QPushButton(QStringLiteral("B&rowse..."), printerGroup);
     m_browse->setObjectName(QStringLiteral("PdfBrowse"));
@@ -194,8 +201,11 @@ void PageSetupDialog::updateMinimumMargins() {
 }
 
 void PageSetupDialog::browse() {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Print to PDF file"), m_pdfFile->text(),
-                                                      QStringLiteral("PDF files (*.pdf)"));
+    // The question about an existing file comes once, when the dialog is
+    // confirmed, whether the name was typed or picked here.
+    const QString file = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Print to PDF file"), m_pdfFile->text(),
+        QStringLiteral("PDF files (*.pdf)"), nullptr, QFileDialog::DontConfirmOverwrite);
     if (!file.isEmpty())
         m_pdfFile->setText(file);
 }

@@ -4,17 +4,125 @@
 #include "app/prompts.h"
 #include "app/richedit.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString NoDefaultPrinter = QStringLiteral("There is no default printer currently selected");
 const QString PrinterNotValid = QStringLiteral("Printer selected is not valid");
+const QString ReplaceQuestion = QStringLiteral("%1 already exists.\nDo you want to replace it?");
+const QString PdfNotWritten = QStringLiteral("Could not write the PDF file %1");
+
+// Anything under the name counts, a dangling link too.
+bool nameTaken(const QString &path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// Holds a PDF job's output in a new file beside the file asked for, until
+// the job is complete and the file takes the name asked for. Until then
+// the printer writes to the new file; otherwise the printer is left alone.
+class PdfStaging {
+public:
+    explicit PdfStaging(QPrinter &printer) : m_printer(printer) {
+        if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+            return;
+        m_target = printer.outputFileName();
+        m_staged = createBeside(m_target);
+        printer.setOutputFileName(m_staged);
+    }
+    ~PdfStaging() {
+        if (m_staged.isEmpty())
+            return;
+        m_printer.setOutputFileName(m_target);
+        ::unlink(QFile::encodeName(m_staged).constData());
+    }
+    PdfStaging(const PdfStaging &) = delete;
+    PdfStaging &operator=(const PdfStaging &) = delete;
+
+    // Gives the finished file the name asked for; the painter has ended.
+    void commit() {
+        if (m_staged.isEmpty())
+            return;
+        m_printer.setOutputFileName(m_target);
+        const QByteArray staged = QFile::encodeName(m_staged);
+        if (!complete(staged) ||
+            ::rename(staged.constData(), QFile::encodeName(m_target).constData()) != 0)
+            throw PlatformError(PdfNotWritten.arg(m_target));
+        m_staged.clear();
+        // The new name is on the disk too.
+        const int dir = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+
+private:
+    // A hidden name in the target's folder, made exclusively so that no
+    // other file is ever written; an earlier file keeps its mode.
+    static QString createBeside(const QString &target) {
+        const QFileInfo info(target);
+        struct stat old {};
+        const bool replaces =
+            ::stat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString name = info.absoluteDir().filePath(
+                QStringLiteral(".%1.%2")
+                    .arg(info.fileName())
+                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+            const int fd = ::open(QFile::encodeName(name).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd < 0)
+                break;
+            if (replaces)
+                ::fchmod(fd, old.st_mode & 07777);
+            ::close(fd);
+            return name;
+        }
+        throw PlatformError(PrinterNotValid);
+    }
+
+    // On the disk, and ending in the PDF's end-of-file mark: a write that
+    // failed on the way (a full disk) leaves a file that does not.
+    static bool complete(const QByteArray &path) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        char tail[32] = {};
+        struct stat info {};
+        bool ok = ::fstat(fd, &info) == 0 && info.st_size > 0;
+        if (ok) {
+            const off_t start =
+                info.st_size > off_t(sizeof tail) ? info.st_size - off_t(sizeof tail) : 0;
+            const ssize_t n = ::pread(fd, tail, size_t(info.st_size - start), start);
+            ok = n == info.st_size - start && QByteArrayView(tail, n).trimmed().endsWith("%%EOF");
+        }
+        ok = ::fsync(fd) == 0 && ok;
+        ::close(fd);
+        return ok;
+    }
+
+    QPrinter &m_printer;
+    QString m_target;
+    QString m_staged;
+};
 } // namespace
 
 PageSetupComponent::PageSetupComponent(QObject *window) : QObject(window) {
@@ -47,12 +155,24 @@ MeasureUnit PageSetupComponent::unit() const { return effectiveUnit(QLocale().me
 
 bool PageSetupComponent::execute(const QString &documentName) {
     QPrinter &current = printer();
-    if (current.outputFormat() == QPrinter::PdfFormat && current.outputFileName().isEmpty())
+    // The job's name; the dialog also offers it as a PDF file name.
+    current.setDocName(documentName);
+    if (current.outputFormat() == QPrinter::PdfFormat &&
+        (current.outputFileName().isEmpty() || documentName != m_pdfDocument))
         current.setOutputFileName(
             defaultPdfPath(documentName, QStandardPaths::writableLocation(QStandardPaths::HomeLocation)));
     PageMargins margins = m_margins;
-    if (!Prompts::current().pageSetup(current, margins, unit()))
-        return false;
+    for (;;) {
+        if (!Prompts::current().pageSetup(current, margins, unit()))
+            return false;
+        if (current.outputFormat() != QPrinter::PdfFormat || !nameTaken(current.outputFileName()))
+            break;
+        const QString file = QDir::toNativeSeparators(current.outputFileName());
+        if (Prompts::current().confirm(ReplaceQuestion.arg(file)) == Prompts::Answer::Yes)
+            break;
+    }
+    if (current.outputFormat() == QPrinter::PdfFormat)
+        m_pdfDocument = documentName;
     m_margins = margins;
     usePrintableArea(current);
     return true;
@@ -93,6 +213,7 @@ bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect,
                      QPoint(twipsToPixels(twips.right, metrics.dpiX) + int(innerRight) - 1,
                             twipsToPixels(twips.bottom, metrics.dpiY) - 1));
 
+    PdfStaging pdf(printer);
     QPainter painter;
     if (!painter.begin(&printer))
         throw PlatformError(PrinterNotValid);
@@ -111,11 +232,9 @@ bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect,
         // A page that took nothing would be printed for ever.
         const bool more = next != -1 && next < length && next > position;
         if (progress && !progress(pages, more ? next : length, length)) {
-            // A job that cannot be taken back leaves no half-written file.
-            const bool aborted = printer.abort();
+            // A PDF's staged file goes with the job.
+            printer.abort();
             painter.end();
-            if (!aborted && printer.outputFormat() == QPrinter::PdfFormat)
-                QFile::remove(printer.outputFileName());
             return false;
         }
         if (!more)
@@ -124,6 +243,7 @@ bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect,
         position = next;
     }
     painter.end();
+    pdf.commit();
     return true;
 }
 

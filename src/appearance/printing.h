@@ -29,7 +29,9 @@ public:
     const PageMargins &margins() const { return m_margins; }
 
     // Shows the page-setup dialog for a document; false on Cancel, when
-    // nothing has changed.
+    // nothing has changed. Printing to a PDF file offers the document's own
+    // name with .pdf, and a name that is taken is only confirmed after the
+    // user agreed to replace that file; No shows the dialog again.
     bool execute(const QString &documentName);
     // The page rectangle the confirmed margins give on the current printer.
     PageRect pageRect();
@@ -37,6 +39,9 @@ public:
 private:
     std::unique_ptr<QPrinter> m_printer;
     PageMargins m_margins{InitialMargin, InitialMargin, InitialMargin, InitialMargin};
+    // The document the PDF file name was last confirmed for: printing it
+    // again offers that name, another document its own.
+    QString m_pdfDocument;
 };
 
 // Resolution, physical offsets and printable area of a printer.
@@ -53,6 +58,9 @@ using PrintProgress = std::function<bool(int pagesDone, long position, long leng
 // Prints the Editor's whole text as one job named title, page after page in
 // the layout rectangle that pageRect gives. Returns false when cancelled; a
 // printer that cannot be opened raises a PlatformError.
+// A PDF goes to a new file beside the printer's output file and takes its
+// name only when the job is complete: a cancelled or failed job leaves an
+// earlier file of that name as it was, and no file of its own.
 bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect, const QString &title,
                  const PrintProgress &progress);
 

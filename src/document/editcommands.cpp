@@ -38,14 +38,26 @@ void TMainForm::convertWholeText(CodePageDirection direction) {
     if (EditorEmpty())
         return;
     const QString &question = direction == CodePageDirection::OemToAnsi ? OemToAnsiQuestion : AnsiToOemQuestion;
-    if (Prompts::current().confirm(question) == Prompts::Answer::Yes
-        && convertEditorCodePage(editor(), direction, legacyAnsiCodePage(), oemCodePage())) {
-        // The converted text is meant as bytes of the legacy page: ANSI => OEM
-        // and saving writes the OEM bytes.
-        DocumentFormat format = m_format;
-        format.encoding = TextEncoding::LegacyAnsi;
-        format.byteOrderMark = false;
-        setDocumentFormat(format);
+    if (Prompts::current().confirm(question) != Prompts::Answer::Yes) {
+        editor()->setFocus();
+        return;
     }
+    // The converted text is meant as bytes of the legacy page: ANSI => OEM
+    // and saving writes the OEM bytes. The encoding belongs to the text:
+    // undoing the conversion brings back the one it had, redoing it the
+    // legacy page again, by whichever route the undo comes.
+    const DocumentFormat before = m_format;
+    const auto encodingOf = [this](const DocumentFormat &from) {
+        DocumentFormat format = m_format;
+        format.encoding = from.encoding;
+        format.byteOrderMark = from.byteOrderMark;
+        setDocumentFormat(format);
+    };
+    DocumentFormat converted = before;
+    converted.encoding = TextEncoding::LegacyAnsi;
+    converted.byteOrderMark = false;
+    if (convertEditorCodePage(editor(), direction, legacyAnsiCodePage(), oemCodePage(),
+                              [=](bool redone) { encodingOf(redone ? converted : before); }))
+        encodingOf(converted);
     editor()->setFocus();
 }

@@ -27,8 +27,9 @@ bool changeSelectionCase(TRichEdit *editor, LetterCase letterCase, const QString
     return change.has_value();
 }
 
-bool convertEditorCodePage(TRichEdit *editor, CodePageDirection direction, const SingleByteCodePage &ansi,
-                           const SingleByteCodePage &oem) {
+bool convertEditorCodePage(TRichEdit *editor, CodePageDirection direction,
+                           const SingleByteCodePage &ansi, const SingleByteCodePage &oem,
+                           const std::function<void(bool redone)> &stepHook) {
     const CodePageMap map = direction == CodePageDirection::OemToAnsi ? CodePageMap(ansi, oem) : CodePageMap(oem, ansi);
     const QByteArrayView text = editor->textBytes();
     const auto caret = qsizetype(editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
@@ -57,7 +58,7 @@ bool convertEditorCodePage(TRichEdit *editor, CodePageDirection direction, const
         return false;
     // The whole text changes hands: the Editor keeps the old document for
     // undo rather than a copy of each text in its history.
-    editor->replaceWholeText(text.size(), [&](const TRichEdit::Append &append) {
+    const auto fill = [&](const TRichEdit::Append &append) {
         long newCaret = long(caret);
         append(text.first(start));
         qsizetype written = start;
@@ -87,6 +88,7 @@ bool convertEditorCodePage(TRichEdit *editor, CodePageDirection direction, const
         if (caret >= text.size())
             newCaret = long(written);
         return newCaret;
-    });
+    };
+    editor->replaceWholeText(text.size(), fill, stepHook);
     return true;
 }

@@ -5,6 +5,8 @@
 
 #include "document/textconversion.h"
 
+#include <functional>
+
 class TRichEdit;
 
 // Converts the selection; afterwards nothing is selected and the caret
@@ -13,6 +15,8 @@ bool changeSelectionCase(TRichEdit *editor, LetterCase letterCase, const QString
 
 // Converts the whole text, whatever is selected. When the text changed the
 // selection is gone and the caret stays on its character. False when the
-// text stayed the same; then the Editor is not touched at all.
-bool convertEditorCodePage(TRichEdit *editor, CodePageDirection direction, const SingleByteCodePage &ansi,
-                           const SingleByteCodePage &oem);
+// text stayed the same; then the Editor is not touched at all. stepHook
+// runs whenever the conversion is undone (false) or redone (true).
+bool convertEditorCodePage(TRichEdit *editor, CodePageDirection direction,
+                           const SingleByteCodePage &ansi, const SingleByteCodePage &oem,
+                           const std::function<void(bool redone)> &stepHook = {});

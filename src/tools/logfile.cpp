@@ -149,8 +149,10 @@ void TFnugryLogFile::Open() {
         return;
     m_baseDir = QDir::currentPath();
     const QString path = QDir(m_baseDir).absoluteFilePath(LogFileName);
+    // A link in the log's place is refused: following it would append to,
+    // archive and empty whatever file it points at.
     const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDWR | O_CREAT | O_APPEND | O_DSYNC | O_CLOEXEC, 0666);
+                          O_RDWR | O_CREAT | O_APPEND | O_DSYNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         throw ELogOpenError(QStringLiteral("Could not open log file \"%1\"").arg(LogFileName));
     m_fd = fd;
@@ -214,13 +216,15 @@ void TFnugryLogFile::applySizeRule() {
         return;
 
     // The first free name; creating it exclusively never overwrites an
-    // archive, not even one another copy of the program makes meanwhile.
+    // archive, not even one another copy of the program makes meanwhile,
+    // and never writes through a link standing under that name.
     const QDateTime now = clock();
     QString target;
     int out = -1;
     for (int counter = 1; out < 0; ++counter) {
         target = archivePath(now, counter);
-        out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        out = ::open(QFile::encodeName(target).constData(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (out < 0 && errno != EEXIST)
             throw ELogBackupError(backupError);
     }

@@ -6,7 +6,9 @@
 // The file is opened with O_APPEND, so every line lands at the file's current
 // end even while another copy of the program writes to it, and with O_DSYNC,
 // so a line is on the disk when the write returns. No data is kept in the
-// process between writes.
+// process between writes. A symbolic link in the log's place is never
+// followed: it counts as a log that cannot be opened, so neither the lines
+// nor the archiving ever touch the file it points at.
 
 #include "app/datetimetext.h"
 #include "app/platformerror.h"

@@ -4,18 +4,20 @@
 #include "appearance/pagelayout.h"
 #include "appearance/pagesetupdialog.h"
 #include "appearance/printing.h"
+#include "filebytes.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
 #include "windowfixture.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLineEdit>
-#include <QComboBox>
 #include <QProcess>
 #include <QtTest>
 #include <limits>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(PageMargins)
 Q_DECLARE_METATYPE(PageRect)
@@ -77,6 +79,27 @@ QStringList numberedLines(int count) {
     for (int i = 1; i <= count; ++i)
         lines << QStringLiteral("Hline %1 of the text").arg(i, 4, 10, QLatin1Char('0'));
     return lines;
+}
+
+// Every entry of a folder, hidden ones too: a job leaves no file behind.
+QStringList entries(const QString &folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString replaceQuestion(const QString &pdf) {
+    return pdf + QStringLiteral(" already exists.\nDo you want to replace it?");
+}
+
+// Opens a file through File > Open with the main window's real commands.
+void openDocument(WindowFixture &w, ScriptedPrompts &prompts, const QString &path) {
+    prompts.openAnswers.enqueue(Prompts::FileChoice{path, 0});
+    w.main->ui()->FileOpenItem->trigger();
+}
+
+// The main window's printer prints to a PDF file, whatever the machine has.
+void usePdfPrinter(WindowFixture &w) {
+    PageSetupComponent::of(w.main.get()).printer().setOutputFormat(QPrinter::PdfFormat);
 }
 
 struct LocaleGuard {
@@ -231,6 +254,29 @@ private slots:
         QCOMPARE(chosen.pageLayout().pageSize().id(), QPageSize::Letter);
     }
 
+    // Switching the dialog to a PDF file offers the document's name, unless
+    // the printer already has a file.
+    void dialogOffersTheDocumentsPdf_data() {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("file"); // the printer's before
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("a saved document") << "/data/letter.txt" << QString() << "/data/letter.pdf";
+        QTest::newRow("the printer's file first") << "/data/letter.txt"
+                                                  << "/tmp/x.pdf"
+                                                  << "/tmp/x.pdf";
+        QTest::newRow("untitled") << "Untitled - Vornemo" << QString()
+                                  << QDir::home().filePath(QStringLiteral("Untitled.pdf"));
+    }
+    void dialogOffersTheDocumentsPdf() {
+        QFETCH(QString, document);
+        QFETCH(QString, file);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFileName(file);
+        printer.setDocName(document);
+        PageSetupDialog dialog(printer, all(InitialMargin), MeasureUnit::Millimeters);
+        QTEST(dialog.findChild<QLineEdit *>(QStringLiteral("PdfFile"))->text(), "offered");
+    }
+
     // Whole jobs: every line in order, the page count the layout rectangle
     // allows, the caption as title, the text at the margins.
     void printsToPdf_data() {
@@ -375,20 +421,32 @@ private slots:
         QVERIFY(!QFile::exists(pdf));
     }
 
-    // Progress after every page; a cancel between pages leaves no file.
+    // Progress after every page; a cancel between pages leaves no file of
+    // its own and an earlier file of that name as it was.
     void progressAndCancel_data() {
         QTest::addColumn<int>("cancelAfter"); // 0: never
-        QTest::newRow("to the end") << 0;
-        QTest::newRow("cancelled after two pages") << 2;
+        QTest::addColumn<QByteArray>("earlier"); // the file before; empty: none
+        const QByteArray earlier("%PDF-1.4 an earlier print\n");
+        QTest::newRow("to the end") << 0 << QByteArray();
+        QTest::newRow("cancelled after two pages") << 2 << QByteArray();
+        QTest::newRow("to the end over an earlier file") << 0 << earlier;
+        QTest::newRow("cancelled, the earlier file stays") << 2 << earlier;
+        QTest::newRow("cancelled after the first page") << 1 << earlier;
     }
     void progressAndCancel() {
         QFETCH(int, cancelAfter);
+        QFETCH(QByteArray, earlier);
         QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
+        if (!earlier.isEmpty()) {
+            writeFile(pdf, earlier);
+            QCOMPARE(::chmod(QFile::encodeName(pdf).constData(), 0640), 0);
+        }
         WindowFixture w;
         w.editor()->setText(numberedLines(400).join(QStringLiteral("\r\n")));
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(dir.filePath(QStringLiteral("p.pdf")));
+        printer.setOutputFileName(pdf);
         usePrintableArea(printer);
         const PageRect rect = InchMarginsToPageRect(all(1000), printerMetrics(printer));
         QList<long> positions;
@@ -401,15 +459,155 @@ private slots:
                                       });
         QCOMPARE(done, cancelAfter == 0);
         QVERIFY(std::is_sorted(positions.begin(), positions.end()));
+        QCOMPARE(printer.outputFileName(), pdf);
         if (cancelAfter) {
             QCOMPARE(positions.size(), cancelAfter);
             QVERIFY(positions.last() < total);
-            QVERIFY(!QFile::exists(printer.outputFileName()));
+            if (earlier.isEmpty())
+                QVERIFY(!QFile::exists(pdf));
+            else
+                QCOMPARE(readFile(pdf), earlier);
         } else {
             QCOMPARE(positions.last(), total);
-            QCOMPARE(pdfInfo(printer.outputFileName(), QStringLiteral("Pages")).toInt(), positions.size());
+            QCOMPARE(pdfInfo(pdf, QStringLiteral("Pages")).toInt(), positions.size());
             QVERIFY(positions.size() > 2);
         }
+        if (QFile::exists(pdf)) { // a replaced file keeps its mode, a new one has the usual
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(pdf).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 0777, earlier.isEmpty() ? 0666 & ~mask : 0640);
+        }
+        QCOMPARE(entries(dir.path()),
+                 QFile::exists(pdf) ? QStringList{QStringLiteral("p.pdf")} : QStringList());
+    }
+
+    // Each document is offered a PDF of its own name; printing another
+    // document never takes the last one's file, and a taken name is only
+    // used after a question.
+    void twoDocumentsInTurn() {
+        QTemporaryDir dir;
+        const QString letter1 = dir.filePath(QStringLiteral("letter1.txt"));
+        const QString letter2 = dir.filePath(QStringLiteral("letter2.txt"));
+        const QString pdf1 = dir.filePath(QStringLiteral("letter1.pdf"));
+        const QString pdf2 = dir.filePath(QStringLiteral("letter2.pdf"));
+        writeFile(letter1, "Letter one\r\n");
+        writeFile(letter2, "Letter two\r\n");
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        usePdfPrinter(w);
+
+        openDocument(w, prompts, letter1);
+        prompts.pageSetupAnswers.enqueue(all(1000));
+        w.main->ui()->Drucken->trigger();
+        QCOMPARE(prompts.pdfFilesOffered, QStringList{pdf1});
+        QCOMPARE(pdfPages(pdf1), QList<QStringList>{{QStringLiteral("Letter one")}});
+        const QByteArray first = readFile(pdf1);
+
+        openDocument(w, prompts, letter2);
+        prompts.pageSetupAnswers.enqueue(all(1000));
+        w.main->ui()->Drucken->trigger();
+        QCOMPARE(prompts.pdfFilesOffered, (QStringList{pdf1, pdf2}));
+        QCOMPARE(prompts.questions, QStringList());
+        QCOMPARE(readFile(pdf1), first);
+        QCOMPARE(pdfPages(pdf2), QList<QStringList>{{QStringLiteral("Letter two")}});
+        const QByteArray second = readFile(pdf2);
+
+        // Letter two again: its file exists now. No shows the dialog again,
+        // where Cancel prints nothing.
+        prompts.pageSetupAnswers.enqueue(all(1000));
+        prompts.pageSetupAnswers.enqueue(std::nullopt);
+        prompts.answers.enqueue(Prompts::Answer::No);
+        w.main->ui()->Drucken->trigger();
+        QCOMPARE(prompts.pdfFilesOffered, (QStringList{pdf1, pdf2, pdf2, pdf2}));
+        QCOMPARE(prompts.questions, QStringList{replaceQuestion(pdf2)});
+        QCOMPARE(readFile(pdf2), second);
+
+        // The user picks the other letter's file for this one: asked too.
+        prompts.pageSetupAnswers.enqueue(all(1000));
+        prompts.pageSetupAnswers.enqueue(std::nullopt);
+        prompts.answers.enqueue(Prompts::Answer::Dismissed);
+        prompts.choosePrinter = [&](QPrinter &p) { p.setOutputFileName(pdf1); };
+        w.main->ui()->Drucken->trigger();
+        QCOMPARE(prompts.questions, (QStringList{replaceQuestion(pdf2), replaceQuestion(pdf1)}));
+        QCOMPARE(readFile(pdf1), first);
+
+        // Yes replaces it.
+        prompts.choosePrinter = nullptr;
+        openDocument(w, prompts, letter1);
+        w.editor()->setText(QStringLiteral("Letter one, second draft"));
+        prompts.pageSetupAnswers.enqueue(all(1000));
+        prompts.answers.enqueue(Prompts::Answer::Yes);
+        w.main->ui()->Drucken->trigger();
+        QCOMPARE(prompts.pdfFilesOffered.last(), pdf1);
+        QCOMPARE(prompts.questions.size(), 3);
+        QCOMPARE(prompts.questions.last(), replaceQuestion(pdf1));
+        QCOMPARE(pdfPages(pdf1), QList<QStringList>{{QStringLiteral("Letter one, second draft")}});
+        QCOMPARE(readFile(pdf2), second);
+        QCOMPARE(prompts.errors, QStringList());
+        QCOMPARE(entries(dir.path()),
+                 (QStringList{"letter1.pdf", "letter1.txt", "letter2.pdf", "letter2.txt"}));
+    }
+
+    // A PDF that happens to have the document's name is not replaced by the
+    // first Print without a question.
+    void existingPdfBesideTheDocument_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("Yes replaces it") << int(Prompts::Answer::Yes) << true;
+        QTest::newRow("No keeps it") << int(Prompts::Answer::No) << false;
+        QTest::newRow("Escape keeps it") << int(Prompts::Answer::Dismissed) << false;
+    }
+    void existingPdfBesideTheDocument() {
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        const QString victim = dir.filePath(QStringLiteral("victim.pdf"));
+        const QByteArray precious("%PDF-1.4 not made from victim.txt\n");
+        writeFile(victim, precious);
+        writeFile(dir.filePath(QStringLiteral("victim.txt")), "the victim's text\r\n");
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        usePdfPrinter(w);
+        openDocument(w, prompts, dir.filePath(QStringLiteral("victim.txt")));
+        prompts.pageSetupAnswers.enqueue(all(1000));
+        prompts.pageSetupAnswers.enqueue(std::nullopt); // the dialog again after No
+        prompts.answers.enqueue(Prompts::Answer(answer));
+        w.main->ui()->Drucken->trigger();
+        QCOMPARE(prompts.questions, QStringList{replaceQuestion(victim)});
+        QCOMPARE(prompts.pageSetups, replaced ? 1 : 2);
+        QCOMPARE(prompts.pdfFilesOffered.first(), victim);
+        if (replaced)
+            QCOMPARE(pdfPages(victim), QList<QStringList>{{QStringLiteral("the victim's text")}});
+        else
+            QCOMPARE(readFile(victim), precious);
+        QCOMPARE(entries(dir.path()), (QStringList{"victim.pdf", "victim.txt"}));
+        QCOMPARE(prompts.errors, QStringList());
+    }
+
+    // A job that cannot take the name asked for is reported, and leaves
+    // what stands under that name and no file of its own.
+    void folderInThePdfsPlace() {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("doc.pdf"));
+        QVERIFY(QDir().mkdir(pdf));
+        writeFile(dir.filePath(QStringLiteral("doc.pdf/inside.txt")), "kept\n");
+        writeFile(dir.filePath(QStringLiteral("doc.txt")), "text\r\n");
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        usePdfPrinter(w);
+        openDocument(w, prompts, dir.filePath(QStringLiteral("doc.txt")));
+        prompts.pageSetupAnswers.enqueue(all(1000));
+        prompts.answers.enqueue(Prompts::Answer::Yes);
+        w.main->ui()->Drucken->trigger();
+        QCOMPARE(prompts.questions, QStringList{replaceQuestion(pdf)});
+        QCOMPARE(prompts.errors,
+                 QStringList{QStringLiteral("Could not write the PDF file %1.").arg(pdf)});
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("doc.pdf/inside.txt"))),
+                 QByteArray("kept\n"));
+        QCOMPARE(entries(dir.path()), (QStringList{"doc.pdf", "doc.txt"}));
+        QCOMPARE(PageSetupComponent::of(w.main.get()).printer().outputFileName(), pdf);
     }
 };
 

@@ -38,6 +38,7 @@ public:
     std::function<void(QPrinter &)> choosePrinter;        // run on OK, as the user's printer choice
     std::optional<PageMargins> lastMarginsOffered;
     std::optional<MeasureUnit> lastUnitOffered;
+    QStringList pdfFilesOffered; // each page-setup dialog's PDF file; empty for a printer
 
     void showMessage(const QString &text) override { messages << text; }
     void showInformation(const QString &title, const QString &text) override {
@@ -78,6 +79,8 @@ public:
         ++pageSetups;
         lastMarginsOffered = margins;
         lastUnitOffered = unit;
+        pdfFilesOffered << (printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
+                                                                          : QString());
         const std::optional<PageMargins> answer =
             pageSetupAnswers.isEmpty() ? std::nullopt : pageSetupAnswers.dequeue();
         if (!answer)

@@ -84,6 +84,16 @@ void select(QsciScintilla *editor, long anchor, long caret) {
     editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
 }
 
+// Writes bytes to a file in the window's folder and opens it with File > Open.
+QString openFile(WindowFixture &w, ScriptedPrompts &prompts, const QString &name,
+                 const QByteArray &bytes) {
+    const QString path = w.configDir.filePath(name);
+    writeFile(path, bytes);
+    prompts.openAnswers.enqueue(Prompts::FileChoice{path, 0});
+    w.main->ui()->FileOpenItem->trigger();
+    return path;
+}
+
 struct EnvironmentGuard {
     const QList<QByteArray> names{"LC_ALL", "LC_CTYPE", "LANG"};
     QList<std::optional<QByteArray>> saved;
@@ -634,6 +644,105 @@ private slots:
         w.main->ui()->Undo->trigger();
         QCOMPARE(e->text(), opened);
         QVERIFY(prompts.errors.isEmpty());
+    }
+
+    // The encoding goes with the text through the history: a UTF-8 file
+    // converted ANSI => OEM and taken back is saved as the UTF-8 it was;
+    // redone, as the OEM bytes. Every route of undo and redo is one path.
+    void conversionUndoBringsBackTheEncoding_data() {
+        QTest::addColumn<QString>("undoRoute");
+        QTest::addColumn<QString>("redoRoute");
+        QTest::newRow("Edit menu, tool button") << "Undo"
+                                                << "ToolButton5";
+        QTest::newRow("tool buttons") << "UndoBtn"
+                                      << "ToolButton5";
+        QTest::newRow("context menu, Ctrl+Y") << "Undo1"
+                                              << "Ctrl+Y";
+        QTest::newRow("Ctrl+Z, Ctrl+Y") << "Ctrl+Z"
+                                        << "Ctrl+Y";
+        QTest::newRow("Alt+Backspace, Ctrl+Y") << "Alt+Backspace"
+                                               << "Ctrl+Y";
+    }
+    void conversionUndoBringsBackTheEncoding() {
+        QFETCH(QString, undoRoute);
+        QFETCH(QString, redoRoute);
+        setLegacyAnsiCodePage("CP1252");
+        setOemCodePage("CP437");
+        const QString words =
+            QStringLiteral(u"Grüße aus Köln, café à la crème\r\nÇa coûte 5 £\r\n");
+        const QByteArray utf8 = words.toUtf8();
+        const QByteArray dosBytes = run({"-f", "UTF-8", "-t", "CP437"}, utf8);
+        QVERIFY(!dosBytes.isEmpty() && dosBytes != utf8);
+
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        TRichEdit *e = w.editor();
+        const auto step = [&](const QString &route) {
+            if (route.startsWith(QLatin1String("Ctrl+")) ||
+                route.startsWith(QLatin1String("Alt+"))) {
+                const QKeySequence key(route);
+                QTest::keyClick(e, key[0].key(), key[0].keyboardModifiers());
+            } else {
+                action(w, route.toLatin1())->trigger();
+            }
+        };
+        const auto saved = [&](const QString &name) {
+            const QString path = w.configDir.filePath(name);
+            prompts.saveAnswers.enqueue(Prompts::FileChoice{path, 0});
+            w.main->ui()->FileSaveAsItem->trigger();
+            return readFile(path);
+        };
+        openFile(w, prompts, QStringLiteral("letter.txt"), utf8);
+        QCOMPARE(w.main->documentFormat().encoding, TextEncoding::Utf8);
+        prompts.answers.enqueue(Answer::Yes);
+        w.main->ui()->ANSI->trigger();
+        QVERIFY(e->text() != words);
+        QCOMPARE(w.main->documentFormat().encoding, TextEncoding::LegacyAnsi);
+
+        step(undoRoute);
+        QCOMPARE(e->text(), words);
+        QCOMPARE(w.main->documentFormat().encoding, TextEncoding::Utf8);
+        QCOMPARE(saved(QStringLiteral("undone.txt")), utf8);
+
+        step(redoRoute);
+        QVERIFY(e->text() != words);
+        QCOMPARE(w.main->documentFormat().encoding, TextEncoding::LegacyAnsi);
+        QCOMPARE(saved(QStringLiteral("redone.txt")), dosBytes);
+
+        // Back and forth once more, with the saves in between.
+        step(undoRoute);
+        QCOMPARE(saved(QStringLiteral("undone again.txt")), utf8);
+        step(redoRoute);
+        QCOMPARE(saved(QStringLiteral("redone again.txt")), dosBytes);
+        QCOMPARE(prompts.questions,
+                 QStringList{QStringLiteral("Convert the text from ANSI to OEM Font?")});
+        QVERIFY(prompts.errors.isEmpty());
+    }
+
+    // A byte-order mark goes and comes back with the conversion too; the
+    // line breaks stay the file's.
+    void conversionUndoBringsBackTheByteOrderMark() {
+        setLegacyAnsiCodePage("CP1252");
+        setOemCodePage("CP437");
+        const QByteArray file = "\xEF\xBB\xBF" + QStringLiteral(u"Grüße\nzwei\n").toUtf8();
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        openFile(w, prompts, QStringLiteral("bom.txt"), file);
+        const DocumentFormat loaded = w.main->documentFormat();
+        QVERIFY(loaded.byteOrderMark);
+        prompts.answers.enqueue(Answer::Yes);
+        w.main->ui()->ANSI->trigger();
+        QCOMPARE(w.main->documentFormat(),
+                 (DocumentFormat{TextEncoding::LegacyAnsi, false, loaded.lineBreak}));
+        w.main->ui()->Undo->trigger();
+        QCOMPARE(w.main->documentFormat(), loaded);
+        const QString saved = w.configDir.filePath(QStringLiteral("saved.txt"));
+        prompts.saveAnswers.enqueue(Prompts::FileChoice{saved, 0});
+        w.main->ui()->FileSaveAsItem->trigger();
+        QCOMPARE(readFile(saved), file);
+        w.main->ui()->ToolButton5->trigger();
+        QCOMPARE(w.main->documentFormat(),
+                 (DocumentFormat{TextEncoding::LegacyAnsi, false, loaded.lineBreak}));
     }
 
     void clipboardCommandsFromEveryPlace_data() {

@@ -192,6 +192,62 @@ private slots:
         QVERIFY(!log->Active());
     }
 
+    // A link in the log's place is never followed: the file it points at
+    // keeps every byte, even one big enough to be archived, and no file is
+    // made where a dangling link points.
+    void linkInTheLogsPlace_data() {
+        QTest::addColumn<int>("targetSize"); // -1: the link dangles
+        QTest::newRow("to a file over the limit") << 2 * 1048576 + 5;
+        QTest::newRow("to a small file") << 100;
+        QTest::newRow("dangling") << -1;
+    }
+    void linkInTheLogsPlace() {
+        QFETCH(int, targetSize);
+        const QString target = path(QStringLiteral("big.txt"));
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < targetSize; ++i)
+            bytes += "line " + QByteArray::number(i) + "\n";
+        bytes.truncate(qMax(targetSize, 0));
+        if (targetSize >= 0)
+            writeFile(target, bytes);
+        QVERIFY(QFile::link(target, path(LogName)));
+        auto log = makeLog(&now);
+        try {
+            log->Open();
+            QFAIL("a link opened as the log");
+        } catch (const ELogOpenError &error) {
+            QCOMPARE(error.text(), QStringLiteral("Could not open log file \"Vornemo-log.txt\""));
+        }
+        QVERIFY(!log->Active());
+        log->Close();
+        if (targetSize >= 0)
+            QCOMPARE(readFile(target), bytes);
+        else
+            QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(QFileInfo(path(LogName)).symLinkTarget(), target);
+        // Dangling links are listed too.
+        QCOMPARE(QDir(dir->path())
+                     .entryList({LogName + QLatin1Char('*')}, QDir::AllEntries | QDir::System),
+                 QStringList{LogName});
+    }
+
+    // Archives are made under a name of their own: a link standing under
+    // an archive's name is passed over, and what it points at stays as it was.
+    void archiveNameThatIsALink() {
+        const QString victim = path(QStringLiteral("victim.txt"));
+        writeFile(victim, "precious\n");
+        const QString first = path(LogName + QStringLiteral("-03-2025.1"));
+        QVERIFY(QFile::link(victim, first));
+        const QByteArray full(1048576, 'x');
+        writeFile(path(LogName), full);
+        auto log = makeLog(&now);
+        log->Open();
+        QCOMPARE(readFile(victim), QByteArray("precious\n"));
+        QCOMPARE(QFileInfo(first).symLinkTarget(), victim);
+        QCOMPARE(readFile(path(LogName + QStringLiteral("-03-2025.2"))), full);
+        QCOMPARE(readFile(path(LogName)), record("opened", now));
+    }
+
     void readOnlyFolder_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<int>("size"); // of the log before; -1: no log
@@ -299,8 +355,20 @@ private slots:
         QCOMPARE(readFile(log), opened + record("closed", now));
     }
 
+    void logErrorStopsStartUpBeforeFormCreate_data() {
+        QTest::addColumn<bool>("link"); // else a folder stands in the log's place
+        QTest::newRow("a folder") << false;
+        QTest::newRow("a link to a file") << true;
+    }
     void logErrorStopsStartUpBeforeFormCreate() {
-        QVERIFY(QDir(dir->path()).mkdir(LogName));
+        QFETCH(bool, link);
+        const QString target = path(QStringLiteral("notes.txt"));
+        if (link) {
+            writeFile(target, "notes\n");
+            QVERIFY(QFile::link(target, path(LogName)));
+        } else {
+            QVERIFY(QDir(dir->path()).mkdir(LogName));
+        }
         ScriptedPrompts prompts;
         QTemporaryDir config;
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
@@ -315,6 +383,8 @@ private slots:
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<TMainForm *>(w));
         QVERIFY(prompts.errors.isEmpty());
+        if (link)
+            QCOMPARE(readFile(target), QByteArray("notes\n"));
     }
 
     void readLogfileShowsTheLogBeingWritten() {

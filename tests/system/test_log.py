@@ -41,6 +41,18 @@ class UnprivilegedSession(VornemoSession):
         super().stop()
 
 
+class LinkedLogSession(VornemoSession):
+    """Starts the program with a link in the log's place, pointing at a file
+    bigger than the log's limit, so that archiving would take it."""
+
+    def _start_program(self):
+        self.target = pathlib.Path(self._tmp.name) / "big.txt"
+        self.original = b"".join(b"line %d of a file that is not a log\n" % i for i in range(60000))
+        self.target.write_bytes(self.original)
+        (self.workdir / LOG).symlink_to(self.target)
+        super()._start_program()
+
+
 class Log(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -71,6 +83,21 @@ class Log(unittest.TestCase):
         s.key("Return", window=box)
         self.assertEqual(s.wait_exit(), 1)
         self.assertFalse((s.workdir / LOG).exists())
+
+    def test_link_in_the_logs_place_stops_start_up(self):
+        s = LinkedLogSession()
+        self.addCleanup(s.stop)
+        s.start(wait_for_main=False)
+        self.assertGreater(len(s.original), 2 * 1024 * 1024)
+        box = s.wait_for_window(r"^Application Error$")
+        message = 'Could not open log file "Vornemo-log.txt"'
+        self.assertIn(message, s.text_when_shown(box, message))
+        self.assertEqual(s.find_windows(r" - Vornemo$"), [])
+        s.key("Return", window=box)
+        self.assertEqual(s.wait_exit(), 1)
+        self.assertEqual(s.target.read_bytes(), s.original)
+        self.assertTrue((s.workdir / LOG).is_symlink())
+        self.assertEqual(sorted(p.name for p in s.workdir.iterdir()), [LOG])
 
     def test_read_logfile_shows_the_live_log(self):
         # The desktop's opener is replaced by one that notes what it was asked.

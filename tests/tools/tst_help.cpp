@@ -64,6 +64,8 @@ private slots:
         QTest::newRow("find dialogs") << "search.html" << "Find &amp; Replace dialog";
         QTest::newRow("spell checker") << "spell.html" << "Language Dictionaries";
         QTest::newRow("margins") << "printing.html" << "margins";
+        QTest::newRow("PDF file") << "printing.html"
+                                  << "already exists";
         QTest::newRow("encodings") << "files.html" << "windows-1252";
         QTest::newRow("backups") << "files.html" << "letter.~xt";
         QTest::newRow("settings file") << "settings.html" << "vornemo/vornemo.reg";
@@ -86,6 +88,8 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::newRow("find") << "Find" << "search.html";
         QTest::newRow("margins") << "Margins" << "printing.html";
+        QTest::newRow("PDF file") << "PDF file"
+                                  << "printing.html";
         QTest::newRow("line breaks") << "Line breaks" << "files.html";
         QTest::newRow("settings") << "vornemo.reg" << "settings.html";
         QTest::newRow("log") << "Vornemo-log.txt" << "settings.html";
