@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStatusBar>
@@ -271,8 +272,14 @@ void TMainForm::moveEvent(QMoveEvent *event) {
 
 void TMainForm::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
-    if (m_fitFramePending)
-        QMetaObject::invokeMethod(this, &TMainForm::fitFrame, Qt::QueuedConnection);
+    if (!m_fitFramePending)
+        return;
+    // Still unframed: the layout may yet enlarge the window to its least
+    // size after it was shown; it stays centred.
+    if (frameGeometry().size() == size() && event->oldSize().isValid())
+        if (QScreen *screen = this->screen())
+            centreIn(screen->availableGeometry());
+    QMetaObject::invokeMethod(this, &TMainForm::fitFrame, Qt::QueuedConnection);
 }
 
 void TMainForm::FormActivate() {
