@@ -130,8 +130,15 @@ protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Moves the window so that its frame is centred in the area.
+    void centreIn(const QRect &area);
+    // Once the window manager's frame is known: a window whose frame does
+    // not fit the screen's free area is shrunk to fit and centred.
+    void fitFrame();
     bool saveDocumentTo(const QString &path);
     std::optional<QString> askSaveName(bool rebuildFilter);
     void convertWholeText(CodePageDirection direction);
@@ -151,6 +158,7 @@ private:
     QString m_hint;
     bool m_firstActivationDone = false;
     bool m_sessionAnswered = false;
+    bool m_fitFramePending = false;
 
     DocumentFormat m_format;
     // The file dialogs keep their file types and last choices for the run.

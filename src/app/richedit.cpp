@@ -72,6 +72,9 @@ constexpr long ReplacementMark = 0x56524d4b;
 // those of the replacement marks, which come once per undo or redo.
 constexpr long QuietEventMask = QsciScintillaBase::SC_MOD_CONTAINER;
 
+// Scintilla has no struck-out font: a strike indicator draws the line.
+constexpr long StrikeIndicator = 8; // the first indicator Scintilla leaves to its users
+
 void clearKey(QsciCommandSet *commands, int key) {
     for (QsciCommand *command : commands->commands()) {
         if (command->key() == key)
@@ -140,9 +143,12 @@ TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
     // Without change notifications the change signal comes from the
     // display update that follows every change of the text.
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        strikeVisibleText();
         if ((updated & SC_UPDATE_CONTENT) && !accessibilityActive)
             emit textChanged();
     });
+    SendScintilla(SCI_INDICSETSTYLE, StrikeIndicator, long(INDIC_STRIKE));
+    SendScintilla(SCI_INDICSETALPHA, StrikeIndicator, 255L);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int, int type, const char *, int, int, int, int, int, int token, int) {
                 if ((type & SC_MOD_CONTAINER) && (type & SC_PERFORMED_REDO) && token == ReplacementMark)
@@ -185,10 +191,40 @@ void TRichEdit::applyLook(const Look &look) {
     SendScintilla(SCI_STYLESETITALIC, STYLE_DEFAULT, long(look.font.italic()));
     SendScintilla(SCI_STYLESETUNDERLINE, STYLE_DEFAULT, long(look.font.underline()));
     applyColors();
+    if (!look.font.strikeOut())
+        clearStrike();
+    strikeVisibleText();
     // Scintilla counts the tab distance in blanks of the default style.
     const long blank = SendScintilla(SCI_TEXTWIDTH, STYLE_DEFAULT, " ");
     const long places = blank > 0 ? (look.tabPixels + blank / 2) / blank : 1;
     SendScintilla(SCI_SETTABWIDTH, qMax(1L, places));
+}
+
+void TRichEdit::strikeVisibleText() {
+    // Only the lines in view are marked, each time the view changes: the
+    // cost per keystroke is the page's, whatever the document's size, and
+    // text typed at the very end is covered too (a mark over the whole
+    // text would not grow there).
+    if (!m_look.font.strikeOut())
+        return;
+    const long firstShown = long(SendScintilla(SCI_GETFIRSTVISIBLELINE));
+    const long lastShown = firstShown + long(SendScintilla(SCI_LINESONSCREEN)) + 1;
+    const long first = long(SendScintilla(SCI_DOCLINEFROMVISIBLE, firstShown));
+    const long last = long(SendScintilla(SCI_DOCLINEFROMVISIBLE, lastShown));
+    const long start = long(SendScintilla(SCI_POSITIONFROMLINE, first));
+    const long end = long(SendScintilla(SCI_GETLINEENDPOSITION, last));
+    if (end <= start)
+        return;
+    SendScintilla(SCI_SETINDICATORCURRENT, StrikeIndicator);
+    SendScintilla(SCI_SETINDICATORVALUE, 1L);
+    SendScintilla(SCI_INDICATORFILLRANGE, start, end - start);
+}
+
+void TRichEdit::clearStrike() {
+    if (SendScintilla(SCI_INDICATOREND, StrikeIndicator, 0L) == 0)
+        return; // nothing marked
+    SendScintilla(SCI_SETINDICATORCURRENT, StrikeIndicator);
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0L, long(SendScintilla(SCI_GETLENGTH)));
 }
 
 void TRichEdit::setWordWrap(bool on) {
@@ -206,6 +242,7 @@ void TRichEdit::applyColors() {
     SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, paper);
     SendScintilla(SCI_STYLECLEARALL);
     SendScintilla(SCI_SETCARETFORE, text);
+    SendScintilla(SCI_INDICSETFORE, StrikeIndicator, text);
     QPalette pal = viewport()->palette();
     pal.setColor(QPalette::Window, paper);
     pal.setColor(QPalette::Base, paper);
@@ -318,6 +355,8 @@ void TRichEdit::showKeptDocument(const KeptDocument &kept, bool undoMark) {
     setDocumentSettings(this, settings);
     if (undoMark)
         SendScintilla(SCI_UNDO);
+    if (!m_look.font.strikeOut())
+        clearStrike();
     m_unsaved = kept.unsaved;
     announceSavePoint();
     SendScintilla(SCI_SETSEL, kept.anchor, kept.caret);

@@ -86,6 +86,9 @@ protected:
 
 private:
     void applyColors();
+    // Struck-out text: marks the text in view, or takes all marks away.
+    void strikeVisibleText();
+    void clearStrike();
     // Puts a new, empty document without style bytes (the Editor shows all
     // text in one look) in place of the current one, with the settings that
     // Scintilla keeps per document.

@@ -10,6 +10,7 @@
 #include "settings/reginifile.h"
 #include "ui_mainform.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QScopeGuard>
 
@@ -30,6 +31,21 @@ QFont storedFont(const DisplayOptions &o) {
         || o.fontName.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0)
         font.setStyleHint(QFont::TypeWriter);
     return font;
+}
+
+// The face the Editor really shows for a stored font. The font dialog lists
+// only faces that exist, and for a name it does not know it selects its
+// first entry: a stand-in's own family keeps the look on OK.
+QFont shownFont(const QFont &stored) {
+    const QFontInfo info(stored);
+    QFont shown = stored;
+    shown.setFamilies({});
+    shown.setFamily(info.family());
+    // By its own name ("Book"): the dialog does not know a "Normal" style
+    // of every face and would select another one, an oblique for instance.
+    shown.setStyleName(info.styleName());
+    shown.setStyleHint(QFont::AnyStyle);
+    return shown;
 }
 
 // The window's own font that sets the unit of the tab width.
@@ -77,7 +93,8 @@ void TMainForm::ApplySettings() {
 void TMainForm::FontClick() {
     TRegIniFile store;
     const DisplayOptions o = readDisplayOptions(store, FExtensions);
-    Prompts::FontChoice initial{storedFont(o), colorFromValue(o.fontColor, editor()->palette())};
+    Prompts::FontChoice initial{shownFont(storedFont(o)),
+                                colorFromValue(o.fontColor, editor()->palette())};
     if (const auto choice = Prompts::current().chooseFont(initial)) {
         const QFont &f = choice->font;
         store.WriteString(FontSection, QStringLiteral("Name"), f.family());

@@ -24,6 +24,11 @@ TFormat::Result TFormat::Execute() {
             Prompts::current().showError(problem);
             return;
         }
+        // No warning about erasing a disk that is not there.
+        if (const auto problem = targetProblem(m_device, floppyGeometry(dialog.capacity()))) {
+            Prompts::current().showError(*problem);
+            return;
+        }
         const auto answer = Prompts::current().confirm(
             QStringLiteral("WARNING: Formatting will ERASE ALL data on this disk.\n"
                            "Do you want to format the disk in drive A:?"));

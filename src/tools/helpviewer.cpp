@@ -112,9 +112,11 @@ bool HelpViewer::writeTo(int fd, const QByteArray &data) {
 }
 
 bool HelpViewer::send(const QStringList &commands) {
-    QByteArray data;
-    for (const QString &c : commands)
-        data += c.toUtf8() + '\n';
+    // Assistant takes one line from its input each time the input becomes
+    // readable; further lines of the same write wait in its buffer until the
+    // next request arrives. So a request goes as one line, its commands
+    // separated by ';' as Assistant's remote control allows.
+    const QByteArray data = commands.join(QLatin1Char(';')).toUtf8() + '\n';
 
     // The Assistant started by this run.
     if (m_pipe >= 0) {

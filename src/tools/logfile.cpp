@@ -1,5 +1,7 @@
 #include "tools/logfile.h"
 
+#include "document/codepage.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -63,8 +65,15 @@ LogLocale LogLocale::from(const QLocale &qlocale) {
         }
     }
     result.timeSeparator = ::timeSeparator(qlocale);
-    for (int month = 1; month <= 12; ++month)
-        result.shortMonthNames << qlocale.monthName(month, QLocale::ShortFormat);
+    // Many locales end an abbreviation with a full stop ("Dez."); next to
+    // a date separator that gives "15.Dez..2026".
+    for (int month = 1; month <= 12; ++month) {
+        QString name = qlocale.monthName(month, QLocale::ShortFormat);
+        if (name.endsWith(QLatin1Char('.')))
+            name.chop(1);
+        result.shortMonthNames << name;
+    }
+    result.codePage = legacyAnsiCodePageName(qlocale.name());
     return result;
 }
 
@@ -191,7 +200,15 @@ void TFnugryLogFile::Close() {
 }
 
 void TFnugryLogFile::writeLine(const QString &format) {
-    const QByteArray bytes = format.arg(formatLogTimestamp(TimestampFormat, clock(), locale)).toUtf8();
+    const QString line = format.arg(formatLogTimestamp(TimestampFormat, clock(), locale));
+    const SingleByteCodePage page(locale.codePage);
+    QByteArray bytes;
+    bytes.reserve(line.size());
+    for (const char32_t c : line.toUcs4()) {
+        uchar byte = '?';
+        page.fromUnicode(c, &byte);
+        bytes.append(char(byte));
+    }
     if (!writeAll(m_fd, bytes.constData(), bytes.size()))
         throw ELogWriteError(QStringLiteral("Could not write log file \"%1\"").arg(LogFileName));
     applySizeRule();

@@ -41,7 +41,10 @@ public:
 struct LogLocale {
     QString dateSeparator;
     QString timeSeparator;
-    QStringList shortMonthNames; // January first
+    QStringList shortMonthNames; // January first, without a closing '.'
+    // The log is a file of 8-bit text in the locale's legacy code page
+    // ("CP1252" for Western languages), as its readers expect.
+    QByteArray codePage = "CP1252";
 
     // The separators of the locale's short formats; '/' and ':' when the
     // locale has none (the C locale writes its short date with blanks).

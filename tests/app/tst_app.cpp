@@ -122,18 +122,21 @@ private slots:
     }
 
     void storedSizeIsUsedButNotStoredPosition() {
-        WindowFixture w(regFile("[HKEY_CURRENT_USER\\vornemo\\Position]\r\n\"Width\"=\"800\"\r\n"
-                                "\"Height\"=\"500\"\r\n\"Top\"=\"10\"\r\n\"Left\"=\"10\"\r\n"));
-        QCOMPARE(w.main->size(), QSize(800, 500));
+        WindowFixture w(regFile("[HKEY_CURRENT_USER\\vornemo\\Position]\r\n\"Width\"=\"700\"\r\n"
+                                "\"Height\"=\"450\"\r\n\"Top\"=\"10\"\r\n\"Left\"=\"10\"\r\n"));
+        QCOMPARE(w.main->size(), QSize(700, 450));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(w.main->frameGeometry().topLeft(),
-                 QPoint(qMax(0, (screen.width() - 800) / 2), qMax(0, (screen.height() - 500) / 2)));
+                 QPoint(qMax(0, (screen.width() - 700) / 2), qMax(0, (screen.height() - 450) / 2)));
     }
 
     void sizeLargerThanTheScreenStartsAtTheCorner() {
         WindowFixture w(regFile("[HKEY_CURRENT_USER\\vornemo\\Position]\r\n\"Width\"=\"5000\"\r\n"
                                 "\"Height\"=\"4000\"\r\n"));
         QCOMPARE(w.main->frameGeometry().topLeft(), QPoint(0, 0));
+        // Shrunk to the screen, frame and all.
+        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(
+            w.main->frameGeometry()));
     }
 
     void nonTextSizeStopsFormCreateWithTheError() {

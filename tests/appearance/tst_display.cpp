@@ -7,6 +7,8 @@
 #include "ui_mainform.h"
 #include "windowfixture.h"
 
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QtTest>
@@ -169,6 +171,50 @@ private slots:
         QCOMPARE(prompts.fontDialogs, 1);
         QCOMPARE(prompts.colorDialogs, 1);
         QCOMPARE(w.storeText(), before);
+    }
+
+    // The font dialog lists only faces that exist; a stored name it does not
+    // know would make it start on another face, and OK would store that.
+    void fontDialogStartsOnTheFaceShown_data() {
+        QTest::addColumn<QByteArray>("font");
+        QTest::newRow("nothing stored: Fixedsys") << QByteArray();
+        QTest::newRow("old dialog font, bold")
+            << QByteArray("\"Name\"=\"MS Sans Serif\"\r\n\"Bold\"=\"1\"");
+        QTest::newRow("a face that exists, italic")
+            << QByteArray("\"Name\"=\"DejaVu Serif\"\r\n\"Size\"=\"14\"\r\n\"Italic\"=\"1\"");
+    }
+    void fontDialogStartsOnTheFaceShown() {
+        QFETCH(QByteArray, font);
+        ScriptedPrompts prompts;
+        WindowFixture w(font.isEmpty() ? QByteArray() : regFile(key("Font", font)));
+        const QFont before = w.editor()->look().font;
+        const QFontInfo shown(before);
+        w.main->ui()->Font->trigger();
+        QVERIFY(prompts.lastFontOffered);
+        const QFont offered = prompts.lastFontOffered->font;
+        QVERIFY2(QFontDatabase::families().contains(offered.family()),
+                 qPrintable(offered.family()));
+        QCOMPARE(offered.family(), shown.family());
+        QCOMPARE(offered.pointSize(), before.pointSize());
+        QCOMPARE(offered.bold(), before.bold());
+        QCOMPARE(offered.italic(), before.italic());
+        // The real dialog starts on it.
+        QFontDialog dialog(offered);
+        dialog.setOption(QFontDialog::DontUseNativeDialog);
+        QCOMPARE(dialog.currentFont().family(), shown.family());
+        QCOMPARE(dialog.currentFont().pointSize(), before.pointSize());
+        QCOMPARE(dialog.currentFont().bold(), before.bold());
+        QCOMPARE(dialog.currentFont().italic(), before.italic());
+        // OK without changes keeps the look.
+        prompts.fontAnswers.enqueue(
+            Prompts::FontChoice{dialog.currentFont(), prompts.lastFontOffered->color});
+        w.main->ui()->Font->trigger();
+        const QFontInfo after(w.editor()->look().font);
+        QCOMPARE(after.family(), shown.family());
+        QCOMPARE(after.fixedPitch(), shown.fixedPitch());
+        QCOMPARE(after.pointSize(), shown.pointSize());
+        QCOMPARE(after.bold(), shown.bold());
+        QCOMPARE(after.italic(), shown.italic());
     }
 
     void chosenFontAndColourAreStoredAsRgbNumbers() {

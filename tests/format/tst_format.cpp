@@ -282,16 +282,20 @@ private slots:
     void refusedBeforeAnythingIsWritten_data() {
         QTest::addColumn<QString>("device"); // relative to a temporary folder; "image" is a fresh image
         QTest::addColumn<QString>("label");
-        QTest::addColumn<int>("questions");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no drive") << "fd0" << "" << 1 << "This computer has no floppy drive A: (there is no device ";
-        QTest::newRow("label with a star") << "image" << "A*B" << 0 << "The volume label cannot contain the character '*'.";
-        QTest::newRow("a folder") << "." << "" << 1 << "is a folder, not a disk drive.";
+        QTest::newRow("no drive") << "fd0"
+                                  << ""
+                                  << "This computer has no floppy drive A: (there is no device ";
+        QTest::newRow("label with a star") << "image"
+                                           << "A*B"
+                                           << "The volume label cannot contain the character '*'.";
+        QTest::newRow("a folder") << "."
+                                  << ""
+                                  << "is a folder, not a disk drive.";
     }
     void refusedBeforeAnythingIsWritten() {
         QFETCH(QString, device);
         QFETCH(QString, label);
-        QFETCH(int, questions);
         QFETCH(QString, error);
         QTemporaryDir dir;
         const QString image = makeImage(dir);
@@ -305,7 +309,8 @@ private slots:
             formatIn(d, FloppyCapacity::Mb1440, true, label);
             QVERIFY(d.isVisible());
         }));
-        QCOMPARE(prompts.questions.size(), questions);
+        // Refused before the erase warning: the user is not asked in vain.
+        QCOMPARE(prompts.questions, QStringList());
         QCOMPARE(prompts.errors.size(), 1);
         QVERIFY2(prompts.errors[0].contains(error), qPrintable(prompts.errors[0]));
         QCOMPARE(prompts.messages, QStringList());

@@ -80,24 +80,57 @@ private slots:
     void timestamp_data() {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDateTime>("when");
         QTest::addColumn<QString>("expected");
         const QString log = QStringLiteral("dd/mmm/yyyy hh:mm:ss ");
-        QTest::newRow("C") << log << "C" << "05/Mar/2025 14:07:09 ";
-        QTest::newRow("German") << log << "de_DE" << "05.März.2025 14:07:09 ";
-        QTest::newRow("Dutch") << log << "nl_NL" << "05-mrt.-2025 14:07:09 ";
-        QTest::newRow("Finnish time") << log << "fi_FI" << "05.maalisk..2025 14.07.09 ";
-        QTest::newRow("m after h is minutes") << "hh mm" << "C" << "14 07";
-        QTest::newRow("a letter between: month") << "hh dd mm" << "C" << "14 05 03";
-        QTest::newRow("m alone is the month") << "m/d/yy" << "C" << "3/5/25";
-        QTest::newRow("archive month") << "mm-yyyy" << "C" << "03-2025";
-        QTest::newRow("n is minutes, upper case too") << "HH:NN:SS" << "C" << "14:07:09";
-        QTest::newRow("quoted and other text") << "'mm' yyyy x" << "C" << "mm 2025 x";
+        const QDateTime december(QDate(2026, 12, 15), QTime(9, 30, 0));
+        QTest::newRow("C") << log << "C" << Start << "05/Mar/2025 14:07:09 ";
+        QTest::newRow("German") << log << "de_DE" << Start << "05.März.2025 14:07:09 ";
+        // Abbreviations lose their full stop: no "15.Dez..2026".
+        QTest::newRow("German December") << log << "de_DE" << december << "15.Dez.2026 09:30:00 ";
+        QTest::newRow("Dutch") << log << "nl_NL" << Start << "05-mrt-2025 14:07:09 ";
+        QTest::newRow("Finnish time") << log << "fi_FI" << Start << "05.maalisk.2025 14.07.09 ";
+        QTest::newRow("French December") << log << "fr_FR" << december << "15/déc/2026 09:30:00 ";
+        QTest::newRow("m after h is minutes") << "hh mm"
+                                              << "C" << Start << "14 07";
+        QTest::newRow("a letter between: month") << "hh dd mm"
+                                                 << "C" << Start << "14 05 03";
+        QTest::newRow("m alone is the month") << "m/d/yy"
+                                              << "C" << Start << "3/5/25";
+        QTest::newRow("archive month") << "mm-yyyy"
+                                       << "C" << Start << "03-2025";
+        QTest::newRow("n is minutes, upper case too") << "HH:NN:SS"
+                                                      << "C" << Start << "14:07:09";
+        QTest::newRow("quoted and other text") << "'mm' yyyy x"
+                                               << "C" << Start << "mm 2025 x";
     }
     void timestamp() {
         QFETCH(QString, pattern);
         QFETCH(QString, locale);
+        QFETCH(QDateTime, when);
         QFETCH(QString, expected);
-        QCOMPARE(formatLogTimestamp(pattern, Start, LogLocale::from(QLocale(locale))), expected);
+        QCOMPARE(formatLogTimestamp(pattern, when, LogLocale::from(QLocale(locale))), expected);
+    }
+
+    // The log is 8-bit text in the locale's legacy code page: a month name
+    // with accents or in another script is one byte per letter.
+    void lineIsWrittenInTheLocalesCodePage_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("date");
+        QTest::newRow("French") << "fr_FR"
+                                << QByteArray("15/d\xe9"
+                                              "c/2026");
+        QTest::newRow("Russian") << "ru_RU" << QByteArray("15.\xe4\xe5\xea.2026");
+        QTest::newRow("C") << "C" << QByteArray("15/Dec/2026");
+    }
+    void lineIsWrittenInTheLocalesCodePage() {
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, date);
+        now = QDateTime(QDate(2026, 12, 15), QTime(9, 30, 0));
+        auto log = makeLog(&now);
+        log->locale = LogLocale::from(QLocale(locale));
+        log->Open();
+        QCOMPARE(readFile(path(LogName)), "\r\n*** Log file opened " + date + " 09:30:00  ***\r\n");
     }
 
     void oneRunAppendsExactlyItsTwoLines_data() {

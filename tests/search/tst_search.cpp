@@ -419,15 +419,18 @@ private slots:
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("F Label1") << 0 << "Label1" << QRect(16, 16, 20, 13) << "Find" << "";
+        QTest::newRow("F Label1") << 0 << "Label1" << QRect(16, 16, 40, 16) << "Find"
+                                  << "";
         QTest::newRow("F SuchEdit") << 0 << "SuchEdit" << QRect(64, 16, 121, 21) << "" << "Hier Suchtext eingeben";
         QTest::newRow("F Wort") << 0 << "Wort" << QRect(16, 48, 177, 17) << "Whole Words Only" << "Ganze Worte suchen";
         QTest::newRow("F GrossKlein") << 0 << "GrossKlein" << QRect(16, 72, 177, 17) << "Case Sensitive"
                                       << QString::fromUtf8("Groß-/Kleinschreibung beachten");
         QTest::newRow("F ButtonBreak") << 0 << "ButtonBreak" << QRect(208, 48, 75, 25) << "Close" << "Close Dialog";
         QTest::newRow("F ButtonSuche") << 0 << "ButtonSuche" << QRect(208, 16, 75, 25) << "&OK" << "Suche beginnen";
-        QTest::newRow("R Label1") << 1 << "Label1" << QRect(16, 16, 20, 13) << "Find" << "";
-        QTest::newRow("R Label2") << 1 << "Label2" << QRect(16, 48, 40, 13) << "Replace" << "";
+        QTest::newRow("R Label1") << 1 << "Label1" << QRect(16, 16, 40, 16) << "Find"
+                                  << "";
+        QTest::newRow("R Label2") << 1 << "Label2" << QRect(16, 48, 46, 16) << "Replace"
+                                  << "";
         QTest::newRow("R Suchedit") << 1 << "Suchedit" << QRect(64, 16, 121, 21) << "" << "Hier Suchtext eingeben";
         QTest::newRow("R ErsatzEdit") << 1 << "ErsatzEdit" << QRect(64, 48, 121, 21) << "" << "Hier Ersatztext eingeben";
         QTest::newRow("R Wort") << 1 << "Wort" << QRect(16, 88, 193, 17) << "Whole Words Only" << "Ganze Worte suchen";

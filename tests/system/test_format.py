@@ -1,6 +1,5 @@
 """System test of the Disk Format command on the real program: the format
-dialog for drive A, its confirmation and the message of a computer without
-a floppy drive."""
+dialog for drive A and the message of a computer without a floppy drive."""
 
 import os
 import unittest
@@ -17,7 +16,7 @@ class DiskFormat(unittest.TestCase):
     def setUpClass(cls):
         vs.require_tools()
 
-    def test_dialog_asks_and_reports_a_missing_drive(self):
+    def test_dialog_reports_a_missing_drive_without_asking(self):
         s = VornemoSession()
         self.addCleanup(s.stop)
         s.start()
@@ -31,21 +30,22 @@ class DiskFormat(unittest.TestCase):
         for caption in captions:
             self.assertIn(caption, text)
 
-        # Start is the default button; Yes is the confirmation's default.
-        s.key("Return", window=dialog)
-        confirm = s.wait_for_window(r"^Confirm$")
-        warning = "WARNING: Formatting will ERASE ALL data on this disk."
-        self.assertIn(warning, s.text_when_shown(confirm, warning))
-        s.key("Return", window=confirm)
         if os.path.exists("/dev/fd0"):
             self.skipTest("this computer has a floppy drive")
+        # Start is the default button. Without a drive the program says so
+        # at once: it does not ask first whether to erase a disk that is
+        # not there.
+        s.key("Return", window=dialog)
         box = s.wait_for_window(BOX)
         message = "This computer has no floppy drive A:"
         text = s.text_when_shown(box, message)
         s.screenshot(vs.ARTIFACTS / "format_no_drive.png", window=box)
         self.assertIn(message, text)
+        self.assertNotIn("ERASE", text)
+        self.assertFalse(s.find_windows(r"^Confirm$"))
         s.key("Return", window=box)
         s.wait_for_no_window(BOX)
+        self.assertFalse(s.find_windows(r"^Confirm$"))
 
         # The dialog stays until the user closes it; then the program goes on.
         self.assertTrue(s.find_windows(DIALOG))

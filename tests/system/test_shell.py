@@ -77,8 +77,8 @@ class FirstDisplay(SessionCase):
             (['"Width"="800"', '"Height"="500"', '"Top"="10"', '"Left"="10"'], (800, 500)),
             (['"Left"="-50"', '"Top"="900"', '"Width"="1000"'], (1000, 400)),
             (['"Width"=" +700"', '"Height"="300x"'], (700, 400)),
-            # Larger than the screen: the centred offsets are raised to 0.
-            (['"Width"="1400"', '"Height"="1100"'], (1400, 1100)),
+            # Larger than the screen: shrunk to fit it (more in test_look).
+            (['"Width"="1400"', '"Height"="1100"'], (vs.SCREEN_WIDTH, vs.SCREEN_HEIGHT)),
         ]
         for values, size in cases:
             with self.subTest(values=values):

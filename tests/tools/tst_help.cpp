@@ -38,14 +38,31 @@ private:
 private slots:
     void initTestCase() {
         // A stand-in Assistant on the path records its arguments and every
-        // remote-control command it receives.
+        // remote-control command it takes. It reads its input as Assistant
+        // does: each time the input becomes readable it fills its buffer
+        // with what is there but takes one line from it, whose commands are
+        // separated by ';'. Other lines wait for the next time.
         QFile script(standInFile("assistant-qt6"));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\n"
-                     "dir=$(dirname \"$0\")\n"
-                     "echo $$ >> \"$dir/pids\"\n"
-                     "printf '%s\\n' \"$*\" >> \"$dir/args\"\n"
-                     "while IFS= read -r line; do printf '%s\\n' \"$line\" >> \"$dir/commands\"; done\n");
+        script.write("#!/usr/bin/env python3\n"
+                     "import os, select, sys\n"
+                     "folder = os.path.dirname(os.path.abspath(sys.argv[0]))\n"
+                     "def note(name, text):\n"
+                     "    with open(os.path.join(folder, name), 'a') as f:\n"
+                     "        f.write(text + '\\n')\n"
+                     "note('pids', str(os.getpid()))\n"
+                     "note('args', ' '.join(sys.argv[1:]))\n"
+                     "waiting = b''\n"
+                     "while True:\n"
+                     "    select.select([0], [], [])\n"
+                     "    chunk = os.read(0, 65536)\n"
+                     "    if not chunk:\n"
+                     "        break\n"
+                     "    waiting += chunk\n"
+                     "    line, _, waiting = waiting.partition(b'\\n')\n"
+                     "    for command in line.decode().split(';'):\n"
+                     "        if command.strip():\n"
+                     "            note('commands', command.strip())\n");
         script.close();
         QFile::setPermissions(script.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", (bin.path() + ":/usr/bin:/bin").toLocal8Bit());
@@ -164,6 +181,11 @@ private slots:
         QTest::newRow("help button") << "HelpBtn" << contents;
         QTest::newRow("Help on Help") << "HH"
                                       << HelpViewer::instance().commands(HelpViewer::Request::HelpOnHelp);
+        // Each command shows its own page, whatever came before.
+        QTest::newRow("Contents after Help on Help") << "Contents" << contents;
+        QTest::newRow("Help on Help again")
+            << "HH" << HelpViewer::instance().commands(HelpViewer::Request::HelpOnHelp);
+        QTest::newRow("help button after Help on Help") << "HelpBtn" << contents;
     }
     void helpCommandsDriveOneAssistant() {
         QFETCH(QString, action);
@@ -198,8 +220,8 @@ private slots:
         QTest::newRow("icon") << "Image1" << QRect(32, 24, 33, 33) << "";
         QTest::newRow("name") << "KLabel21" << QRect(64, 8, 281, 75) << "Vornemo";
         QTest::newRow("version") << "DRLabel1" << QRect(160, 80, 76, 19) << "Version 2.4";
-        QTest::newRow("mail") << "EmailLink" << QRect(136, 112, 104, 13) << "Email Vornemo";
-        QTest::newRow("web") << "WebLink" << QRect(128, 136, 115, 13) << "About the Project";
+        QTest::newRow("mail") << "EmailLink" << QRect(136, 112, 104, 16) << "Email Vornemo";
+        QTest::newRow("web") << "WebLink" << QRect(128, 136, 115, 16) << "About the Project";
         QTest::newRow("maker") << "Label4" << QRect(48, 176, 270, 16) << "Made by the Vornemo developers";
         QTest::newRow("OK") << "BitBtn1" << QRect(32, 216, 75, 25) << "OK";
         QTest::newRow("information") << "BitBtn2" << QRect(160, 216, 175, 25) << "General information";
