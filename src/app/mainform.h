@@ -133,6 +133,8 @@ protected:
 
 private:
     bool saveDocumentTo(const QString &path);
+    // Tells where copies of old text are that interrupted saves left.
+    void reportLeftoverCopies();
     std::optional<QString> askSaveName(bool rebuildFilter);
     void convertWholeText(CodePageDirection direction);
     // One find step and one find-and-replace step (Search menu).

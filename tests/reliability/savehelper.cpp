@@ -2,7 +2,9 @@
 // save) and kills itself at a chosen step of that save. A step is one call
 // of a file-system function the save makes; writes are cut into pieces of a
 // fixed size and each piece counts as a step, and a kill during a write
-// comes after the first half of that piece is written.
+// comes after the first half of that piece is written. A save in place
+// keeps a copy of the old text in $XDG_STATE_HOME/vornemo or beside the
+// file, as the program does.
 //   savehelper save PATH NEWTEXT KILLSTEP BACKUP   KILLSTEP 0: never;
 //                                                 prints "steps N" at the end
 // Every function below stands in front of the C library's own, so the
@@ -56,19 +58,40 @@ ssize_t write(int fd, const void *data, size_t size) {
     return next(fd, data, piece);
 }
 
-int open64(const char *path, int flags, ...) {
-    static const auto next = real<int (*)(const char *, int, ...)>("open64");
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list args;
-        va_start(args, flags);
-        mode = mode_t(va_arg(args, int));
-        va_end(args);
+#define VORNEMO_PWRITE(name, offset_t)                                                             \
+    ssize_t name(int fd, const void *data, size_t size, offset_t offset) {                         \
+        static const auto next = real<ssize_t (*)(int, const void *, size_t, offset_t)>(#name);    \
+        if (!armed)                                                                                \
+            return next(fd, data, size, offset);                                                   \
+        const size_t piece = size < Piece ? size : Piece;                                          \
+        if (steps + 1 == killAt)                                                                   \
+            next(fd, data, piece / 2, offset);                                                     \
+        step();                                                                                    \
+        return next(fd, data, piece, offset);                                                      \
     }
-    const int fd = next(path, flags, mode);
-    step();
-    return fd;
-}
+VORNEMO_PWRITE(pwrite, off_t)
+VORNEMO_PWRITE(pwrite64, off64_t)
+#undef VORNEMO_PWRITE
+
+#define VORNEMO_OPEN(name, params, args)                                                           \
+    int name params {                                                                              \
+        static const auto next = real<int(*) params>(#name);                                       \
+        mode_t mode = 0;                                                                           \
+        if (flags & (O_CREAT | O_TMPFILE)) {                                                       \
+            va_list list;                                                                          \
+            va_start(list, flags);                                                                 \
+            mode = mode_t(va_arg(list, int));                                                      \
+            va_end(list);                                                                          \
+        }                                                                                          \
+        const int fd = next args;                                                                  \
+        step();                                                                                    \
+        return fd;                                                                                 \
+    }
+VORNEMO_OPEN(open, (const char *path, int flags, ...), (path, flags, mode))
+VORNEMO_OPEN(open64, (const char *path, int flags, ...), (path, flags, mode))
+VORNEMO_OPEN(openat, (int dir, const char *path, int flags, ...), (dir, path, flags, mode))
+VORNEMO_OPEN(openat64, (int dir, const char *path, int flags, ...), (dir, path, flags, mode))
+#undef VORNEMO_OPEN
 
 #define VORNEMO_STEP(ret, name, params, args)                                                      \
     ret name params {                                                                              \
@@ -92,6 +115,16 @@ VORNEMO_STEP(int, linkat, (int fromDir, const char *from, int toDir, const char 
              (fromDir, from, toDir, to, flags))
 VORNEMO_STEP(int, unlink, (const char *path), (path))
 VORNEMO_STEP(ssize_t, sendfile, (int out, int in, off_t *offset, size_t count), (out, in, offset, count))
+VORNEMO_STEP(ssize_t, copy_file_range,
+             (int in, loff_t *inOffset, int out, loff_t *outOffset, size_t count, unsigned flags),
+             (in, inOffset, out, outOffset, count, flags))
+VORNEMO_STEP(int, fallocate, (int fd, int mode, off_t offset, off_t size), (fd, mode, offset, size))
+VORNEMO_STEP(int, fallocate64, (int fd, int mode, off64_t offset, off64_t size),
+             (fd, mode, offset, size))
+VORNEMO_STEP(int, fsetxattr, (int fd, const char *name, const void *value, size_t size, int flags),
+             (fd, name, value, size, flags))
+VORNEMO_STEP(int, fremovexattr, (int fd, const char *name), (fd, name))
+VORNEMO_STEP(int, mkdir, (const char *path, mode_t mode), (path, mode))
 #undef VORNEMO_STEP
 }
 
