@@ -216,16 +216,40 @@ private slots:
                 if (!expected.contains(name) && name != "letter.~xt")
                     QFile::remove(dir.filePath(name));
         }
-        qInfo(
-            "%s: kill points tried: %d, killed: %d, old text left: %d, cut files: %d (each with a "
-            "complete copy), copies left: %d, damaged: %d, temporary files left beside: %d",
-            qPrintable(layout), steps, killed, oldLeft, cut, copiesLeft, failures, leftovers);
+        qInfo("%s: kill points tried: %d, killed: %d, old text left: %d, cut files: %d, complete "
+              "copies left: %d, damaged files or wrong copies: %d, files left beside: %d",
+              qPrintable(layout), steps, killed, oldLeft, cut, copiesLeft, failures, leftovers);
         QCOMPARE(failures, 0);
         QVERIFY(killed >= 50);
         // The kill points reach both sides of the moment the new text takes over.
         QVERIFY(oldLeft > 0 && oldLeft < steps);
         if (layout != "own file")
             QVERIFY(cut > 0); // the kills fell inside the write in place too
+    }
+
+    // A write in place that fails, and then fails again while it puts the
+    // old text back: the message names the copy that still holds it, and so
+    // will the next start.
+    void failedRestoreNamesTheCopy() {
+        QTemporaryDir dir;
+        StateHome state;
+        const QString path = dir.filePath("letter.txt");
+        const QString newTextPath = dir.filePath("new-text");
+        const QByteArray oldText = document("old", 20000);
+        writeFile(newTextPath, document("new", 40000));
+        writeFile(path, oldText);
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(dir.filePath("two.txt")).constData()) == 0);
+        const Run run =
+            runHelper({"save", path, newTextPath, "0", "0", QString::number(oldText.size() / 2)},
+                      state.dir.path());
+        const QList<LeftoverCopy> left = leftoverSafetyCopies();
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left[0].file, path);
+        QCOMPARE(readFile(left[0].copy), oldText);
+        QCOMPARE(run.output.trimmed(),
+                 "error Failed to Save Stream. The file may be damaged; its old text is in " +
+                     left[0].copy.toUtf8());
     }
 
     // A copy that a killed save left is named at the next start, once.
