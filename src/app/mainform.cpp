@@ -299,6 +299,8 @@ void TMainForm::FormActivate() {
         else
             Prompts::current().showMessage(QStringLiteral("File \"%1\" Not found!").arg(path));
     }
+    if (first)
+        reportLeftoverCopies();
 }
 
 void TMainForm::FormCloseQuery(bool &canClose) {

@@ -140,6 +140,8 @@ private:
     // not fit the screen's free area is shrunk to fit and centred.
     void fitFrame();
     bool saveDocumentTo(const QString &path);
+    // Tells where copies of old text are that interrupted saves left.
+    void reportLeftoverCopies();
     std::optional<QString> askSaveName(bool rebuildFilter);
     void convertWholeText(CodePageDirection direction);
     // One find step and one find-and-replace step (Search menu).

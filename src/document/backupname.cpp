@@ -1,7 +1,11 @@
 #include "document/backupname.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
 
 QString MakeBackupName(const QString &path) {
     const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
@@ -21,23 +25,28 @@ bool copyReplacing(const QString &source, const QString &target) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    // A new file renamed over the name: whatever held the name before, a
+    // symbolic link included, is replaced, never written through.
+    const QFileInfo name(target);
+    QTemporaryFile out(name.path() + QStringLiteral("/.") + name.fileName() +
+                       QStringLiteral(".XXXXXX"));
+    if (!out.open())
         return false;
     QByteArray block(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(block.data(), block.size());
-        if (n < 0) {
-            out.cancelWriting();
+        if (n < 0)
             return false;
-        }
         if (n == 0)
             break;
-        if (out.write(block.constData(), n) != n) {
-            out.cancelWriting();
+        if (out.write(block.constData(), n) != n)
             return false;
-        }
     }
-    out.setPermissions(in.permissions());
-    return out.commit();
+    if (!out.setPermissions(in.permissions()) || !out.flush() || ::fsync(out.handle()) != 0)
+        return false;
+    if (::rename(QFile::encodeName(out.fileName()).constData(),
+                 QFile::encodeName(target).constData()) != 0)
+        return false;
+    out.setAutoRemove(false);
+    return true;
 }

@@ -9,7 +9,8 @@
 // character gets '~' appended.
 QString MakeBackupName(const QString &path);
 
-// Copies source to target, replacing a file of that name only when the
-// copy is complete; the copy gets the source's permissions. False on any
-// failure, which leaves an older target as it was.
+// Copies source to a new regular file that takes the name target only when
+// the copy is complete; the copy gets the source's permissions. Whatever
+// had that name, a symbolic link included, is replaced, never written
+// through. False on any failure, which leaves an older target as it was.
 bool copyReplacing(const QString &source, const QString &target);

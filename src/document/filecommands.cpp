@@ -11,6 +11,7 @@
 #include "document/codepage.h"
 #include "document/progressfeedback.h"
 #include "document/safesave.h"
+#include "document/safetycopy.h"
 #include "settings/reginifile.h"
 #include "ui_mainform.h"
 
@@ -102,6 +103,16 @@ bool TMainForm::saveDocumentTo(const QString &path) {
     setDocumentFormat(format);
     editor()->setModified(false);
     return true;
+}
+
+void TMainForm::reportLeftoverCopies() {
+    // Told once: the copy stays where it is, the message names it.
+    for (const LeftoverCopy &leftover : leftoverSafetyCopies()) {
+        Prompts::current().showMessage(
+            QStringLiteral("A save of %1 did not finish.\nA copy of its old text is in\n%2")
+                .arg(leftover.file, leftover.copy));
+        forgetLeftoverCopy(leftover);
+    }
 }
 
 std::optional<QString> TMainForm::askSaveName(bool rebuildFilter) {

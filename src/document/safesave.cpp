@@ -1,12 +1,18 @@
 #include "document/safesave.h"
 
 #include "app/platformerror.h"
+#include "document/safetycopy.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +23,9 @@ PlatformError cannotCreate(const QString &path) {
     return PlatformError(QStringLiteral("Cannot create file %1").arg(path));
 }
 PlatformError failedToSave() { return PlatformError(QStringLiteral("Failed to Save Stream")); }
+PlatformError failedToSave(const QString &outcome) {
+    return PlatformError(QStringLiteral("Failed to Save Stream. ") + outcome);
+}
 
 bool inOurGroups(gid_t gid) {
     if (gid == getegid())
@@ -52,6 +61,134 @@ void writeBlocks(Out &out, QByteArrayView data, const FileProgress &progress, co
         if (progress)
             progress(done, total);
     }
+}
+
+// The names of a file's extended attributes; empty where the file system
+// has none, nullopt when they cannot be read.
+template <typename List> std::optional<QList<QByteArray>> attributeNames(const List &list) {
+    for (;;) {
+        const ssize_t size = list(nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP ? std::optional(QList<QByteArray>()) : std::nullopt;
+        QByteArray names(size, Qt::Uninitialized);
+        const ssize_t got = list(names.data(), size_t(size));
+        if (got < 0 && errno == ERANGE)
+            continue; // more names came meanwhile
+        if (got < 0)
+            return std::nullopt;
+        names.truncate(got);
+        QList<QByteArray> result = names.split('\0');
+        result.removeAll(QByteArray());
+        return result;
+    }
+}
+
+template <typename Get> std::optional<QByteArray> attributeValue(const Get &get) {
+    for (;;) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0)
+            return std::nullopt;
+        QByteArray value(size, Qt::Uninitialized);
+        const ssize_t got = get(value.data(), size_t(size));
+        if (got < 0 && errno == ERANGE)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        value.truncate(got);
+        return value;
+    }
+}
+
+// Gives the new file exactly the extended attributes of the old one (POSIX
+// ACLs are among them); false when one of them cannot be copied.
+bool copyAttributes(const QByteArray &from, int to) {
+    const auto names =
+        attributeNames([&](char *b, size_t n) { return ::listxattr(from.constData(), b, n); });
+    const auto present = attributeNames([&](char *b, size_t n) { return ::flistxattr(to, b, n); });
+    if (!names || !present)
+        return false;
+    for (const QByteArray &name : *names) {
+        const auto value = attributeValue([&](void *b, size_t n) {
+            return ::getxattr(from.constData(), name.constData(), b, n);
+        });
+        if (!value) {
+            if (errno == ENODATA)
+                continue; // removed meanwhile
+            return false;
+        }
+        const auto current = attributeValue(
+            [&](void *b, size_t n) { return ::fgetxattr(to, name.constData(), b, n); });
+        if (current == value)
+            continue;
+        if (::fsetxattr(to, name.constData(), value->constData(), size_t(value->size()), 0) != 0)
+            return false;
+    }
+    // What the new file took from its folder (a default ACL) but the old one
+    // did not have.
+    for (const QByteArray &name : *present)
+        if (!names->contains(name) && ::fremovexattr(to, name.constData()) != 0 && errno != ENODATA)
+            return false;
+    return true;
+}
+
+bool writeAllAt(int fd, QByteArrayView data, const FileProgress &progress) {
+    const qint64 total = data.size();
+    if (progress)
+        progress(0, total);
+    for (qint64 done = 0; done < total;) {
+        const ssize_t n = ::pwrite(fd, data.data() + done, size_t(qMin(Block, total - done)), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+        if (progress)
+            progress(done, total);
+    }
+    return true;
+}
+
+// Gives back blocks reserved past the old end of the file.
+void releaseReserve(int fd, qint64 size, qint64 reserved) {
+    if (reserved > size)
+        ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, size, reserved - size);
+    ::ftruncate(fd, size);
+}
+
+// Rewrites the file itself: its links, owner and attributes stay. A complete
+// copy of the old bytes is made first and dropped only once the new bytes
+// are on disk.
+void writeInPlace(const QString &path, const QString &target, QByteArrayView data,
+                  const FileProgress &progress) {
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        throw cannotCreate(path);
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat old {};
+    if (::fstat(fd, &old) != 0)
+        throw cannotCreate(path);
+    SafetyCopy copy(fd, old.st_size, target);
+    // Room for the whole new text before a byte of the old one is touched.
+    const qint64 size = data.size();
+    if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS) {
+        releaseReserve(fd, old.st_size, size);
+        copy.discard();
+        throw failedToSave(QStringLiteral("The file was not changed."));
+    }
+    if (writeAllAt(fd, data, progress) && (size >= old.st_size || ::ftruncate(fd, size) == 0) &&
+        ::fsync(fd) == 0) {
+        copy.discard();
+        return;
+    }
+    if (copy.restoreInto(fd)) {
+        releaseReserve(fd, old.st_size, size);
+        copy.discard();
+        throw failedToSave(QStringLiteral("The old text was put back."));
+    }
+    // The copy and its record stay, so the next start points to it again.
+    throw failedToSave(
+        QStringLiteral("The file may be damaged; its old text is in %1").arg(copy.path()));
 }
 } // namespace
 
@@ -90,33 +227,47 @@ void saveFileSafely(const QString &path, QByteArrayView data, const FileProgress
         throw cannotCreate(path);
 
     // A device or pipe is written to, never replaced by a plain file.
-    if (found && (!exists || saveMethodFor(target) == SaveMethod::InPlace)) {
+    if (found && !exists) {
         QFile out(target);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw cannotCreate(path);
         writeBlocks(out, data, progress, [] { throw failedToSave(); });
-        if (!out.flush() || (exists && ::fsync(out.handle()) != 0))
+        if (!out.flush())
             throw failedToSave();
         return;
     }
+    if (exists && saveMethodFor(target) == SaveMethod::InPlace)
+        return writeInPlace(path, target, data, progress);
 
     QSaveFile out(target);
-    // A folder that cannot take the temporary file: the file itself is written.
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly)) {
+        // A folder that cannot take the temporary file.
+        if (exists)
+            return writeInPlace(path, target, data, progress);
         throw cannotCreate(path);
-    if (exists) {
-        // Owner first: changing it may clear the set-id bits that chmod restores.
-        if (::fchown(out.handle(), old.st_uid, old.st_gid) != 0 && geteuid() == 0) {
-            out.cancelWriting();
-            throw cannotCreate(path);
-        }
-        ::fchmod(out.handle(), old.st_mode & 07777);
+    }
+    // Owner first: changing it may clear the set-id bits that chmod restores.
+    if (exists && ::fchown(out.handle(), old.st_uid, old.st_gid) != 0 && geteuid() == 0) {
+        out.cancelWriting();
+        throw cannotCreate(path);
     }
     writeBlocks(out, data, progress, [&out] {
         out.cancelWriting();
         throw failedToSave();
     });
+    // Attributes and mode after the last write: writing clears file
+    // capabilities and, for most users, the set-id bits.
+    if (!out.flush()) {
+        out.cancelWriting();
+        throw failedToSave();
+    }
+    if (exists) {
+        if (!copyAttributes(native, out.handle())) {
+            out.cancelWriting();
+            return writeInPlace(path, target, data, progress);
+        }
+        ::fchmod(out.handle(), old.st_mode & 07777);
+    }
     if (!out.commit())
         throw failedToSave();
 }

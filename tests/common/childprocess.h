@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -39,11 +40,19 @@ inline void runInChild(const ChildLimits &limits) {
     env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/tmp"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/tmp"));
+    // A state folder of the child's own, which nobody may write too.
+    const bool dropRoot = limits.unprivileged && geteuid() == 0;
+    QTemporaryDir state;
+    if (dropRoot)
+        QFile::setPermissions(state.path(), QFile::ReadUser | QFile::WriteUser | QFile::ExeUser |
+                                                QFile::ReadGroup | QFile::WriteGroup |
+                                                QFile::ExeGroup | QFile::ReadOther |
+                                                QFile::WriteOther | QFile::ExeOther);
+    env.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
     for (const auto &[name, value] : limits.environment)
         env.insert(name, value);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    const bool dropRoot = limits.unprivileged && geteuid() == 0;
     const qint64 fsize = limits.fileSizeLimit;
     child.setChildProcessModifier([dropRoot, fsize] {
         if (fsize >= 0) {

@@ -2,21 +2,25 @@
 // the safe writer.
 
 #include "app/platformerror.h"
-#include "filebytes.h"
 #include "childprocess.h"
 #include "document/backupname.h"
 #include "document/codepage.h"
 #include "document/filefilter.h"
 #include "document/safesave.h"
 #include "document/textformat.h"
+#include "filebytes.h"
+#include "smalltmpfs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 
 Q_DECLARE_METATYPE(TextEncoding)
 Q_DECLARE_METATYPE(LineBreak)
@@ -30,6 +34,52 @@ QString saveError(const QString &path, const QByteArray &bytes) {
         return e.text();
     }
     return {};
+}
+
+struct stat statOf(const QString &path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+void setMode(const QString &path, mode_t mode) {
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+}
+
+void giveToNobody(const QString &path) {
+    QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+}
+
+QStringList filesIn(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Records and copies in a state folder: none once a save has ended well.
+QStringList stateFiles(const QString &stateHome) {
+    return filesIn(stateHome + QStringLiteral("/vornemo"));
+}
+
+std::optional<QByteArray> attribute(const QString &path, const char *name) {
+    QByteArray value(4096, Qt::Uninitialized);
+    const ssize_t n =
+        ::getxattr(QFile::encodeName(path).constData(), name, value.data(), size_t(value.size()));
+    if (n < 0)
+        return std::nullopt;
+    value.truncate(n);
+    return value;
+}
+
+// The ACL entries of a file as getfacl lists them.
+QByteArray aclOf(const QString &path) {
+    QProcess p;
+    p.start(QStringLiteral("getfacl"),
+            {QStringLiteral("--omit-header"), QStringLiteral("--absolute-names"), path});
+    p.waitForFinished();
+    return p.readAllStandardOutput();
+}
+
+bool setfacl(const QStringList &args) {
+    return QProcess::execute(QStringLiteral("setfacl"), args) == 0;
 }
 } // namespace
 
@@ -206,6 +256,24 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath("missing")));
     }
 
+    // A backup name that is a symbolic link: the link is replaced by the
+    // backup, the file it named stays as it was.
+    void backupCopyNeverWritesThroughALink() {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("doc.txt");
+        const QString backup = dir.filePath("doc.~xt");
+        const QString victim = dir.filePath("victim.txt");
+        writeFile(source, "the old doc\r\n");
+        writeFile(victim, "the victim\r\n");
+        QVERIFY(QFile::link("victim.txt", backup));
+        QVERIFY(copyReplacing(source, backup));
+        QCOMPARE(readFile(victim), QByteArray("the victim\r\n"));
+        QVERIFY(!QFileInfo(backup).isSymLink());
+        QVERIFY(QFileInfo(backup).isFile());
+        QCOMPARE(readFile(backup), QByteArray("the old doc\r\n"));
+        QCOMPARE(filesIn(dir.path()), (QStringList{"doc.txt", "doc.~xt", "victim.txt"}));
+    }
+
     void dialogFilter() {
         QCOMPARE(fileDialogFilter(QStringLiteral("*.txt;*.c;*.cpp;*.h;*.pas;*.bat")),
                  QStringLiteral("Save As (*.txt;*.c;*.cpp;*.h;*.pas;*.bat)|*.txt;*.c;*.cpp;*.h;*.pas;*.bat|"
@@ -323,6 +391,12 @@ private slots:
         QCOMPARE(saveMethodFor(dir.filePath("alone.txt")), SaveMethod::Replace);
     }
 
+    void fileOfAnotherOwnerIsWrittenInPlace_data() {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<QString>("copyIn"); // where the safety copy went
+        QTest::newRow("folder open to all") << 0777 << "beside";
+        QTest::newRow("folder nobody cannot write") << 0755 << "state folder";
+    }
     void fileOfAnotherOwnerIsWrittenInPlace() {
         if (inChildProcess()) {
             const QString path = qEnvironmentVariable("VORNEMO_TEST_FILE");
@@ -330,22 +404,166 @@ private slots:
             QCOMPARE(saveError(path, "written by nobody"), QString());
             return;
         }
+        QFETCH(int, folderMode);
         if (geteuid() != 0)
             QSKIP("a file of another owner can only be made as root");
-        QTemporaryDir dir;
+        QTemporaryDir dir, state;
         const QString path = dir.filePath("shared.txt");
         writeFile(path, "old");
-        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
-        struct stat before {};
-        QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
-        runInChild({.unprivileged = true, .environment = {{"VORNEMO_TEST_FILE", path}}});
-        struct stat after {};
-        QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
+        setMode(dir.path(), mode_t(folderMode));
+        setMode(state.path(), 0777);
+        setMode(path, 0666);
+        const struct stat before = statOf(path);
+        runInChild(
+            {.unprivileged = true,
+             .environment = {{"VORNEMO_TEST_FILE", path}, {"XDG_STATE_HOME", state.path()}}});
+        const struct stat after = statOf(path);
         QCOMPARE(readFile(path), QByteArray("written by nobody"));
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(int(after.st_uid), 0);
         QCOMPARE(int(after.st_mode & 07777), 0666);
+        // The safety copy is gone; the state folder it needed is private.
+        QCOMPARE(filesIn(dir.path()), QStringList{"shared.txt"});
+        QCOMPARE(stateFiles(state.path()), QStringList());
+        const struct stat folder = statOf(state.filePath("vornemo"));
+        QVERIFY(S_ISDIR(folder.st_mode));
+        QCOMPARE(int(folder.st_mode & 07777), 0700);
+        QCOMPARE(int(folder.st_uid), 65534);
+    }
+
+    // A save in place that fails keeps the old text whole: a full disk stops
+    // it before the file is touched, a write cut off part way (a file-size
+    // limit) puts the old text back from the safety copy. Each time the
+    // message says which.
+    void inPlaceSaveThatFailsKeepsTheOldText_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("outcome");
+        for (const char *layout : {"hard link", "another owner's file, read-only folder",
+                                   "own file, read-only folder"}) {
+            QTest::addRow("%s, full disk", layout) << layout << "full disk"
+                                                   << "The file was not changed.";
+            QTest::addRow("%s, write cut off", layout) << layout << "file size limit"
+                                                       << "The old text was put back.";
+        }
+    }
+    void inPlaceSaveThatFailsKeepsTheOldText() {
+        QFETCH(QString, layout);
+        QFETCH(QString, fault);
+        QFETCH(QString, outcome);
+        const QByteArray newText =
+            QByteArray("the new text, longer than the old\r\n").repeated(45000);
+        if (inChildProcess()) {
+            const QString path = qEnvironmentVariable("VORNEMO_TEST_FILE");
+            QCOMPARE(saveError(path, newText), QStringLiteral("Failed to Save Stream. ") + outcome);
+            return;
+        }
+        const bool nobody = layout.contains("read-only folder");
+        if (nobody && geteuid() != 0)
+            QSKIP("a folder that the saving user cannot write is made as root");
+        // 1 MB holds the old text and its copy but not the new text.
+        std::optional<SmallTmpfs> disk;
+        QTemporaryDir plain, state;
+        QString folder = plain.path();
+        if (fault == "full disk") {
+            disk.emplace(1 << 20, 0755);
+            if (!disk->mounted())
+                QSKIP("a full disk is a small tmpfs, and mounting one needs root");
+            folder = disk->path();
+        }
+        setMode(folder, 0755);
+        setMode(state.path(), 0777);
+        const QString path = folder + QStringLiteral("/letter.txt");
+        const QByteArray old = QByteArray("the old text\r\n").repeated(7000);
+        writeFile(path, old);
+        QStringList names{"letter.txt"};
+        if (layout == "hard link") {
+            QVERIFY(::link(QFile::encodeName(path).constData(),
+                           QFile::encodeName(folder + "/second name.txt").constData()) == 0);
+            names << "second name.txt";
+        } else if (layout.startsWith("another owner's")) {
+            setMode(path, 0666);
+        } else {
+            giveToNobody(path);
+        }
+        const struct stat before = statOf(path);
+        runInChild(
+            {.unprivileged = nobody,
+             .fileSizeLimit = fault == "file size limit" ? 256 * 1024 : -1,
+             .environment = {{"VORNEMO_TEST_FILE", path}, {"XDG_STATE_HOME", state.path()}}});
+        QCOMPARE(readFile(path), old);
+        const struct stat after = statOf(path);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_nlink, before.st_nlink);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(filesIn(folder), names);
+        QCOMPARE(stateFiles(state.path()), QStringList());
+    }
+
+    // Extended attributes and POSIX ACLs belong to the file, not to one
+    // version of its text.
+    void attributesAndAclSurviveASave_data() {
+        QTest::addColumn<bool>("hardLink");
+        QTest::newRow("replaced") << false;
+        QTest::newRow("written in place") << true;
+    }
+    void attributesAndAclSurviveASave() {
+        QFETCH(bool, hardLink);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("letter.txt");
+        writeFile(path, "old");
+        if (::setxattr(QFile::encodeName(path).constData(), "user.test", "kept", 4, 0) != 0)
+            QSKIP(qPrintable(QStringLiteral("the file system of %1 holds no user attributes (%2)")
+                                 .arg(dir.path(), QString::fromLocal8Bit(strerror(errno)))));
+        QVERIFY2(setfacl({"-m", "u:nobody:rw", path}), "setfacl (package acl) is needed");
+        QVERIFY(aclOf(path).contains("user:nobody:rw-"));
+        if (hardLink)
+            QVERIFY(::link(QFile::encodeName(path).constData(),
+                           QFile::encodeName(dir.filePath("two.txt")).constData()) == 0);
+        QCOMPARE(saveError(path, "new"), QString());
+        QCOMPARE(readFile(path), QByteArray("new"));
+        QCOMPARE(attribute(path, "user.test"), std::optional<QByteArray>("kept"));
+        const QByteArray acl = aclOf(path);
+        QVERIFY2(acl.contains("user:nobody:rw-"), acl.constData());
+    }
+
+    // A folder's default ACL goes to files made in it, but a saved file
+    // keeps exactly the ACL it had.
+    void saveAddsNoAclFromTheFolder() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("letter.txt");
+        writeFile(path, "old");
+        QVERIFY2(setfacl({"-d", "-m", "u:nobody:rwx", dir.path()}),
+                 "setfacl (package acl) is needed");
+        const QByteArray before = aclOf(path);
+        QVERIFY(!before.contains("nobody"));
+        QCOMPARE(saveError(path, "new"), QString());
+        QCOMPARE(aclOf(path), before);
+    }
+
+    // An attribute the user may not set on a new file (security.* needs
+    // root): the file is written in place, so it keeps the attribute.
+    void attributeThatCannotBeCopiedIsKeptInPlace() {
+        if (inChildProcess()) {
+            QCOMPARE(saveError(qEnvironmentVariable("VORNEMO_TEST_FILE"), "new"), QString());
+            return;
+        }
+        if (geteuid() != 0)
+            QSKIP("an attribute that its owner cannot set is made as root");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("letter.txt");
+        writeFile(path, "old");
+        setMode(dir.path(), 0777);
+        giveToNobody(path);
+        if (::setxattr(QFile::encodeName(path).constData(), "security.vornemo", "kept", 4, 0) != 0)
+            QSKIP(qPrintable(QStringLiteral("the file system holds no security attributes (%1)")
+                                 .arg(QString::fromLocal8Bit(strerror(errno)))));
+        const struct stat before = statOf(path);
+        runInChild({.unprivileged = true, .environment = {{"VORNEMO_TEST_FILE", path}}});
+        QCOMPARE(readFile(path), QByteArray("new"));
+        QCOMPARE(statOf(path).st_ino, before.st_ino);
+        QCOMPARE(attribute(path, "security.vornemo"), std::optional<QByteArray>("kept"));
+        QCOMPARE(filesIn(dir.path()), QStringList{"letter.txt"});
     }
 
     void saveFailuresLeaveTheOldFile_data() {

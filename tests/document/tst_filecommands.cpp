@@ -341,24 +341,39 @@ private slots:
         QCOMPARE(w.main->windowTitle(), QStringLiteral("Untitled - Vornemo"));
     }
 
+    void fullDiskKeepsTheDocument_data() {
+        QTest::addColumn<bool>("hardLink");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("replaced") << false << "Failed to Save Stream.";
+        // Written in place: the old text comes back from its safety copy.
+        QTest::newRow("hard link") << true << "Failed to Save Stream. The old text was put back.";
+    }
     void fullDiskKeepsTheDocument() {
         if (!inChildProcess()) {
             runInChild({.fileSizeLimit = 256 * 1024});
             return;
         }
+        QFETCH(bool, hardLink);
+        QFETCH(QString, error);
         ScriptedPrompts prompts;
         WindowFixture w;
         QTemporaryDir dir;
         const QString path = dir.filePath("letter.txt");
         const QByteArray old = QByteArray("the old text\r\n").repeated(1000);
         writeFile(path, old);
+        QStringList names{"letter.txt"};
+        if (hardLink) {
+            QVERIFY(::link(QFile::encodeName(path).constData(),
+                           QFile::encodeName(dir.filePath("two.txt")).constData()) == 0);
+            names << "two.txt";
+        }
         w.editor()->setText(QString(QStringLiteral("a line of the new text\r\n")).repeated(40000));
         makeChange(w, "typed");
         const QString text = w.editor()->text();
         saveAsThroughMenu(w, prompts, path);
-        QCOMPARE(prompts.errors, QStringList{"Failed to Save Stream."});
+        QCOMPARE(prompts.errors, QStringList{error});
         QCOMPARE(readFile(path), old);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"letter.txt"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), names);
         QVERIFY(w.editor()->isModified());
         QCOMPARE(w.editor()->text(), text);
         QCOMPARE(w.main->windowTitle(), QStringLiteral("Untitled - Vornemo"));
@@ -538,6 +553,27 @@ private slots:
         QCOMPARE(QFile::exists(backup), backupOn && existed);
         if (QFile::exists(backup))
             QCOMPARE(readFile(backup), QByteArray::number(saves - 1).prepend("version "));
+    }
+
+    // Backups on and the backup name a symbolic link to another file: the
+    // backup replaces the link, the other file stays as it was.
+    void backupNameThatIsALinkIsReplaced() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("doc.txt");
+        const QString backup = dir.filePath("doc.~xt");
+        writeFile(path, "old doc");
+        writeFile(dir.filePath("victim.txt"), "victim");
+        QVERIFY(QFile::link("victim.txt", backup));
+        w.main->ui()->Backup->trigger();
+        w.editor()->setText("new doc");
+        saveAsThroughMenu(w, prompts, path);
+        QCOMPARE(prompts.errors, QStringList());
+        QCOMPARE(readFile(path), QByteArray("new doc"));
+        QCOMPARE(readFile(dir.filePath("victim.txt")), QByteArray("victim"));
+        QVERIFY(!QFileInfo(backup).isSymLink());
+        QCOMPARE(readFile(backup), QByteArray("old doc"));
     }
 
     void failedBackupIsNotReported() {

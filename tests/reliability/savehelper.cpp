@@ -2,9 +2,13 @@
 // save) and kills itself at a chosen step of that save. A step is one call
 // of a file-system function the save makes; writes are cut into pieces of a
 // fixed size and each piece counts as a step, and a kill during a write
-// comes after the first half of that piece is written.
-//   savehelper save PATH NEWTEXT KILLSTEP BACKUP   KILLSTEP 0: never;
-//                                                 prints "steps N" at the end
+// comes after the first half of that piece is written. A save in place
+// keeps a copy of the old text in $XDG_STATE_HOME/vornemo or beside the
+// file, as the program does.
+//   savehelper save PATH NEWTEXT KILLSTEP BACKUP [FAILAFTER]
+//     KILLSTEP 0: never; prints "steps N" at the end, or "error TEXT".
+//     FAILAFTER: writes to the file at PATH fail with EIO once that many
+//     bytes went to it.
 // Every function below stands in front of the C library's own, so the
 // counting sees the calls Qt makes inside QFile and QSaveFile.
 
@@ -14,14 +18,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string_view>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +42,29 @@ void step() {
         return;
     if (++steps == killAt)
         ::kill(::getpid(), SIGKILL);
+}
+
+// The document file's writes fail once this many bytes went to it (-1:
+// never), the writes that would put its old text back included.
+long long failAfter = -1;
+long long writtenToFile = 0;
+struct stat document {};
+
+bool isDocument(int fd) {
+    struct stat st {};
+    return failAfter >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == document.st_dev &&
+           st.st_ino == document.st_ino;
+}
+
+bool writeFails(int fd, size_t size) {
+    if (!isDocument(fd))
+        return false;
+    if (writtenToFile + (long long)size > failAfter) {
+        errno = EIO;
+        return true;
+    }
+    writtenToFile += (long long)size;
+    return false;
 }
 
 template <typename F> F real(const char *name) {
@@ -56,19 +84,53 @@ ssize_t write(int fd, const void *data, size_t size) {
     return next(fd, data, piece);
 }
 
-int open64(const char *path, int flags, ...) {
-    static const auto next = real<int (*)(const char *, int, ...)>("open64");
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list args;
-        va_start(args, flags);
-        mode = mode_t(va_arg(args, int));
-        va_end(args);
+#define VORNEMO_PWRITE(name, offset_t)                                                             \
+    ssize_t name(int fd, const void *data, size_t size, offset_t offset) {                         \
+        static const auto next = real<ssize_t (*)(int, const void *, size_t, offset_t)>(#name);    \
+        if (!armed)                                                                                \
+            return next(fd, data, size, offset);                                                   \
+        const size_t piece = size < Piece ? size : Piece;                                          \
+        if (writeFails(fd, piece))                                                                 \
+            return -1;                                                                             \
+        if (steps + 1 == killAt)                                                                   \
+            next(fd, data, piece / 2, offset);                                                     \
+        step();                                                                                    \
+        return next(fd, data, piece, offset);                                                      \
     }
-    const int fd = next(path, flags, mode);
+VORNEMO_PWRITE(pwrite, off_t)
+VORNEMO_PWRITE(pwrite64, off64_t)
+#undef VORNEMO_PWRITE
+
+ssize_t copy_file_range(int in, loff_t *inOffset, int out, loff_t *outOffset, size_t count,
+                        unsigned flags) {
+    static const auto next =
+        real<ssize_t (*)(int, loff_t *, int, loff_t *, size_t, unsigned)>("copy_file_range");
+    if (armed && writeFails(out, count))
+        return -1;
+    const ssize_t result = next(in, inOffset, out, outOffset, count, flags);
     step();
-    return fd;
+    return result;
 }
+
+#define VORNEMO_OPEN(name, params, args)                                                           \
+    int name params {                                                                              \
+        static const auto next = real<int(*) params>(#name);                                       \
+        mode_t mode = 0;                                                                           \
+        if (flags & (O_CREAT | O_TMPFILE)) {                                                       \
+            va_list list;                                                                          \
+            va_start(list, flags);                                                                 \
+            mode = mode_t(va_arg(list, int));                                                      \
+            va_end(list);                                                                          \
+        }                                                                                          \
+        const int fd = next args;                                                                  \
+        step();                                                                                    \
+        return fd;                                                                                 \
+    }
+VORNEMO_OPEN(open, (const char *path, int flags, ...), (path, flags, mode))
+VORNEMO_OPEN(open64, (const char *path, int flags, ...), (path, flags, mode))
+VORNEMO_OPEN(openat, (int dir, const char *path, int flags, ...), (dir, path, flags, mode))
+VORNEMO_OPEN(openat64, (int dir, const char *path, int flags, ...), (dir, path, flags, mode))
+#undef VORNEMO_OPEN
 
 #define VORNEMO_STEP(ret, name, params, args)                                                      \
     ret name params {                                                                              \
@@ -91,14 +153,27 @@ VORNEMO_STEP(int, link, (const char *from, const char *to), (from, to))
 VORNEMO_STEP(int, linkat, (int fromDir, const char *from, int toDir, const char *to, int flags),
              (fromDir, from, toDir, to, flags))
 VORNEMO_STEP(int, unlink, (const char *path), (path))
-VORNEMO_STEP(ssize_t, sendfile, (int out, int in, off_t *offset, size_t count), (out, in, offset, count))
+VORNEMO_STEP(ssize_t, sendfile, (int out, int in, off_t *offset, size_t count),
+             (out, in, offset, count))
+VORNEMO_STEP(int, fallocate, (int fd, int mode, off_t offset, off_t size), (fd, mode, offset, size))
+VORNEMO_STEP(int, fallocate64, (int fd, int mode, off64_t offset, off64_t size),
+             (fd, mode, offset, size))
+VORNEMO_STEP(int, fsetxattr, (int fd, const char *name, const void *value, size_t size, int flags),
+             (fd, name, value, size, flags))
+VORNEMO_STEP(int, fremovexattr, (int fd, const char *name), (fd, name))
+VORNEMO_STEP(int, mkdir, (const char *path, mode_t mode), (path, mode))
 #undef VORNEMO_STEP
 }
 
 int main(int argc, char *argv[]) {
-    if (argc != 6 || std::string_view(argv[1]) != "save") {
-        std::fputs("usage: savehelper save PATH NEWTEXT KILLSTEP BACKUP\n", stderr);
+    if ((argc != 6 && argc != 7) || std::string_view(argv[1]) != "save") {
+        std::fputs("usage: savehelper save PATH NEWTEXT KILLSTEP BACKUP [FAILAFTER]\n", stderr);
         return 2;
+    }
+    if (argc == 7) {
+        failAfter = std::atoll(argv[6]);
+        if (::stat(argv[2], &document) != 0)
+            return 3;
     }
     const QString path = QFile::decodeName(argv[2]);
     QFile input(QFile::decodeName(argv[3]));

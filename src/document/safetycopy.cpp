@@ -1,0 +1,246 @@
+#include "document/safetycopy.h"
+
+#include "app/platformerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr qint64 Block = 1 << 20;
+
+QByteArray native(const QString &path) {
+    return QFile::encodeName(path);
+}
+
+QString randomTag() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString tag;
+    for (int i = 0; i < 6; ++i)
+        tag += QLatin1Char(letters[QRandomGenerator::global()->bounded(36)]);
+    return tag;
+}
+
+PlatformError noCopy(const QString &path) {
+    return PlatformError(
+        QStringLiteral("Cannot make a safety copy of %1. The file was not changed.").arg(path));
+}
+
+// The folder and any missing parents, private to us as the XDG rules ask.
+bool makePrivateFolder(const QString &path) {
+    const QByteArray folder = native(path);
+    for (qsizetype slash = folder.indexOf('/', 1); slash >= 0;
+         slash = folder.indexOf('/', slash + 1))
+        ::mkdir(folder.left(slash).constData(), 0700);
+    ::mkdir(folder.constData(), 0700);
+    // Never a folder of someone else, nor a link to one.
+    struct stat st {};
+    return ::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+bool writeAllAt(int fd, const char *data, qint64 size, qint64 offset) {
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Copies the first size bytes of from into to, both from offset 0; in the
+// kernel where it can, by reading and writing where it cannot.
+bool copyBytes(int from, int to, qint64 size) {
+    loff_t in = 0, out = 0;
+    while (in < size) {
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, size_t(size - in), 0);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            return false; // the file is shorter than it was
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
+            return false;
+        QByteArray block(int(qMin(Block, size)), Qt::Uninitialized);
+        while (in < size) {
+            const ssize_t got =
+                ::pread(from, block.data(), size_t(qMin<qint64>(block.size(), size - in)), in);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0 || !writeAllAt(to, block.constData(), got, in))
+                return false;
+            in += got;
+        }
+    }
+    return true;
+}
+
+// Room for size bytes, so that a full disk stops the copy before it starts.
+bool reserve(int fd, qint64 size) {
+    return size == 0 || ::fallocate(fd, 0, 0, size) == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
+}
+
+bool writeRecord(int fd, const QString &file, const QString &copy) {
+    const QByteArray text = native(file) + '\0' + native(copy) + '\0';
+    return ::ftruncate(fd, 0) == 0 && writeAllAt(fd, text.constData(), text.size(), 0) &&
+           ::fsync(fd) == 0;
+}
+
+// A locked record under a name the start-up check does not read until it is
+// complete.
+int createRecord(const QString &folder, const QString &file, const QString &copy, QString &name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString tag = folder + QLatin1Char('/') + randomTag();
+        const QByteArray fresh = native(tag + QStringLiteral(".new"));
+        const int fd =
+            ::open(fresh.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return -1;
+        name = tag + QStringLiteral(".record");
+        if (::flock(fd, LOCK_EX) == 0 && writeRecord(fd, file, copy) &&
+            ::rename(fresh.constData(), native(name).constData()) == 0)
+            return fd;
+        ::unlink(fresh.constData());
+        ::close(fd);
+        return -1;
+    }
+    return -1;
+}
+} // namespace
+
+QString stateFolder() {
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!base.startsWith(QLatin1Char('/')))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/vornemo");
+}
+
+SafetyCopy::SafetyCopy(int fd, qint64 size, const QString &path) : m_size(size) {
+    const QFileInfo info(path);
+    const QString file = info.absoluteFilePath();
+    const QString state = stateFolder();
+    if (!makePrivateFolder(state))
+        throw noCopy(path);
+    const QString prefixes[] = {info.absolutePath() + QStringLiteral("/.") + info.fileName(),
+                                state + QLatin1Char('/') + info.fileName()};
+    for (const QString &prefix : prefixes) {
+        QString name = prefix + QStringLiteral(".safety-") + randomTag();
+        if (m_record < 0)
+            m_record = createRecord(state, file, name, m_recordPath);
+        else if (!writeRecord(m_record, file, name))
+            break;
+        if (m_record < 0)
+            break;
+        // An unnamed file takes the name only once it is complete; where the
+        // file system has no unnamed files, a ".part" name is used meanwhile.
+        const QByteArray folder = native(QFileInfo(prefix).path());
+        QByteArray part;
+        int copy = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (copy < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            part = native(name + QStringLiteral(".part"));
+            copy =
+                ::open(part.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        }
+        if (copy < 0)
+            continue;
+        bool done = reserve(copy, size) && copyBytes(fd, copy, size) && ::fsync(copy) == 0;
+        bool linked = false;
+        for (int attempt = 0; done && !linked && attempt < 10; ++attempt) {
+            const QByteArray target = native(name);
+            const QByteArray unnamed = "/proc/self/fd/" + QByteArray::number(copy);
+            linked = part.isEmpty() ? ::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD,
+                                               target.constData(), AT_SYMLINK_FOLLOW) == 0
+                                    : ::link(part.constData(), target.constData()) == 0;
+            if (!linked && errno == EEXIST) {
+                name = prefix + QStringLiteral(".safety-") + randomTag();
+                done = writeRecord(m_record, file, name);
+            } else if (!linked) {
+                done = false;
+            }
+        }
+        if (!part.isEmpty())
+            ::unlink(part.constData());
+        if (linked) {
+            m_fd = copy;
+            m_path = name;
+            return;
+        }
+        ::close(copy);
+    }
+    if (m_record >= 0) {
+        ::unlink(native(m_recordPath).constData());
+        ::close(m_record);
+    }
+    throw noCopy(path);
+}
+
+SafetyCopy::~SafetyCopy() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_record >= 0)
+        ::close(m_record);
+}
+
+bool SafetyCopy::restoreInto(int fd) const {
+    return copyBytes(m_fd, fd, m_size) && ::ftruncate(fd, m_size) == 0 && ::fsync(fd) == 0;
+}
+
+void SafetyCopy::discard() {
+    ::unlink(native(m_path).constData());
+    ::unlink(native(m_recordPath).constData());
+    ::close(m_fd);
+    ::close(m_record);
+    m_fd = m_record = -1;
+}
+
+QList<LeftoverCopy> leftoverSafetyCopies() {
+    QList<LeftoverCopy> found;
+    const QDir folder(stateFolder());
+    const QStringList names = folder.entryList(
+        {QStringLiteral("*.record"), QStringLiteral("*.new")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const QString recordPath = folder.filePath(name);
+        const int fd = ::open(native(recordPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A save that is still running holds its record locked.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        QByteArray text(64 * 1024, Qt::Uninitialized);
+        const ssize_t got = ::pread(fd, text.data(), size_t(text.size()), 0);
+        text.truncate(qMax<ssize_t>(got, 0));
+        const QList<QByteArray> fields = text.split('\0');
+        struct stat st {};
+        if (name.endsWith(QStringLiteral(".record")) && fields.size() >= 2 &&
+            !fields[1].isEmpty() && ::lstat(fields[1].constData(), &st) == 0 &&
+            S_ISREG(st.st_mode)) {
+            found.append({QFile::decodeName(fields[0]), QFile::decodeName(fields[1]), recordPath});
+        } else {
+            // The save ended before its copy was complete or after it was
+            // dropped: nothing to tell.
+            if (fields.size() >= 2 && !fields[1].isEmpty())
+                ::unlink(QByteArray(fields[1] + ".part").constData());
+            ::unlink(native(recordPath).constData());
+        }
+        ::close(fd);
+    }
+    return found;
+}
+
+void forgetLeftoverCopy(const LeftoverCopy &leftover) {
+    ::unlink(native(leftover.record).constData());
+}

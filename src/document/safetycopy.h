@@ -1,0 +1,52 @@
+#pragma once
+// A complete copy of a file's old bytes, kept while the file is rewritten in
+// place, so that neither a failed write nor a crash loses them.
+//
+// The copy goes beside the file (".letter.txt.safety-x7k2qa") when the
+// folder takes it, else into the program's state folder. Every copy is
+// noted by a small record in the state folder, held locked while its save
+// runs, so that the next start can tell the user about a copy that a crash
+// or a failed restore left behind.
+
+#include <QList>
+#include <QString>
+
+// $XDG_STATE_HOME/vornemo, by default ~/.local/state/vornemo.
+QString stateFolder();
+
+class SafetyCopy {
+public:
+    // Copies the size bytes of the open file fd, which is the file at path.
+    // Throws PlatformError when no folder can take a complete copy.
+    SafetyCopy(int fd, qint64 size, const QString &path);
+    // Leaves the copy and its record on disk unless discard() ran.
+    ~SafetyCopy();
+    SafetyCopy(const SafetyCopy &) = delete;
+    SafetyCopy &operator=(const SafetyCopy &) = delete;
+
+    const QString &path() const { return m_path; }
+    // Writes the old bytes back into fd and cuts it to their size; false on
+    // any failure.
+    bool restoreInto(int fd) const;
+    // Removes the copy and its record: the file is whole.
+    void discard();
+
+private:
+    int m_fd = -1;
+    int m_record = -1;
+    qint64 m_size = 0;
+    QString m_path;
+    QString m_recordPath;
+};
+
+struct LeftoverCopy {
+    QString file;   // the file that was being saved
+    QString copy;   // the complete copy of its old bytes
+    QString record; // the note in the state folder
+};
+
+// Copies that earlier saves left behind, not counting saves still running.
+// Records whose copy is gone are removed on the way.
+QList<LeftoverCopy> leftoverSafetyCopies();
+// Stops reporting a leftover copy; the copy itself stays where it is.
+void forgetLeftoverCopy(const LeftoverCopy &leftover);
