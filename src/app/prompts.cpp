@@ -218,7 +218,9 @@ public:
                 type >= 0 && type < m_request.types.size() ? m_request.types[type] : ::FileType{};
             path = savePathFor(path, chosenType, m_request.defaultSuffix);
             const QFileInfo target(path);
-            if (target.exists() &&
+            // Only a regular file can be replaced; the save command refuses
+            // anything else with a message of its own.
+            if (target.isFile() &&
                 QMessageBox::warning(
                     this, windowTitle(),
                     tr("%1 already exists.\nDo you want to replace it?").arg(target.fileName()),

@@ -89,11 +89,14 @@ class SaveNames(UserFilesCase):
                 s.key("alt+y", window=box)
                 s.wait_for_no_window(SAVE_AS)
                 vs._wait_until("the text saved", lambda: path.read_bytes() == (text + "typed").encode())
-                self.assertEqual(s.title(), name)
+                # The dialog's choice is a full path; it names the document.
+                self.assertEqual(s.title(), str(path))
                 for other, other_text in others.items():
                     if other != name:
                         self.assertEqual((s.workdir / other).read_text(), other_text)
-                self.assertEqual(sorted(os.listdir(s.workdir)), sorted(set(others) | {name}))
+                # Nothing else was written (the log of runs lives here too).
+                self.assertEqual(sorted(os.listdir(s.workdir)),
+                                 sorted(set(others) | {name, "Vornemo-log.txt"}))
                 s.stop()
 
 
