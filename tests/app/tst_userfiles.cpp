@@ -19,7 +19,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -190,7 +193,7 @@ private slots:
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("kind");
         for (const char *route : {"Open", "command line"})
-            for (const char *kind : {"fifo", "/dev/zero", "/dev/null"})
+            for (const char *kind : {"fifo", "/dev/null"})
                 QTest::addRow("%s, %s", route, kind) << route << kind;
     }
     void pipesAndDevicesAreNotOpened() {
@@ -233,7 +236,19 @@ private slots:
         QTemporaryDir dir;
         const QString pipe = dir.filePath("pipe");
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        for (const QString &target : {pipe, QStringLiteral("/dev/null")}) {
+        // A socket stands for devices too: a test must never risk replacing
+        // a real device node.
+        const QString socketPath = dir.filePath("socket");
+        const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socketFd >= 0);
+        auto closeSocket = qScopeGuard([socketFd] { ::close(socketFd); });
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray socketName = QFile::encodeName(socketPath);
+        QVERIFY(size_t(socketName.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, socketName.constData(), size_t(socketName.size()));
+        QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+        for (const QString &target : {pipe, socketPath}) {
             ScriptedPrompts prompts;
             WindowFixture w;
             QTest::keyClicks(w.editor(), "unsaved");
@@ -259,7 +274,7 @@ private slots:
         }
         QCOMPARE(QDir(dir.path())
                      .entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{"pipe"});
+                 (QStringList{"pipe", "socket"}));
     }
 
     // --- A settings store that cannot be written does not keep the window open.

@@ -106,7 +106,9 @@ class NotRegularFiles(UserFilesCase):
         os.mkfifo(s.workdir / "pipe")
 
     def test_fifo_or_device_on_the_command_line(self):
-        for arg in ("pipe", "/dev/zero"):
+        # /dev/null stands for the devices: one read without end would
+        # eat the machine's memory if this ever broke.
+        for arg in ("pipe", "/dev/null"):
             with self.subTest(arg=arg):
                 s = self.session(wait_for_main=False, args=[arg], prepare=self.make_fifo)
                 self.expect_box(s, "is not a regular file")
