@@ -11,15 +11,24 @@
 #include "app/windows.h"
 
 #include <QApplication>
+#include <QFile>
 
 int main(int argc, char *argv[]) {
-    QApplication app(argc, argv);
+    raiseOpenFileLimit();
+    // The file argument is the user's even when it reads like one of Qt's
+    // own options (-reverse, -style): it is taken before Qt looks at the
+    // arguments, and Qt sees the program's name only.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QFile::decodeName(argv[i]));
+    int qtArgc = qMin(argc, 1);
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("vornemo"));
     QApplication::setApplicationVersion(QStringLiteral("2.4"));
     QApplication::setDesktopFileName(QStringLiteral("org.example.Vornemo"));
     QApplication::setStyle(new FlatMenuStyle);
 
-    const std::optional<QString> file = commandLineFile(QApplication::arguments());
+    const std::optional<QString> file = commandLineFile(arguments);
 
     std::unique_ptr<TMainForm> main;
     try {

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <sys/resource.h>
+
 std::optional<QString> commandLineFile(const QStringList &arguments) {
     if (arguments.size() < 2)
         return std::nullopt;
@@ -12,4 +14,14 @@ std::optional<QString> commandLineFile(const QStringList &arguments) {
             return url.toLocalFile();
     }
     return first;
+}
+
+bool raiseOpenFileLimit() {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur == limit.rlim_max)
+        return true;
+    limit.rlim_cur = limit.rlim_max;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }

@@ -3,6 +3,7 @@
 #include "app/activation.h"
 #include "app/appinfo.h"
 #include "app/datetimetext.h"
+#include "app/platformerror.h"
 #include "app/prompts.h"
 #include "app/richedit.h"
 #include "app/toolbar.h"
@@ -28,7 +29,14 @@ TMainForm *MainForm = nullptr;
 
 namespace {
 const QString DefaultExtensions = QStringLiteral("*.txt;*.c;*.cpp;*.h;*.pas;*.bat");
+
+// A stored size may be larger than the screen, but not without bound: the
+// window system cuts an absurd one at its own limit and that would be
+// stored back. Twice the desktop is room enough.
+int windowExtent(int stored, int desktopExtent) {
+    return qMin(stored, 2 * qMax(desktopExtent, 1));
 }
+} // namespace
 
 TMainForm::TMainForm(std::optional<QString> commandLineFile, QWidget *parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TMainForm>()),
@@ -203,10 +211,12 @@ void TMainForm::FormCreate() {
     FBackup = false;
     FExtensions = DefaultExtensions;
     m_ui->ToolBar->hide();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize desktop = screen ? screen->virtualGeometry().size() : QSize(4096, 4096);
     const int width = store.ReadInteger(QStringLiteral("Position"), QStringLiteral("Width"), 600);
-    resize(width, height());
+    resize(windowExtent(width, desktop.width()), height());
     const int height = store.ReadInteger(QStringLiteral("Position"), QStringLiteral("Height"), 400);
-    resize(this->width(), height);
+    resize(this->width(), windowExtent(height, desktop.height()));
     const int top = store.ReadInteger(QStringLiteral("Position"), QStringLiteral("Top"), 0);
     move(x(), top);
     const int left = store.ReadInteger(QStringLiteral("Position"), QStringLiteral("Left"), 0);
@@ -292,12 +302,7 @@ void TMainForm::FormActivate() {
         editor()->setModified(false);
     TimerTimer();
     if (first && m_commandLineFile) {
-        const QString &path = *m_commandLineFile;
-        const QFileInfo info(path);
-        if (info.exists() && !info.isDir())
-            LoadDocument(path);
-        else
-            Prompts::current().showMessage(QStringLiteral("File \"%1\" Not found!").arg(path));
+        OpenDocumentFile(*m_commandLineFile, QStringLiteral("File \"%1\" Not found!"));
     }
     if (first)
         reportLeftoverCopies();
@@ -311,11 +316,17 @@ void TMainForm::FormCloseQuery(bool &canClose) {
     // Maximized: the maximized bounds; minimized: the bounds before.
     const QRect frame = frameGeometry();
     const QRect client = geometry();
-    store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Width"), client.width());
-    store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Height"), client.height());
-    store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Top"), frame.top());
-    store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Left"), frame.left());
+    // The document is saved or given up by now: a store that cannot be
+    // written is reported once and must not keep the window open.
     canClose = true;
+    try {
+        store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Width"), client.width());
+        store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Height"), client.height());
+        store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Top"), frame.top());
+        store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Left"), frame.left());
+    } catch (const PlatformError &error) {
+        Prompts::current().showError(error.text());
+    }
 }
 
 void TMainForm::TimerTimer() {

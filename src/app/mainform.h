@@ -58,6 +58,9 @@ public:
 
     // Documents.
     void LoadDocument(const QString &path);
+    // Loads path if it is a regular file; otherwise shows notFoundText (with
+    // %1 for the path) or says that it is no regular file, and changes nothing.
+    bool OpenDocumentFile(const QString &path, const QString &notFoundText);
     bool EditorEmpty() const;
     bool DocumentChanged() const;
     // A file dropped from the file manager opens as Open opens it.

@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
-#include <QLayout>
-#include <QLabel>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -167,28 +169,115 @@ QString qtNameFilter(const FileType &type) {
 }
 
 namespace {
+// Qt's file dialog reads '"' in the typed name as quotes round a list of
+// names and adds the default extension to every name without one. Here the
+// name box always holds one name, whatever characters it has, and the
+// extension follows savePathFor.
+class FileNameDialog : public QFileDialog {
+public:
+    FileNameDialog(QWidget *parent, const Prompts::FileRequest &request, bool save)
+        : QFileDialog(parent), m_request(request), m_save(save) {}
+
+    QString chosenPath() const { return m_chosen; }
+
+    // The dialog keeps its accept button off for some names it misreads.
+    void keepAcceptButtonForAnyName() {
+        QLineEdit *edit = nameEdit();
+        auto *buttons = findChild<QDialogButtonBox *>();
+        if (!edit || !buttons)
+            return;
+        connect(edit, &QLineEdit::textChanged, this, [this, edit, buttons] {
+            QPushButton *button =
+                buttons->button(m_save ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+            if (button && edit->text().contains(QLatin1Char('"')))
+                button->setEnabled(true);
+        });
+    }
+
+    void accept() override {
+        QLineEdit *edit = nameEdit();
+        if (!edit) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString typed = edit->text();
+        if (typed.isEmpty())
+            return;
+        QString path = typed;
+        if (path == QStringLiteral("~") || path.startsWith(QStringLiteral("~/")))
+            path = QDir::homePath() + path.mid(1);
+        path = QDir(directory()).absoluteFilePath(path);
+        if (QFileInfo(path).isDir()) {
+            setDirectory(path);
+            edit->clear();
+            return;
+        }
+        if (m_save) {
+            const int type = chosenType();
+            const ::FileType chosenType =
+                type >= 0 && type < m_request.types.size() ? m_request.types[type] : ::FileType{};
+            path = savePathFor(path, chosenType, m_request.defaultSuffix);
+            const QFileInfo target(path);
+            // Only a regular file can be replaced; the save command refuses
+            // anything else with a message of its own.
+            if (target.isFile() &&
+                QMessageBox::warning(
+                    this, windowTitle(),
+                    tr("%1 already exists.\nDo you want to replace it?").arg(target.fileName()),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+                return;
+        }
+        m_chosen = path;
+        QDialog::accept();
+    }
+
+    // The file type chosen in the type box. With the details hidden, Qt 6.4
+    // gives the shown text as the selected filter, which matches none.
+    int chosenType() const {
+        if (auto *types = findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+            return types->currentIndex();
+        return int(nameFilters().indexOf(selectedNameFilter()));
+    }
+
+private:
+    QLineEdit *nameEdit() const { return findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); }
+
+    Prompts::FileRequest m_request;
+    bool m_save;
+    QString m_chosen;
+};
+
 std::optional<Prompts::FileChoice> runFileDialog(const Prompts::FileRequest &request, bool save) {
-    QFileDialog dialog(dialogParent());
+    FileNameDialog dialog(dialogParent(), request, save);
     dialog.setObjectName(save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The dialog shows each description as it is; the patterns behind it
     // are the dialog's form of the same list.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    // The overwrite question comes once the extension rule has named the file.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     QStringList filters;
     for (const FileType &type : request.types)
         filters.append(qtNameFilter(type));
     dialog.setNameFilters(filters);
-    if (request.typeIndex >= 0 && request.typeIndex < filters.size())
+    if (request.typeIndex >= 0 && request.typeIndex < filters.size()) {
         dialog.selectNameFilter(filters[request.typeIndex]);
-    dialog.setDefaultSuffix(request.defaultSuffix);
+        // With the details hidden the dialog cannot find a filter by its
+        // text: choose it in the type box as the user would.
+        auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        if (types && types->currentIndex() != request.typeIndex) {
+            types->setCurrentIndex(request.typeIndex);
+            emit types->activated(request.typeIndex);
+        }
+    }
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    dialog.keepAcceptButtonForAnyName();
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty())
         return std::nullopt;
-    const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
-    return Prompts::FileChoice{dialog.selectedFiles().first(), int(qMax<qsizetype>(0, index))};
+    return Prompts::FileChoice{dialog.chosenPath(), qMax(0, dialog.chosenType())};
 }
 } // namespace
 

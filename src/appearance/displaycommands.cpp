@@ -12,7 +12,9 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QScopeGuard>
+#include <QScreen>
 
 namespace {
 const QString FontSection = QStringLiteral("Font");
@@ -72,9 +74,11 @@ void TMainForm::ApplySettings() {
         look.text = colorFromValue(o.fontColor, pal);
     if (o.backgroundColor != SystemWindowColor)
         look.paper = colorFromValue(o.backgroundColor, pal);
-    const int stepPoints = tabStepPoints(QFontMetrics(windowFont()).horizontalAdvance(QString(20, QLatin1Char(' '))),
-                                         o.tabWidth);
-    look.tabPixels = qRound(stepPoints * logicalDpiY() / 72.0);
+    const qint64 stepPoints = tabStepPoints(
+        QFontMetrics(windowFont()).horizontalAdvance(QString(20, QLatin1Char(' '))), o.tabWidth);
+    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    look.tabPixels =
+        tabStepPixels(stepPoints, logicalDpiY(), shown ? shown->virtualGeometry().width() : 4096);
     edit->applyLook(look);
 
     FBackup = o.backup;

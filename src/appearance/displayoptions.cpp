@@ -2,6 +2,9 @@
 
 #include "settings/reginifile.h"
 
+#include <algorithm>
+#include <cmath>
+
 DisplayOptions readDisplayOptions(const TRegIniFile &store, const QString &currentExtensions) {
     const QString font = QStringLiteral("Font");
     DisplayOptions o;
@@ -23,4 +26,11 @@ DisplayOptions readDisplayOptions(const TRegIniFile &store, const QString &curre
 
 int tabPlaceUnit(int widthOf20Blanks) { return widthOf20Blanks / 10; }
 
-int tabStepPoints(int widthOf20Blanks, int tabWidth) { return tabPlaceUnit(widthOf20Blanks) * tabWidth; }
+qint64 tabStepPoints(int widthOf20Blanks, int tabWidth) {
+    return qint64(tabPlaceUnit(widthOf20Blanks)) * tabWidth;
+}
+
+int tabStepPixels(qint64 stepPoints, int dpi, int maxPixels) {
+    const double pixels = std::round(double(stepPoints) * dpi / 72.0);
+    return int(std::clamp(pixels, 0.0, double(qMax(0, maxPixels))));
+}

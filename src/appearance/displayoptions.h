@@ -29,5 +29,9 @@ DisplayOptions readDisplayOptions(const TRegIniFile &store, const QString &curre
 // One place of the tab width in points: the width in pixels of 20 blanks in
 // the window's own font, divided by 10 (integer division).
 int tabPlaceUnit(int widthOf20Blanks);
-// The distance between tab stops in points for a stored tab width.
-int tabStepPoints(int widthOf20Blanks, int tabWidth);
+// The distance between tab stops in points for a stored tab width. 64 bits:
+// any stored width multiplies without overflow.
+qint64 tabStepPoints(int widthOf20Blanks, int tabWidth);
+// The tab distance in pixels at the given resolution, kept between 0 and
+// maxPixels (a tab stop beyond the screen's width shows nothing more).
+int tabStepPixels(qint64 stepPoints, int dpi, int maxPixels);

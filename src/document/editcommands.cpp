@@ -13,9 +13,14 @@ const QString LowerCaseQuestion = QStringLiteral("Change Selected Text To Lower 
 const QString OemToAnsiQuestion = QStringLiteral("Convert the text from OEM to ANSI Font?");
 const QString AnsiToOemQuestion = QStringLiteral("Convert the text from ANSI to OEM Font?");
 
-void convertCase(TRichEdit *editor, LetterCase letterCase, const QString &question) {
+// A legacy document keeps to its code page, so a conversion never makes the
+// next save ask to switch to UTF-8.
+void convertCase(TRichEdit *editor, LetterCase letterCase, const QString &question,
+                 const DocumentFormat &format) {
     if (!editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEMPTY) && Prompts::current().confirm(question) == Prompts::Answer::Yes)
-        changeSelectionCase(editor, letterCase, userLocaleName());
+        changeSelectionCase(editor, letterCase, userLocaleName(),
+                            format.encoding == TextEncoding::LegacyAnsi ? &legacyAnsiCodePage()
+                                                                        : nullptr);
     editor->setFocus();
 }
 } // namespace
@@ -28,8 +33,12 @@ void TMainForm::PasteItemClick() { editor()->paste(); }
 void TMainForm::ClearClick() { editor()->removeSelectedText(); }
 void TMainForm::SelectAllClick() { editor()->selectAll(true); }
 
-void TMainForm::GrossbuchstabenClick() { convertCase(editor(), LetterCase::Upper, UpperCaseQuestion); }
-void TMainForm::KleinbuchstabenClick() { convertCase(editor(), LetterCase::Lower, LowerCaseQuestion); }
+void TMainForm::GrossbuchstabenClick() {
+    convertCase(editor(), LetterCase::Upper, UpperCaseQuestion, m_format);
+}
+void TMainForm::KleinbuchstabenClick() {
+    convertCase(editor(), LetterCase::Lower, LowerCaseQuestion, m_format);
+}
 
 void TMainForm::ANSIClick() { convertWholeText(CodePageDirection::AnsiToOem); }
 void TMainForm::OEMClick() { convertWholeText(CodePageDirection::OemToAnsi); }

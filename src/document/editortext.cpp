@@ -12,12 +12,14 @@ void replace(TRichEdit *editor, long base, const TextChange &change) {
 }
 } // namespace
 
-bool changeSelectionCase(TRichEdit *editor, LetterCase letterCase, const QString &localeName) {
+bool changeSelectionCase(TRichEdit *editor, LetterCase letterCase, const QString &localeName,
+                         const SingleByteCodePage *keepWithin) {
     const long start = long(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
     const long end = long(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
     const auto *text = reinterpret_cast<const char *>(
         editor->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, uintptr_t(start), end - start));
-    const std::optional<TextChange> change = changeCase(QByteArrayView(text, end - start), letterCase, localeName);
+    const std::optional<TextChange> change =
+        changeCase(QByteArrayView(text, end - start), letterCase, localeName, keepWithin);
     long caret = end;
     if (change) {
         replace(editor, start, *change);

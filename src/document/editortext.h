@@ -11,7 +11,10 @@ class TRichEdit;
 
 // Converts the selection; afterwards nothing is selected and the caret
 // stands after the converted text. False when the text stayed the same.
-bool changeSelectionCase(TRichEdit *editor, LetterCase letterCase, const QString &localeName);
+// keepWithin: the code page of a legacy document, whose characters alone
+// the result may use.
+bool changeSelectionCase(TRichEdit *editor, LetterCase letterCase, const QString &localeName,
+                         const SingleByteCodePage *keepWithin = nullptr);
 
 // Converts the whole text, whatever is selected. When the text changed the
 // selection is gone and the caret stays on its character. False when the

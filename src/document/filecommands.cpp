@@ -20,6 +20,10 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 const QString SaveQuestion = QStringLiteral("The Text has Changed - Save Yes or No?");
 const QString DefaultExtension = QStringLiteral("Txt");
@@ -35,7 +39,54 @@ QsciScintilla::EolMode eolMode(LineBreak lineBreak) {
     }
     return QsciScintilla::EolWindows;
 }
+
+// Only regular files hold a document: reading a pipe or a device may never
+// end, and saving over one would not store the text.
+QString notRegularText(const QString &path, bool save) {
+    return save ? QStringLiteral("\"%1\" is not a regular file - the text cannot be saved there.")
+                      .arg(path)
+                : QStringLiteral("\"%1\" is not a regular file - it cannot be opened.").arg(path);
+}
+
+// Opens path for reading without waiting on a pipe with no writer, and only
+// if it is a regular file. Returns false with the message to show.
+bool openRegularFile(QFile &file, const QString &path, QString *message) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status;
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        *message = QStringLiteral("Cannot open file %1").arg(path);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        *message = notRegularText(path, false);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *message = QStringLiteral("Cannot open file %1").arg(path);
+        return false;
+    }
+    return true;
+}
 } // namespace
+
+bool TMainForm::OpenDocumentFile(const QString &path, const QString &notFoundText) {
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) {
+        Prompts::current().showMessage(notFoundText.arg(path));
+        return false;
+    }
+    if (!info.isFile()) {
+        Prompts::current().showMessage(notRegularText(path, false));
+        return false;
+    }
+    LoadDocument(path);
+    return true;
+}
 
 bool TMainForm::EditorEmpty() const { return editor()->length() == 0; }
 
@@ -47,10 +98,18 @@ void TMainForm::setDocumentFormat(const DocumentFormat &format) {
 }
 
 void TMainForm::LoadDocument(const QString &path) {
+    QFile file;
+    QString failure;
+    if (!openRegularFile(file, path, &failure)) {
+        // Another kind of file took the name since it was checked: nothing changes.
+        if (QFileInfo(path).exists() && !QFileInfo(path).isFile()) {
+            Prompts::current().showMessage(failure);
+            return;
+        }
+        setWindowTitle(path);
+        throw PlatformError(failure);
+    }
     setWindowTitle(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PlatformError(QStringLiteral("Cannot open file %1").arg(path));
     // Half the bar for reading, half for filling the Editor.
     ProgressFeedback progress(statusBar(), QStringLiteral("Loading %1").arg(QFileInfo(path).fileName()));
     const qint64 expected = qMax<qint64>(file.size(), 1);
@@ -82,6 +141,11 @@ void TMainForm::LoadDocument(const QString &path) {
 // The save steps: backup copy, write, modified flag. False when nothing was
 // written because the user would not have the encoding changed.
 bool TMainForm::saveDocumentTo(const QString &path) {
+    const QFileInfo target(path);
+    if ((target.exists() || target.isSymLink()) && !target.isFile()) {
+        Prompts::current().showMessage(notRegularText(path, true));
+        return false;
+    }
     const SingleByteCodePage &page = legacyAnsiCodePage();
     DocumentFormat format = m_format;
     std::optional<QByteArray> bytes = encodeText(editor()->textBytes(), format, page);
@@ -163,11 +227,7 @@ void TMainForm::OpenDroppedFile(const QString &path) {
     if (!QuerySave())
         return;
     auto focus = qScopeGuard([this] { editor()->setFocus(); });
-    const QFileInfo info(path);
-    if (info.exists() && !info.isDir())
-        LoadDocument(path);
-    else
-        Prompts::current().showMessage(QStringLiteral("File \"%1\" File Not Found!").arg(path));
+    OpenDocumentFile(path, QStringLiteral("File \"%1\" File Not Found!"));
 }
 
 void TMainForm::FileOpenItemClick() {
@@ -182,11 +242,7 @@ void TMainForm::FileOpenItemClick() {
         return;
     m_openTypeIndex = choice->typeIndex;
     m_openFileName = choice->path;
-    const QFileInfo info(choice->path);
-    if (info.exists() && !info.isDir())
-        LoadDocument(choice->path);
-    else
-        Prompts::current().showMessage(QStringLiteral("File \"%1\" File Not Found!").arg(choice->path));
+    OpenDocumentFile(choice->path, QStringLiteral("File \"%1\" File Not Found!"));
 }
 
 void TMainForm::FileSaveAsItemClick() {

@@ -1,5 +1,7 @@
 #include "document/filefilter.h"
 
+#include <QFileInfo>
+
 QString fileDialogFilter(const QString &extensions) {
     return QStringLiteral("Save As (") + extensions + QStringLiteral(")|") + extensions +
            QStringLiteral("|All Files (*.*)|*.*");
@@ -22,4 +24,18 @@ QStringList matchPatterns(const FileType &type) {
         patterns.append(pattern == QStringLiteral("*.*") ? QStringLiteral("*") : pattern);
     }
     return patterns;
+}
+
+bool matchesEveryFile(const FileType &type) {
+    return matchPatterns(type).contains(QStringLiteral("*"));
+}
+
+QString savePathFor(const QString &typedPath, const FileType &type,
+                    const QString &defaultExtension) {
+    const QFileInfo typed(typedPath);
+    if (defaultExtension.isEmpty() || typed.fileName().isEmpty() ||
+        typed.fileName().contains(QLatin1Char('.')) || matchesEveryFile(type) || typed.exists() ||
+        typed.isSymLink())
+        return typedPath;
+    return typedPath + QLatin1Char('.') + defaultExtension;
 }

@@ -25,3 +25,13 @@ QList<FileType> parseFilter(const QString &filter);
 // The patterns to match names with: "*.*" means every file here, so it
 // becomes "*"; blanks around a pattern are dropped.
 QStringList matchPatterns(const FileType &type);
+
+// Whether a file type stands for every file ("*.*" or "*").
+bool matchesEveryFile(const FileType &type);
+// The path the Save dialog saves to when the user typed typedPath with the
+// given file type chosen. The default extension is added only to a name
+// with no '.' of its own, when the type is not one for every file and no
+// file of exactly the typed name exists; otherwise the name stays as typed
+// (Makefile, README and scripts keep their names).
+QString savePathFor(const QString &typedPath, const FileType &type,
+                    const QString &defaultExtension);

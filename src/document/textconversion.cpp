@@ -154,7 +154,9 @@ std::optional<TextChange> CharacterMap::apply(QByteArrayView utf8) const {
     return change;
 }
 
-CaseMap::CaseMap(LetterCase letterCase, const QString &localeName) : m_case(letterCase) {
+CaseMap::CaseMap(LetterCase letterCase, const QString &localeName,
+                 const SingleByteCodePage *keepWithin)
+    : m_case(letterCase), m_keepWithin(keepWithin) {
     const QString language = localeLanguage(localeName);
     m_turkic = language == u"tr" || language == u"az";
     for (char32_t c = 0; c < 128; ++c)
@@ -171,20 +173,36 @@ CaseMap::CaseMap(LetterCase letterCase, const QString &localeName) : m_case(lett
         else
             m_table['I'] = U'\u0131'; // dotless small i
     }
+    uchar byte;
+    for (char32_t c = 0; c < 128; ++c)
+        if (keepWithin && m_table[c] != c && !keepWithin->fromUnicode(m_table[c], &byte))
+            m_table[c] = c;
     for (char32_t c = 0x80; c < TableEnd; ++c)
         m_table[c] = CaseMap::mapOther(c);
 }
 
-char32_t CaseMap::mapOther(char32_t c) const {
+char32_t CaseMap::caseForm(char32_t c) const {
     // QChar's mapping is Unicode's simple, one-character one, except that
     // it leaves the dotted capital I alone.
     if (c == U'\u0130' && m_case == LetterCase::Lower)
         return U'i';
+    if (c == U'\u00B5') // micro sign: "5 µm" must not become "5 ΜM"
+        return c;
     return m_case == LetterCase::Upper ? QChar::toUpper(c) : QChar::toLower(c);
 }
 
-std::optional<TextChange> changeCase(QByteArrayView utf8, LetterCase letterCase, const QString &localeName) {
-    return CaseMap(letterCase, localeName).apply(utf8);
+char32_t CaseMap::mapOther(char32_t c) const {
+    const char32_t mapped = caseForm(c);
+    uchar byte;
+    if (m_keepWithin && mapped != c && !m_keepWithin->fromUnicode(mapped, &byte))
+        return c;
+    return mapped;
+}
+
+std::optional<TextChange> changeCase(QByteArrayView utf8, LetterCase letterCase,
+                                     const QString &localeName,
+                                     const SingleByteCodePage *keepWithin) {
+    return CaseMap(letterCase, localeName, keepWithin).apply(utf8);
 }
 
 CodePageMap::CodePageMap(const SingleByteCodePage &encodeWith, const SingleByteCodePage &decodeWith) {

@@ -49,20 +49,29 @@ enum class LetterCase { Upper, Lower };
 // Upper or lower case by the simple one-to-one mapping of Unicode and the
 // one-to-one rules of the locale's language (Turkish and Azerbaijani dotted
 // and dotless i). A character whose case form is longer (German sharp s,
-// ligatures) stays as it is.
+// ligatures) stays as it is, and so does the micro sign, a unit symbol
+// whose capital would be the Greek letter Mu. With keepWithin given (the
+// code page of a legacy document), a character whose case form that page
+// lacks stays as it is too.
 class CaseMap : public CharacterMap {
 public:
-    CaseMap(LetterCase letterCase, const QString &localeName);
+    CaseMap(LetterCase letterCase, const QString &localeName,
+            const SingleByteCodePage *keepWithin = nullptr);
 
 protected:
     char32_t mapOther(char32_t c) const override;
 
 private:
+    char32_t caseForm(char32_t c) const;
+
     LetterCase m_case;
     bool m_turkic = false;
+    const SingleByteCodePage *m_keepWithin = nullptr;
 };
 
-std::optional<TextChange> changeCase(QByteArrayView utf8, LetterCase letterCase, const QString &localeName);
+std::optional<TextChange> changeCase(QByteArrayView utf8, LetterCase letterCase,
+                                     const QString &localeName,
+                                     const SingleByteCodePage *keepWithin = nullptr);
 
 // A character c becomes decodeWith's character of encodeWith's byte for c;
 // a character that encodeWith lacks becomes '?'. OEM => ANSI encodes with

@@ -66,6 +66,32 @@ bool isValidUtf8(QByteArrayView bytes) {
     return true;
 }
 
+Utf8Census utf8Census(QByteArrayView bytes) {
+    Utf8Census census;
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        char32_t c;
+        const int n = utf8Sequence(p, end, &c);
+        if (n == 0) {
+            ++census.invalid;
+            ++p;
+            continue;
+        }
+        if (n > 1)
+            ++census.multiByte;
+        p += n;
+    }
+    return census;
+}
+
+bool isMostlyUtf8(QByteArrayView bytes) {
+    if (isValidUtf8(bytes))
+        return true;
+    const Utf8Census census = utf8Census(bytes);
+    return census.multiByte > 0 && census.invalid <= census.multiByte;
+}
+
 LineBreak firstLineBreak(QByteArrayView bytes) {
     const char *p = bytes.data();
     const char *end = p + bytes.size();
@@ -81,9 +107,11 @@ LineBreak firstLineBreak(QByteArrayView bytes) {
 DecodedText decodeFile(QByteArray bytes, const SingleByteCodePage &legacyPage) {
     DecodedText result;
     result.format.lineBreak = firstLineBreak(bytes);
-    if (isValidUtf8(bytes)) {
+    // The byte-order mark is no character of the text and does not count.
+    const bool bom = bytes.startsWith(Bom);
+    if (isMostlyUtf8(QByteArrayView(bytes).sliced(bom ? 3 : 0))) {
         result.format.encoding = TextEncoding::Utf8;
-        if (bytes.startsWith(Bom)) {
+        if (bom) {
             result.format.byteOrderMark = true;
             bytes.remove(0, 3);
         }
@@ -137,8 +165,13 @@ std::optional<QByteArray> encodeText(QByteArrayView utf8, const DocumentFormat &
         }
         char32_t c;
         const int n = utf8Sequence(p, end, &c);
+        if (n == 0) {
+            // A stray byte kept from a UTF-8 file goes back as it came.
+            *dst++ = char(*p++);
+            continue;
+        }
         uchar byte;
-        if (n == 0 || !legacyPage.fromUnicode(c, &byte))
+        if (!legacyPage.fromUnicode(c, &byte))
             return std::nullopt;
         *dst++ = char(byte);
         p += n;

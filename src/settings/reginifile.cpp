@@ -533,6 +533,11 @@ UpdateResult updateFile(const std::function<void(RegFile &)> &edit) {
     const QString path = TRegIniFile::filePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return UpdateResult::CannotCreate;
+    // Only a file can be a lock: waiting for anything else to go stale
+    // would only delay the failure.
+    const QFileInfo lockInfo(path + QStringLiteral(".lock"));
+    if ((lockInfo.exists() || lockInfo.isSymLink()) && !lockInfo.isFile())
+        return UpdateResult::CannotCreate;
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(kStaleLockMs);
     if (!lock.tryLock(kLockWaitMs))

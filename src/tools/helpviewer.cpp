@@ -63,7 +63,12 @@ QString HelpViewer::program() {
 }
 
 QString HelpViewer::collectionFile() const {
-    QStringList candidates{QDir(m_places.programDir).filePath(CollectionName)};
+    // Beside the program in the build tree, then where an install into any
+    // prefix puts it (<prefix>/bin/vornemo, <prefix>/share/vornemo/).
+    QStringList candidates{
+        QDir(m_places.programDir).filePath(CollectionName),
+        QDir::cleanPath(QDir(m_places.programDir)
+                            .filePath(QStringLiteral("../share/vornemo/") + CollectionName))};
     for (const QString &dir : m_places.dataDirs)
         candidates << QDir(dir).filePath(QStringLiteral("vornemo/") + CollectionName);
     for (const QString &file : candidates)

@@ -15,7 +15,7 @@ public:
 
     // Where things are looked for; the defaults are the installed places.
     struct Places {
-        QString programDir;         // the collection beside the program comes first
+        QString programDir;         // the collection beside the program, then in ../share/vornemo/
         QStringList dataDirs;       // then <dir>/vornemo/ in each of these
         QString documentationDir;   // Qt's documentation, for Assistant's own manual
         QString runtimeDir;         // where the pipe to Assistant lives

@@ -169,7 +169,9 @@ private slots:
         QCOMPARE(again.main->size(), QSize(640, 420));
     }
 
-    void closeWhileTheStoreCannotBeWrittenKeepsTheWindowOpen() {
+    // The document is saved or given up by then: the failed write is
+    // reported once and the window closes.
+    void closeWhileTheStoreCannotBeWrittenReportsOnceAndCloses() {
         ScriptedPrompts prompts;
         WindowFixture w;
         // The store's folder is now below a plain file: nothing can be created.
@@ -177,8 +179,8 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         qputenv("XDG_CONFIG_HOME", blocker.fileName().toLocal8Bit());
-        QVERIFY(!w.main->close());
-        QVERIFY(w.main->isVisible());
+        QVERIFY(w.main->close());
+        QVERIFY(!w.main->isVisible());
         QCOMPARE(prompts.errors.size(), 1);
         QVERIFY(prompts.errors.first().startsWith("Failed to create key Position"));
     }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -117,6 +118,22 @@ private slots:
         QTest::newRow("cut-off sequence") << QByteArray("abc\xE2\x82") << L << false << LineBreak::CrLf;
         QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << L << false << LineBreak::CrLf;
         QTest::newRow("BOM then Latin-1") << QByteArray("\xEF\xBB\xBF" "caf\xE9") << L << false << LineBreak::CrLf;
+        QTest::newRow("one stray byte") << QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                                      "e \xFF\r\n")
+                                        << U << false << LineBreak::CrLf;
+        QTest::newRow("truncated sequence at the end") << QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                                                     "e\n\xE2\x82")
+                                                       << U << false << LineBreak::Lf;
+        QTest::newRow("as many stray bytes as characters")
+            << QByteArray("\xC3\xBC\xFE\xE2\x82\xAC\xFF") << U << false << LineBreak::CrLf;
+        QTest::newRow("BOM, UTF-8 and a stray byte")
+            << QByteArray("\xEF\xBB\xBF\xC3\xBC\x81") << U << true << LineBreak::CrLf;
+        QTest::newRow("more stray bytes than characters")
+            << QByteArray("\xC3\xBC \xFF \xFE") << L << false << LineBreak::CrLf;
+        QTest::newRow("windows-1252 German") << QByteArray("Gr\xFC\xDF"
+                                                           "e, Stra\xDF"
+                                                           "e\r\n")
+                                             << L << false << LineBreak::CrLf;
     }
     void roundTripIsByteExact() {
         QFETCH(QByteArray, bytes);
@@ -128,12 +145,46 @@ private slots:
         QCOMPARE(text.format.encoding, encoding);
         QCOMPARE(text.format.byteOrderMark, bom);
         QCOMPARE(text.format.lineBreak, lineBreak);
-        QVERIFY(isValidUtf8(text.utf8));
         if (encoding == TextEncoding::Utf8)
-            QCOMPARE(text.utf8, bom ? bytes.mid(3) : bytes); // the file's own bytes
+            QCOMPARE(text.utf8, bom ? bytes.mid(3) : bytes); // the file's own bytes, stray ones too
+        else
+            QVERIFY(isValidUtf8(text.utf8));
         const auto saved = encodeText(text.utf8, text.format, page);
         QVERIFY(saved.has_value());
         QCOMPARE(*saved, bytes);
+    }
+
+    // Bytes of every kind mixed: text, whole and cut-off UTF-8 sequences,
+    // stray high bytes. Whatever the decision, the file comes back whole.
+    void randomBytesRoundTrip() {
+        const SingleByteCodePage page("CP1252");
+        const QByteArray pieces[] = {
+            "a",        "\r\n", "\xC3\xBC", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+            "\xE2\x82", "\xFF", "\x80",     "\xC0\xAF",     "\xEF\xBB\xBF"};
+        QRandomGenerator random(19);
+        int utf8 = 0;
+        for (int round = 0; round < 400; ++round) {
+            QByteArray bytes;
+            const int count = random.bounded(40);
+            for (int i = 0; i < count; ++i) {
+                if (random.bounded(4) == 0)
+                    bytes.append(char(random.bounded(256)));
+                else
+                    bytes.append(pieces[random.bounded(int(std::size(pieces)))]);
+            }
+            const DecodedText text = decodeFile(bytes, page);
+            const Utf8Census census =
+                utf8Census(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+            const bool expectUtf8 =
+                census.invalid == 0 || (census.multiByte > 0 && census.invalid <= census.multiByte);
+            QCOMPARE(text.format.encoding == TextEncoding::Utf8, expectUtf8);
+            utf8 += expectUtf8;
+            const auto saved = encodeText(text.utf8, text.format, page);
+            QVERIFY(saved.has_value());
+            QCOMPARE(*saved, bytes);
+        }
+        // Both kinds of decision were made.
+        QVERIFY(utf8 > 0 && utf8 < 400);
     }
 
     void legacyTextIsShownAsItsCharacters() {

@@ -269,6 +269,10 @@ private slots:
         QTest::newRow("longer UTF-8 form") << QStringLiteral(u"ⱥ x") << lower << "C" << QStringLiteral(u"ⱥ x");
         QTest::newRow("shorter UTF-8 form") << QStringLiteral(u"Ⱥ x") << lower << "C" << QStringLiteral(u"ⱥ x");
         QTest::newRow("outside the BMP") << QStringLiteral(u"\U00010428a") << upper << "C" << QStringLiteral(u"\U00010400A");
+        QTest::newRow("micro sign stays")
+            << QStringLiteral(u"5 µm") << upper << "C" << QStringLiteral(u"5 µM");
+        QTest::newRow("Greek mu goes up")
+            << QStringLiteral(u"μ µ") << upper << "el_GR" << QStringLiteral(u"Μ µ");
     }
     void caseConversion() {
         QFETCH(QString, text);
@@ -278,6 +282,38 @@ private slots:
         const QString result = cased(text, LetterCase(letterCase), locale);
         QCOMPARE(result, expected);
         QCOMPARE(result.toUcs4().size(), text.toUcs4().size());
+    }
+
+    // A legacy document's case conversion uses only its code page's characters.
+    void caseConversionKeepsToTheCodePage_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("letterCase");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("expected");
+        const int upper = int(LetterCase::Upper);
+        QTest::newRow("y diaeresis has its capital")
+            << QStringLiteral(u"5 µm ÿ") << upper << "C" << QByteArray("CP1252")
+            << QStringLiteral(u"5 µM Ÿ");
+        QTest::newRow("Turkish i, page without dotted I")
+            << QStringLiteral(u"istanbul") << upper << "tr_TR" << QByteArray("CP1252")
+            << QStringLiteral(u"iSTANBUL");
+        QTest::newRow("Turkish i, Turkish page")
+            << QStringLiteral(u"istanbul") << upper << "tr_TR" << QByteArray("CP1254")
+            << QStringLiteral(u"İSTANBUL");
+        QTest::newRow("Cyrillic page") << QStringLiteral(u"ѓ ђ") << upper << "C"
+                                       << QByteArray("CP1251") << QStringLiteral(u"Ѓ Ђ");
+    }
+    void caseConversionKeepsToTheCodePage() {
+        QFETCH(QString, text);
+        QFETCH(int, letterCase);
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, page);
+        QFETCH(QString, expected);
+        const SingleByteCodePage codePage(page);
+        QCOMPARE(
+            applied(text, changeCase(text.toUtf8(), LetterCase(letterCase), locale, &codePage)),
+            expected);
     }
 
     void equalResultIsNoChange() {

@@ -125,27 +125,36 @@ private slots:
 
     void collectionIsFoundBesideTheProgramFirst_data() {
         QTest::addColumn<bool>("beside");
+        QTest::addColumn<bool>("prefix"); // <prefix>/share/vornemo/ for <prefix>/bin/vornemo
         QTest::addColumn<bool>("installed");
         QTest::addColumn<QString>("found");
-        QTest::newRow("both") << true << true << "program";
-        QTest::newRow("installed only") << false << true << "data";
-        QTest::newRow("none: the bare name") << false << false << "Vornemo.qhc";
+        QTest::newRow("all three") << true << true << true << "program";
+        QTest::newRow("installed into a prefix and elsewhere") << false << true << true << "prefix";
+        QTest::newRow("installed into a prefix only") << false << true << false << "prefix";
+        QTest::newRow("installed only") << false << false << true << "data";
+        QTest::newRow("none: the bare name") << false << false << false << "Vornemo.qhc";
     }
     void collectionIsFoundBesideTheProgramFirst() {
         QFETCH(bool, beside);
+        QFETCH(bool, prefix);
         QFETCH(bool, installed);
         QFETCH(QString, found);
         QTemporaryDir root;
-        QDir(root.path()).mkpath("program");
+        QDir(root.path()).mkpath("bin");
+        QDir(root.path()).mkpath("share/vornemo");
         QDir(root.path()).mkpath("data/vornemo");
         if (beside)
-            QFile(root.filePath("program/Vornemo.qhc")).open(QIODevice::WriteOnly);
+            QFile(root.filePath("bin/Vornemo.qhc")).open(QIODevice::WriteOnly);
+        if (prefix)
+            QFile(root.filePath("share/vornemo/Vornemo.qhc")).open(QIODevice::WriteOnly);
         if (installed)
             QFile(root.filePath("data/vornemo/Vornemo.qhc")).open(QIODevice::WriteOnly);
-        HelpViewer viewer({root.filePath("program"), {root.filePath("nothing"), root.filePath("data")}, {}, {}});
-        const QString expected = found == "program" ? root.filePath("program/Vornemo.qhc")
-                                 : found == "data"  ? root.filePath("data/vornemo/Vornemo.qhc")
-                                                    : found;
+        HelpViewer viewer(
+            {root.filePath("bin"), {root.filePath("nothing"), root.filePath("data")}, {}, {}});
+        const QString expected = found == "program"  ? root.filePath("bin/Vornemo.qhc")
+                                 : found == "prefix" ? root.filePath("share/vornemo/Vornemo.qhc")
+                                 : found == "data"   ? root.filePath("data/vornemo/Vornemo.qhc")
+                                                     : found;
         QCOMPARE(viewer.collectionFile(), expected);
     }
 

@@ -1,5 +1,6 @@
-// Any file's bytes become Editor text that is valid UTF-8 and encodes back
-// to exactly those bytes, whatever the legacy code page.
+// Any file's bytes become Editor text that encodes back to exactly those
+// bytes, whatever the legacy code page: a UTF-8 file (a few stray bytes
+// allowed) as its own bytes, any other as valid UTF-8.
 
 #include "document/codepage.h"
 #include "document/textformat.h"
@@ -16,7 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const SingleByteCodePage &page = pages[size % std::size(pages)];
     const DecodedText text = decodeFile(bytes, page);
-    if (!isValidUtf8(text.utf8))
+    // UTF-8, stray bytes and all, by the rule; anything else is converted
+    // into valid UTF-8.
+    const QByteArrayView body =
+        QByteArrayView(bytes).sliced(bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+    const Utf8Census census = utf8Census(body);
+    const bool utf8 =
+        census.invalid == 0 || (census.multiByte > 0 && census.invalid <= census.multiByte);
+    if ((text.format.encoding == TextEncoding::Utf8) != utf8)
+        std::abort();
+    if (utf8 ? text.utf8 != body : !isValidUtf8(text.utf8))
         std::abort();
     if (text.format.lineBreak != firstLineBreak(bytes))
         std::abort();
