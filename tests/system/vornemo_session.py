@@ -266,6 +266,8 @@ class VornemoSession:
             "QT_QPA_PLATFORM": "xcb",
             "QT_ACCESSIBILITY": "0",
             "QT_LOGGING_RULES": "vornemo.prompt.debug=true",
+            # Messages go to the output the session keeps, never to the journal.
+            "QT_FORCE_STDERR_LOGGING": "1",
         }
         # A sanitizer build keeps its options and suppressions.
         for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
@@ -393,8 +395,9 @@ class VornemoSession:
         self.mouse_move(x, y)
         self.x("xdotool", "click", str(button))
 
-    def window_text(self, window):
-        """The text shown in a window, read from a screenshot by OCR.
+    def window_text(self, window, crop=None):
+        """The text shown in a window, or in the part crop (left, top, width,
+        height) of it, read from a screenshot by OCR.
 
         The picture is enlarged and turned grey first, which makes the small
         dialog font reliable to read. Typographic quotes come back as plain
@@ -402,7 +405,9 @@ class VornemoSession:
         """
         with tempfile.TemporaryDirectory(prefix="vornemo-ocr-") as tmp:
             picture = os.path.join(tmp, "window.png")
-            self.x("import", "-window", str(window), "-colorspace", "Gray",
+            cut = ["-crop", "%dx%d+%d+%d" % (crop[2], crop[3], crop[0], crop[1]), "+repage"] \
+                if crop else []
+            self.x("import", "-window", str(window), *cut, "-colorspace", "Gray",
                    "-resize", "400%", picture)
             text = subprocess.run(["tesseract", picture, "-", "--psm", "6"], capture_output=True,
                                   timeout=WAIT, check=True).stdout.decode(errors="replace")
