@@ -295,11 +295,12 @@ class VornemoSession:
                 found.append(json.loads(line[len("vornemo.prompt: "):]))
         return found
 
-    def prompt_when(self, accept, timeout=WAIT):
-        """The latest box the program reported once accept() takes it."""
+    def prompt_when(self, accept, after=0, timeout=WAIT):
+        """The latest box the program reported, once accept() takes it; with
+        after, only a box reported after the first after boxes counts."""
         def probe():
             shown = self.prompts()
-            return shown[-1] if shown and accept(shown[-1]) else None
+            return shown[-1] if len(shown) > after and accept(shown[-1]) else None
         return _wait_until("the program to report a box", probe, timeout)
 
     def stop(self):
