@@ -161,8 +161,10 @@ class CommandMap(unittest.TestCase):
         return s.clipboard_when(lambda text: text == expected)
 
     def text(self, s, expected):
-        """The Editor's whole text, copied with Ctrl+A and Ctrl+C."""
-        self.set_clipboard(s, "\x01marker")
+        """The Editor's whole text, copied with Ctrl+A and Ctrl+C. The
+        clipboard is not touched before: the command may still be reading
+        it. Each row starts with a marker there, and no row's expected text
+        is what the clipboard held before."""
         s.key("Escape", "ctrl+a", "ctrl+c")
         return s.clipboard_when(lambda text: text == expected)
 
@@ -413,6 +415,7 @@ class CommandMap(unittest.TestCase):
             with self.subTest(command=command, route=route):
                 s = walk.current()
                 s.walk = walk
+                self.set_clipboard(s, "\x01marker")
                 self.run_active = lambda s, route=route, where=where: self.run_route(s, route, where)
                 ok = False
                 try:
