@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QResizeEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStatusBar>
@@ -35,6 +37,44 @@ const QString DefaultExtensions = QStringLiteral("*.txt;*.c;*.cpp;*.h;*.pas;*.ba
 // stored back. Twice the desktop is room enough.
 int windowExtent(int stored, int desktopExtent) {
     return qMin(stored, 2 * qMax(desktopExtent, 1));
+}
+
+// Qt announces a hint only when the mouse enters a control that has one.
+// Entering any other control of the window makes the nearest enclosing
+// control's hint current, or none: over the Editor the panel empties, also
+// after a dialog closed with its own control's hint showing.
+class HintFollower : public QObject {
+public:
+    explicit HintFollower(TMainForm *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Enter || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->window() != m_window || !widget->statusTip().isEmpty())
+            return false;
+        QString hint;
+        for (QWidget *w = widget->parentWidget(); w && w != m_window && hint.isEmpty(); w = w->parentWidget())
+            hint = w->statusTip();
+        QStatusTipEvent tip(hint);
+        QCoreApplication::sendEvent(m_window, &tip);
+        return false;
+    }
+
+private:
+    TMainForm *m_window;
+};
+
+// A menu's hint belongs to the item that opens it, where the menu bar and
+// the parent menu look for it.
+void giveMenuHintsToItems(const QList<QAction *> &actions) {
+    for (QAction *action : actions) {
+        if (QMenu *menu = action->menu()) {
+            action->setStatusTip(menu->statusTip());
+            giveMenuHintsToItems(menu->actions());
+        }
+    }
 }
 } // namespace
 
@@ -196,6 +236,14 @@ void TMainForm::bindCommands() {
     connect(editor(), &TRichEdit::contextMenuWanted, this, [this](const QPoint &pos) {
         m_ui->PopupMenu1->popup(pos);
     });
+    giveMenuHintsToItems(u.MainMenu->actions());
+    // The menu bar does not announce the hint of the top-level menu it
+    // highlights; its items in the open menus do.
+    connect(u.MainMenu, &QMenuBar::hovered, this, [this](QAction *action) {
+        QStatusTipEvent tip(action->statusTip());
+        QCoreApplication::sendEvent(this, &tip);
+    });
+    qApp->installEventFilter(new HintFollower(this));
     // The context menu's items have no hints: the status panel empties.
     connect(u.PopupMenu1, &QMenu::aboutToShow, this, [this] {
         m_hint.clear();

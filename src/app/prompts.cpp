@@ -15,13 +15,35 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 
+// Each box's kind, title and text as one line, for the system tests, which
+// switch the category on (QT_LOGGING_RULES) instead of reading the box by OCR.
+Q_LOGGING_CATEGORY(lcPrompt, "vornemo.prompt", QtWarningMsg)
+
 namespace {
 Prompts *installed = nullptr;
+
+void report(const QString &kind, const QString &title, const QString &text) {
+    if (!lcPrompt().isDebugEnabled())
+        return;
+    const QJsonObject line{{QStringLiteral("kind"), kind},
+                           {QStringLiteral("title"), title},
+                           {QStringLiteral("text"), text}};
+    qCDebug(lcPrompt, "%s", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+}
+
+// Reports a message box as it opens and runs it.
+int execReported(QMessageBox &box) {
+    report(box.objectName(), box.windowTitle(), box.text());
+    return box.exec();
+}
 
 QWidget *dialogParent() {
     if (QWidget *w = QApplication::activeModalWidget())
@@ -46,13 +68,13 @@ QString errorBoxText(const QString &text) {
 void DialogPrompts::showMessage(const QString &text) {
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, text, QMessageBox::Ok, dialogParent());
     box.setObjectName(QStringLiteral("MessageBox"));
-    box.exec();
+    execReported(box);
 }
 
 void DialogPrompts::showInformation(const QString &title, const QString &text) {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, dialogParent());
     box.setObjectName(QStringLiteral("InformationBox"));
-    box.exec();
+    execReported(box);
 }
 
 Prompts::Answer DialogPrompts::confirm(const QString &question) {
@@ -66,7 +88,7 @@ Prompts::Answer DialogPrompts::confirm(const QString &question) {
     dismiss->hide();
     box.setEscapeButton(dismiss);
     box.setDefaultButton(yes);
-    box.exec();
+    execReported(box);
     if (box.clickedButton() == yes)
         return Answer::Yes;
     if (box.clickedButton() == no)
@@ -78,13 +100,13 @@ void DialogPrompts::showError(const QString &text) {
     QMessageBox box(QMessageBox::Critical, ApplicationTitle, errorBoxText(text), QMessageBox::Ok,
                     dialogParent());
     box.setObjectName(QStringLiteral("ErrorBox"));
-    box.exec();
+    execReported(box);
 }
 
 void DialogPrompts::showStartupError(const QString &text) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("StartupErrorBox"));
-    box.exec();
+    execReported(box);
 }
 
 std::optional<QString> DialogPrompts::input(const QString &title, const QString &prompt,
@@ -99,6 +121,7 @@ std::optional<QString> DialogPrompts::input(const QString &title, const QString 
             edit->setMaxLength(maxLength);
         edit->selectAll();
     }
+    report(box.objectName(), title, prompt);
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;
     return box.textValue();

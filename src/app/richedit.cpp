@@ -491,6 +491,27 @@ void TRichEdit::keyPressEvent(QKeyEvent *event) {
         event->accept();
         return;
     }
+    // The keyboard's ways to the context menu; it opens below the caret.
+    if ((event->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+        (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        const long caret = SendScintilla(SCI_GETCURRENTPOS);
+        const QPoint at(int(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, caret)),
+                        int(SendScintilla(SCI_POINTYFROMPOSITION, 0UL, caret) +
+                            SendScintilla(SCI_TEXTHEIGHT, 0UL)));
+        emit contextMenuWanted(viewport()->mapToGlobal(at));
+        event->accept();
+        return;
+    }
+    // Ctrl with a character key is either a command of the window, a
+    // Scintilla editing key, or nothing: it never types the character.
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && !event->text().isEmpty()) {
+        QKeyEvent silent(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                         event->nativeVirtualKey(), event->nativeModifiers(), QString(),
+                         event->isAutoRepeat(), ushort(event->count()), event->device());
+        QsciScintilla::keyPressEvent(&silent);
+        event->accept();
+        return;
+    }
     QsciScintilla::keyPressEvent(event);
 }
 

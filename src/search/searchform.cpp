@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusTipEvent>
@@ -20,6 +21,20 @@ void SearchForm::setUpButtons(QPushButton *ok, QPushButton *close, QWidget *firs
     m_focus = firstFocus;
     connect(ok, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(close, &QPushButton::clicked, this, [this] { done(mrAbort); });
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        edit->installEventFilter(this);
+}
+
+bool SearchForm::eventFilter(QObject *watched, QEvent *event) {
+    // Alt with a letter is an accelerator: when its button is disabled the
+    // text fields must not type the letter instead.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+        if (mods == Qt::AltModifier && !key->text().isEmpty() && key->text().at(0).isPrint())
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void SearchForm::reject() { done(mrCancel); }
@@ -27,6 +42,12 @@ void SearchForm::reject() { done(mrCancel); }
 void SearchForm::done(int result) {
     m_focus = focusWidget();
     QDialog::done(result);
+    // The dialog's controls are gone from under the mouse, and so is their
+    // hint; whatever is under the mouse now gives its own when entered.
+    if (MainForm) {
+        QStatusTipEvent tip{QString()};
+        QCoreApplication::sendEvent(MainForm, &tip);
+    }
 }
 
 bool SearchForm::event(QEvent *event) {

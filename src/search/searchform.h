@@ -33,6 +33,7 @@ protected:
     void setUpButtons(QPushButton *ok, QPushButton *close, QWidget *firstFocus);
 
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void done(int result) override;

@@ -64,12 +64,25 @@ class FirstDisplay(SessionCase):
     def test_first_start_without_settings(self):
         s = self.session()
         self.assertEqual(s.title(), "Untitled - Vornemo")
-        self.assertEqual(s.geometry(), centred(600, 400))
+        self.assertEqual(s.placement(), centred(600, 400))
+        # A frame round the window: the window manager really manages it.
+        self.assertNotEqual(s.frame_extents(), (0, 0, 0, 0))
         # Opening the store made the root key, nothing else.
         keys = parse_reg(s.settings_text())
         self.assertEqual(list(keys), ["HKEY_CURRENT_USER\\vornemo"])
         self.assertTrue(s.settings_text().startswith("REGEDIT4\n"))
         self.assertNotIn(POSITION, keys)
+
+    def test_smoke_without_window_manager(self):
+        # Nothing between the program and the X server: the window is exactly
+        # where the program put it, takes typing and closes with Alt+X.
+        s = self.session(window_manager=False)
+        self.assertEqual(s.frame_extents(), (0, 0, 0, 0))
+        self.assertEqual(s.geometry(), centred(600, 400))
+        s.key("h", "i", "ctrl+a", "ctrl+c")
+        self.assertEqual(s.clipboard_when(lambda text: text == "hi"), "hi")
+        s.key("Delete", "alt+x")
+        self.assertEqual(s.wait_exit(), 0)
 
     def test_stored_size_is_used_and_window_centred(self):
         cases = [
@@ -83,7 +96,7 @@ class FirstDisplay(SessionCase):
         for values, size in cases:
             with self.subTest(values=values):
                 s = self.session(settings=regedit4(("Position", values)))
-                self.assertEqual(s.geometry(), centred(*size))
+                self.assertEqual(s.placement(), centred(*size))
 
 
 class CloseQuery(SessionCase):
@@ -94,7 +107,7 @@ class CloseQuery(SessionCase):
             with self.subTest(how=how):
                 s = self.session(settings=regedit4(
                     ("Position", ['"Width"="820"', '"Height"="480"', '"Top"="3"', '"Left"="4"'])))
-                left, top, width, height = s.geometry()
+                left, top, width, height = s.placement()
                 if how == "alt+x":
                     s.key("alt+x")
                 else:
@@ -108,7 +121,7 @@ class CloseQuery(SessionCase):
     def test_first_close_creates_position_in_write_order(self):
         s = self.session()
         self.assertNotIn(POSITION, parse_reg(s.settings_text()))
-        left, top, _, _ = s.geometry()
+        left, top, _, _ = s.placement()
         self.close_with_alt_x(s)
         self.assertEqual(parse_reg(s.settings_text())[POSITION],
                          [("Width", '"600"'), ("Height", '"400"'), ("Top", '"%d"' % top),
@@ -137,8 +150,8 @@ class CloseQuery(SessionCase):
         ])
         s = self.session(settings=original)
         # Text that does not convert gives the default.
-        self.assertEqual(s.geometry(), centred(600, 400))
-        left, top, _, _ = s.geometry()
+        self.assertEqual(s.placement(), centred(600, 400))
+        left, top, _, _ = s.placement()
         self.close_with_alt_x(s)
         after = s.settings_text().splitlines()
         before = original.splitlines()
@@ -165,7 +178,7 @@ class Errors(SessionCase):
                 self.expect_box(s, "Invalid data type for '%s'" % name, artifact)
                 s.main_window = s.wait_for_window(MAIN)
                 self.assertEqual(s.title(), "Untitled - Vornemo")
-                self.assertEqual(s.geometry(), centred(*size))
+                self.assertEqual(s.placement(), centred(*size))
                 # The close query stores text over the value of the other type.
                 self.close_with_alt_x(s)
                 position = dict(parse_reg(s.settings_text())[POSITION])

@@ -66,7 +66,7 @@ class SpellCheck(unittest.TestCase):
         for caption in captions:
             self.assertIn(caption, text)
         # Centred on the screen.
-        left, top, width, height = s.geometry(dialog)
+        left, top, width, height = s.placement(dialog)
         self.assertLessEqual(abs(left + width // 2 - vs.SCREEN_WIDTH // 2), 2)
         self.assertLessEqual(abs(top + height // 2 - vs.SCREEN_HEIGHT // 2), 2)
 

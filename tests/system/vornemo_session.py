@@ -4,11 +4,18 @@ A VornemoSession owns an Xvfb of its own (on a free display number), a private
 HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and working folder, and the program
 process. It drives the program with xdotool, reads window geometry with
 xwininfo, takes screenshots with ImageMagick's import and reads the text of a
-message box from a screenshot with tesseract.
+window from a screenshot with tesseract.
 
-There is no window manager: the program's windows are placed exactly where it
-asks, and a close request is delivered the way a window manager's close button
-does it, as a WM_DELETE_WINDOW client message (see request_close).
+A real window manager (openbox, with its default settings) runs on the
+display, as it does for users: windows get frames, placement and focus from
+it. A session made with window_manager=False has none; then the program's
+windows are placed exactly where it asks. A close request is delivered the
+way a window manager's close button does it, as a WM_DELETE_WINDOW client
+message (see request_close).
+
+The program reports the title and text of each message box on the logging
+category vornemo.prompt, which the session switches on; prompts() reads them
+from the program's output.
 
 Environment:
   VORNEMO_BINARY     the program to run (default: ../../build/vornemo)
@@ -18,6 +25,7 @@ Environment:
 
 import ctypes
 import ctypes.util
+import json
 import os
 import pathlib
 import re
@@ -143,8 +151,11 @@ class VornemoSession:
     process the session started, whatever state it is in.
     """
 
-    def __init__(self, settings=None, args=(), env=None, files=None, folders=()):
+    def __init__(self, settings=None, args=(), env=None, files=None, folders=(),
+                 window_manager=True):
         self.settings = settings
+        self.window_manager = window_manager
+        self.wm = None
         self.args = list(args)
         self.extra_env = dict(env or {})
         self.files = dict(files or {})
@@ -193,6 +204,8 @@ class VornemoSession:
             (self.workdir / name).write_text(text, encoding="utf-8")
 
         self._start_xvfb()
+        if self.window_manager:
+            self._start_window_manager()
         self._start_program()
         if wait_for_main:
             self.main_window = self.wait_for_window(r"^.* - Vornemo$")
@@ -223,6 +236,23 @@ class VornemoSession:
                 number += chunk
         self.display = ":" + number.decode().strip()
 
+    def _start_window_manager(self):
+        if not shutil.which("openbox"):
+            raise SessionError("openbox is missing (run scripts/install-deps)")
+        env = dict(os.environ, DISPLAY=self.display, HOME=str(self.home),
+                   XDG_CONFIG_HOME=str(self.config_home))
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+
+        # A window manager announces itself with a check window on the root
+        # window once it has taken over the screen.
+        def managing():
+            if self.wm.poll() is not None:
+                raise SessionError("openbox ended with %s" % self.wm.returncode)
+            out = self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+            return "window id" in out
+        _wait_until("openbox to manage the screen", managing)
+
     def program_env(self):
         env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
@@ -235,6 +265,9 @@ class VornemoSession:
             "LC_ALL": "C.UTF-8",
             "QT_QPA_PLATFORM": "xcb",
             "QT_ACCESSIBILITY": "0",
+            "QT_LOGGING_RULES": "vornemo.prompt.debug=true",
+            # Messages go to the output the session keeps, never to the journal.
+            "QT_FORCE_STDERR_LOGGING": "1",
         }
         # A sanitizer build keeps its options and suppressions.
         for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
@@ -253,8 +286,25 @@ class VornemoSession:
         path = pathlib.Path(self._tmp.name) / "program.log"
         return path.read_text(errors="replace") if path.exists() else ""
 
+    def prompts(self):
+        """Every box the program has put up so far, in order, as dicts with
+        its kind, title and text, from the program's vornemo.prompt output."""
+        found = []
+        for line in self.program_output().splitlines():
+            if line.startswith("vornemo.prompt: "):
+                found.append(json.loads(line[len("vornemo.prompt: "):]))
+        return found
+
+    def prompt_when(self, accept, after=0, timeout=WAIT):
+        """The latest box the program reported, once accept() takes it; with
+        after, only a box reported after the first after boxes counts."""
+        def probe():
+            shown = self.prompts()
+            return shown[-1] if len(shown) > after and accept(shown[-1]) else None
+        return _wait_until("the program to report a box", probe, timeout)
+
     def stop(self):
-        for proc in (self.proc, self.xvfb):
+        for proc in (self.proc, self.wm, self.xvfb):
             if proc is None or proc.poll() is not None:
                 continue
             try:
@@ -307,6 +357,23 @@ class VornemoSession:
         return (value("Absolute upper-left X"), value("Absolute upper-left Y"),
                 value("Width"), value("Height"))
 
+    def frame_extents(self, window=None):
+        """(left, right, top, bottom) widths of the window manager's frame
+        round a window; zeros without a window manager."""
+        out = self.x("xprop", "-id", str(window or self.main_window), "_NET_FRAME_EXTENTS",
+                     check=False)
+        found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+        return tuple(int(n) for n in found.groups()) if found else (0, 0, 0, 0)
+
+    def placement(self, window=None):
+        """(left, top, width, height) as the program places a window: the
+        top-left corner of its frame and the size of its client area (what
+        Qt's move() and resize() set). Without a window manager the frame is
+        the window itself."""
+        left, top, width, height = self.geometry(window)
+        frame_left, _, frame_top, _ = self.frame_extents(window)
+        return (left - frame_left, top - frame_top, width, height)
+
     def title(self, window=None):
         return self.x("xdotool", "getwindowname", str(window or self.main_window)).rstrip("\n")
 
@@ -329,8 +396,9 @@ class VornemoSession:
         self.mouse_move(x, y)
         self.x("xdotool", "click", str(button))
 
-    def window_text(self, window):
-        """The text shown in a window, read from a screenshot by OCR.
+    def window_text(self, window, crop=None):
+        """The text shown in a window, or in the part crop (left, top, width,
+        height) of it, read from a screenshot by OCR.
 
         The picture is enlarged and turned grey first, which makes the small
         dialog font reliable to read. Typographic quotes come back as plain
@@ -338,7 +406,9 @@ class VornemoSession:
         """
         with tempfile.TemporaryDirectory(prefix="vornemo-ocr-") as tmp:
             picture = os.path.join(tmp, "window.png")
-            self.x("import", "-window", str(window), "-colorspace", "Gray",
+            cut = ["-crop", "%dx%d+%d+%d" % (crop[2], crop[3], crop[0], crop[1]), "+repage"] \
+                if crop else []
+            self.x("import", "-window", str(window), *cut, "-colorspace", "Gray",
                    "-resize", "400%", picture)
             text = subprocess.run(["tesseract", picture, "-", "--psm", "6"], capture_output=True,
                                   timeout=WAIT, check=True).stdout.decode(errors="replace")
@@ -420,6 +490,7 @@ class Image:
 
 
 def require_tools():
-    missing = [t for t in ("Xvfb", "xdotool", "xwininfo", "xclip", "import", "tesseract") if not shutil.which(t)]
+    tools = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xclip", "import", "tesseract")
+    missing = [t for t in tools if not shutil.which(t)]
     if missing:
         raise SessionError("missing tools (run scripts/install-deps): " + ", ".join(missing))
