@@ -190,7 +190,8 @@ void TRichEdit::applyLook(const Look &look) {
     // that the wide tab widths do not gather the error, rounded only once.
     constexpr int Blanks = 100;
     const QByteArray blanks(Blanks, ' ');
-    const double blank = double(SendScintilla(SCI_TEXTWIDTH, STYLE_DEFAULT, blanks.constData())) / Blanks;
+    const double blank =
+        double(SendScintilla(SCI_TEXTWIDTH, STYLE_DEFAULT, blanks.constData())) / Blanks;
     const long places = blank > 0 ? qRound(look.tabPixels / blank) : 1;
     SendScintilla(SCI_SETTABWIDTH, qMax(1L, places));
 }

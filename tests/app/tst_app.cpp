@@ -137,10 +137,12 @@ private slots:
         QFETCH(QSize, size);
         WindowFixture w(regFile("[HKEY_CURRENT_USER\\vornemo\\Position]\r\n" + position));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        if (screen.size().expandedTo(size) == screen.size()) // what a larger one gets is not pinned here
+        // What size a window larger than the screen gets is not pinned here.
+        if (screen.size().expandedTo(size) == screen.size())
             QCOMPARE(w.main->size(), size);
-        QCOMPARE(w.main->frameGeometry().topLeft(), QPoint(qMax(0, (screen.width() - size.width()) / 2),
-                                                           qMax(0, (screen.height() - size.height()) / 2)));
+        QCOMPARE(w.main->frameGeometry().topLeft(),
+                 QPoint(qMax(0, (screen.width() - size.width()) / 2),
+                        qMax(0, (screen.height() - size.height()) / 2)));
     }
 
     void nonTextSizeStopsFormCreateWithTheError() {

@@ -32,11 +32,14 @@ QList<int> drawnXs(TRichEdit *e) {
     e->setText(QStringLiteral("X") + QStringLiteral("\tX").repeated(Tabs));
     const QImage image = e->viewport()->grab().toImage();
     const QColor paper = styleColor(e, QsciScintillaBase::SCI_STYLEGETBACK);
-    const int lineHeight = int(sci(e, QsciScintillaBase::SCI_TEXTHEIGHT, 0)) * image.height() / e->viewport()->height();
+    const int lineHeight = int(sci(e, QsciScintillaBase::SCI_TEXTHEIGHT, 0)) * image.height() /
+                           e->viewport()->height();
     auto inked = [&](int x) {
         for (int y = 0; y < lineHeight; ++y) {
             const QColor c = image.pixelColor(x, y);
-            if (qAbs(c.red() - paper.red()) + qAbs(c.green() - paper.green()) + qAbs(c.blue() - paper.blue()) > 128)
+            if (qAbs(c.red() - paper.red()) + qAbs(c.green() - paper.green()) +
+                    qAbs(c.blue() - paper.blue()) >
+                128)
                 return true;
         }
         return false;
@@ -68,7 +71,8 @@ double ruleTabStep(const QWidget *main, int places) {
     QFont windowFont(QStringLiteral("MS Sans Serif"));
     windowFont.setStyleHint(QFont::SansSerif);
     windowFont.setPixelSize(11);
-    const int twentyBlanks = QFontMetrics(windowFont).horizontalAdvance(QString(20, QLatin1Char(' ')));
+    const int twentyBlanks =
+        QFontMetrics(windowFont).horizontalAdvance(QString(20, QLatin1Char(' ')));
     return (twentyBlanks / 10) * places * main->logicalDpiY() / 72.0;
 }
 
@@ -81,7 +85,10 @@ double checkDrawnTabStep(const WindowFixture &w, int places,
     const double rule = ruleTabStep(w.main.get(), places);
     if (qAbs(step - rule) > blank / 2 + 1)
         QTest::qFail(qPrintable(QStringLiteral("%1 places: drawn %2 px, rule %3 px, blank %4 px")
-                                    .arg(places).arg(step).arg(rule).arg(blank)),
+                                    .arg(places)
+                                    .arg(step)
+                                    .arg(rule)
+                                    .arg(blank)),
                      where.file_name(), int(where.line()));
     return step;
 }
@@ -167,7 +174,8 @@ private slots:
     void tabWidthItemsSetTheDrawnTabStops() {
         WindowFixture w;
         auto &u = *w.main->ui();
-        const QList<std::pair<QAction *, int>> items{{u.Tab2, 2}, {u.Tab3, 3}, {u.Tab4, 4}, {u.Tab6, 6}, {u.Tab8, 8}};
+        const QList<std::pair<QAction *, int>> items{
+            {u.Tab2, 2}, {u.Tab3, 3}, {u.Tab4, 4}, {u.Tab6, 6}, {u.Tab8, 8}};
         QMap<int, double> drawn;
         for (const auto &[item, places] : items) {
             item->trigger();
@@ -176,7 +184,9 @@ private slots:
         for (const auto &[item, places] : items)
             QVERIFY2(qAbs(drawn[places] - drawn[2] * places / 2) <= 1.5,
                      qPrintable(QStringLiteral("%1 places: %2 px, 2 places: %3 px")
-                                    .arg(places).arg(drawn[places]).arg(drawn[2])));
+                                    .arg(places)
+                                    .arg(drawn[places])
+                                    .arg(drawn[2])));
     }
 
     void oddTabWidthsKeepTheEditorWorking_data() {

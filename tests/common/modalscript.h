@@ -23,7 +23,8 @@
 
 template <class T> class ModalScript {
 public:
-    explicit ModalScript(std::function<void(T *)> act, std::source_location where = std::source_location::current())
+    explicit ModalScript(std::function<void(T *)> act,
+                         std::source_location where = std::source_location::current())
         : m_act(std::move(act)), m_where(where) {
         m_poll.setInterval(5);
         QObject::connect(&m_poll, &QTimer::timeout, [this] { poll(); });
@@ -48,7 +49,8 @@ private:
             m_seen = true;
             QPointer<T> shown(w);
             m_act(w);
-            if (shown && !QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, CloseWait)) {
+            if (shown &&
+                !QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, CloseWait)) {
                 fail("the modal window stayed open");
                 shown->close();
             }

@@ -20,8 +20,9 @@
 class WindowFixture {
 public:
     // storeText: the settings file's content before start-up, if any.
-    explicit WindowFixture(const QByteArray &storeText = {}, std::optional<QString> file = std::nullopt,
-                           bool show = true, std::source_location where = std::source_location::current()) {
+    explicit WindowFixture(const QByteArray &storeText = {},
+                           std::optional<QString> file = std::nullopt, bool show = true,
+                           std::source_location where = std::source_location::current()) {
         qputenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit());
         // The log of runs is written to the current folder: a private one.
         QDir::setCurrent(configDir.path());
@@ -35,7 +36,8 @@ public:
         if (show) {
             main->showFirst();
             if (!QTest::qWaitForWindowActive(main.get()))
-                QTest::qFail("the main window was not activated", where.file_name(), int(where.line()));
+                QTest::qFail("the main window was not activated", where.file_name(),
+                             int(where.line()));
             QTest::qWait(0);
         }
     }

@@ -307,17 +307,23 @@ private slots:
         const QString up = QStringLiteral("Change selected Text to Upper Case?");
         const QString low = QStringLiteral("Change Selected Text To Lower Case?");
         const QString text = QStringLiteral("Abc\r\nDef xY");
-        QTest::newRow("upper, nothing selected") << "Grossbuchstaben" << text << 3 << 3 << yes << QString() << text;
-        QTest::newRow("upper across a line break") << "Grossbuchstaben" << text << 1 << 7 << yes << up << "ABC\r\nDEf xY";
-        QTest::newRow("upper answered No") << "Grossbuchstaben" << text << 1 << 7 << int(Answer::No) << up << text;
-        QTest::newRow("lower backwards selection") << "Kleinbuchstaben" << text << 11 << 0 << yes << low << "abc\r\ndef xy";
-        QTest::newRow("lower answered Escape") << "Kleinbuchstaben" << text << 0 << 11 << int(Answer::Dismissed) << low
-                                               << text;
-        QTest::newRow("lower, nothing selected") << "Kleinbuchstaben" << text << 0 << 0 << yes << QString() << text;
+        QTest::newRow("upper, nothing selected")
+            << "Grossbuchstaben" << text << 3 << 3 << yes << QString() << text;
+        QTest::newRow("upper across a line break")
+            << "Grossbuchstaben" << text << 1 << 7 << yes << up << "ABC\r\nDEf xY";
+        QTest::newRow("upper answered No")
+            << "Grossbuchstaben" << text << 1 << 7 << int(Answer::No) << up << text;
+        QTest::newRow("lower backwards selection")
+            << "Kleinbuchstaben" << text << 11 << 0 << yes << low << "abc\r\ndef xy";
+        QTest::newRow("lower answered Escape")
+            << "Kleinbuchstaben" << text << 0 << 11 << int(Answer::Dismissed) << low << text;
+        QTest::newRow("lower, nothing selected")
+            << "Kleinbuchstaben" << text << 0 << 0 << yes << QString() << text;
         // Text already in upper case: no change, no undo step, but the
         // selection goes as after any conversion.
-        QTest::newRow("upper of upper-case text") << "Grossbuchstaben" << QStringLiteral(u"ÄBC def") << 0 << 4 << yes
-                                                  << up << QStringLiteral(u"ÄBC def");
+        QTest::newRow("upper of upper-case text")
+            << "Grossbuchstaben" << QStringLiteral(u"ÄBC def") << 0 << 4 << yes << up
+            << QStringLiteral(u"ÄBC def");
     }
     void caseCommands() {
         QFETCH(QString, command);

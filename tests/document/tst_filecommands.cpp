@@ -311,7 +311,8 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<bool>("named"); // the caption shows the file afterwards
         QTest::newRow("Open of an unreadable file") << false << 0 << "Cannot open file %1." << true;
-        QTest::newRow("Save As over a read-only file") << true << 0444 << "Cannot create file %1." << false;
+        QTest::newRow("Save As over a read-only file")
+            << true << 0444 << "Cannot create file %1." << false;
     }
     void refusedFileKeepsTheText() {
         if (!inChildProcess()) {

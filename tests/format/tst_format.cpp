@@ -67,7 +67,8 @@ QString tool(const QString &name) {
 // Triggers a command that opens the format dialog; `inside` works the dialog
 // while it is open, after which the dialog is closed with its Close button.
 // Fails the test when the dialog never opens or does not close.
-bool withFormatDialog(const std::function<void()> &trigger, const std::function<void(TFormatDialog &)> &inside,
+bool withFormatDialog(const std::function<void()> &trigger,
+                      const std::function<void(TFormatDialog &)> &inside,
                       std::source_location where = std::source_location::current()) {
     ModalScript<TFormatDialog> script(
         [&](TFormatDialog *dialog) {
@@ -288,21 +289,32 @@ private slots:
         QTest::addColumn<bool>("readOnly");   // the image may not be written
         QTest::addColumn<int>("questions");
         QTest::addColumn<QString>("error"); // a pattern of the error; %1 is the image's path
-        const auto literal = [](const char *text) { return QRegularExpression::escape(QString::fromUtf8(text)); };
-        QTest::newRow("no drive") << "fd0" << "" << true << QByteArray() << false << 1
-                                  << literal("This computer has no floppy drive A: (there is no device ");
-        QTest::newRow("label with a star") << "image" << "A*B" << true << QByteArray() << false << 0
-                                           << literal("The volume label cannot contain the character '*'.");
-        QTest::newRow("a folder") << "." << "" << true << QByteArray() << false << 1
+        const auto literal = [](const char *text) {
+            return QRegularExpression::escape(QString::fromUtf8(text));
+        };
+        QTest::newRow("no drive")
+            << "fd0"
+            << "" << true << QByteArray() << false << 1
+            << literal("This computer has no floppy drive A: (there is no device ");
+        QTest::newRow("label with a star")
+            << "image"
+            << "A*B" << true << QByteArray() << false << 0
+            << literal("The volume label cannot contain the character '*'.");
+        QTest::newRow("a folder") << "."
+                                  << "" << true << QByteArray() << false << 1
                                   << literal("is a folder, not a disk drive.");
         QTest::newRow("mkfs.fat fails")
-            << "image" << "" << true
-            << QByteArray("#!/bin/sh\necho 'mkfs.fat: unable to open the disk: Input/output error' >&2\nexit 1\n")
+            << "image"
+            << "" << true
+            << QByteArray("#!/bin/sh\necho 'mkfs.fat: unable to open the disk: Input/output error' "
+                          ">&2\nexit 1\n")
             << false << 1
-            << "^" + literal("mkfs.fat could not make the file system on drive A:") + "(.|\n)*"
-                   + literal("mkfs.fat: unable to open the disk: Input/output error");
-        QTest::newRow("read-only image") << "image" << "" << false << QByteArray() << true << 1
-                                         << "^" + literal("You have no permission to write to ") + "%1\\.$";
+            << "^" + literal("mkfs.fat could not make the file system on drive A:") + "(.|\n)*" +
+                   literal("mkfs.fat: unable to open the disk: Input/output error");
+        QTest::newRow("read-only image")
+            << "image"
+            << "" << false << QByteArray() << true << 1
+            << "^" + literal("You have no permission to write to ") + "%1\\.$";
     }
     void refusedBeforeAnythingIsWritten() {
         QFETCH(QString, device);
@@ -320,7 +332,8 @@ private slots:
         const QString image = makeImage(dir);
         const QString path = device == "image" ? image : dir.filePath(device);
         if (readOnly)
-            QVERIFY(QFile::setPermissions(image, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            QVERIFY(QFile::setPermissions(image,
+                                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         ScriptedPrompts prompts;
         prompts.answers << Prompts::Answer::Yes;
         QWidget owner;
@@ -343,11 +356,13 @@ private slots:
                                  }));
         QCOMPARE(prompts.questions.size(), questions);
         QCOMPARE(prompts.errors.size(), 1);
-        const QRegularExpression pattern(error.contains("%1") ? error.arg(QRegularExpression::escape(image)) : error);
+        const QRegularExpression pattern(
+            error.contains("%1") ? error.arg(QRegularExpression::escape(image)) : error);
         QVERIFY2(pattern.match(prompts.errors[0]).hasMatch(), qPrintable(prompts.errors[0]));
         QCOMPARE(prompts.messages, QStringList());
         QCOMPARE(readAll(image), QByteArray(ImageBytes, Fill));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"floppy.img"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{"floppy.img"});
     }
 };
 

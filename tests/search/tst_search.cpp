@@ -192,23 +192,38 @@ private slots:
         QTest::addColumn<QString>("notFound");
         QTest::addColumn<QString>("question");
         QTest::addColumn<Walk>("walk");
-        QTest::newRow("no overlap, no wrap")
-            << "aaaa" << "aa" << "zzz" << "yyy" << "\"aa\" Not Found!" << QString()
-            << Walk{{1, A::No, {0, 2}, "aaaa", 0, 0},
-                    {1, A::No, {2, 4}, "aaaa", 0, 0},
-                    {1, A::No, {2, 4}, "aaaa", 1, 0},
-                    {1, A::No, {2, 4}, "aaaa", 2, 0}};
+        QTest::newRow("no overlap, no wrap") << "aaaa"
+                                             << "aa"
+                                             << "zzz"
+                                             << "yyy"
+                                             << "\"aa\" Not Found!" << QString()
+                                             << Walk{{1, A::No, {0, 2}, "aaaa", 0, 0},
+                                                     {1, A::No, {2, 4}, "aaaa", 0, 0},
+                                                     {1, A::No, {2, 4}, "aaaa", 1, 0},
+                                                     {1, A::No, {2, 4}, "aaaa", 2, 0}};
         QTest::newRow("replacement holding the search text")
-            << "cat cat" << "x" << "cat" << "cats" << "\"cat\" Not Found!" << "\"cat\" Found \"cats\" Replace?"
+            << "cat cat"
+            << "x"
+            << "cat"
+            << "cats"
+            << "\"cat\" Not Found!"
+            << "\"cat\" Found \"cats\" Replace?"
             << Walk{{2, A::Yes, {0, 4}, "cats cat", 0, 1},
                     {2, A::Yes, {5, 9}, "cats cats", 0, 2},
                     {2, A::Yes, {5, 9}, "cats cats", 1, 2}};
         QTest::newRow("empty replacement, one undo step")
-            << "a cat b" << "x" << "cat" << "" << QString() << "\"cat\" Found \"\" Replace?"
+            << "a cat b"
+            << "x"
+            << "cat"
+            << "" << QString() << "\"cat\" Found \"\" Replace?"
             << Walk{{2, A::Yes, {2, 2}, "a  b", 0, 1}, {0, A::No, {-1, -1}, "a cat b", 0, 1}};
         QTest::newRow("the kind of the last step")
-            << "dog cat dog cat" << "dog" << "cat" << "cow" << QString() << "\"cat\" Found \"cow\" Replace?"
-            << Walk{{2, A::No, {4, 7}, "dog cat dog cat", 0, 1}, {1, A::No, {8, 11}, "dog cat dog cat", 0, 1}};
+            << "dog cat dog cat"
+            << "dog"
+            << "cat"
+            << "cow" << QString() << "\"cat\" Found \"cow\" Replace?"
+            << Walk{{2, A::No, {4, 7}, "dog cat dog cat", 0, 1},
+                    {1, A::No, {8, 11}, "dog cat dog cat", 0, 1}};
     }
     void findNextWalks() {
         QFETCH(QString, text);
@@ -237,7 +252,8 @@ private slots:
                 prompts.answers.clear();
             }
             QVERIFY2(step.selection.first < 0 || selection(w.editor()) == step.selection,
-                     qPrintable(at + QStringLiteral(": selection %1, %2").arg(selection(w.editor()).first)
+                     qPrintable(at + QStringLiteral(": selection %1, %2")
+                                         .arg(selection(w.editor()).first)
                                          .arg(selection(w.editor()).second)));
             QVERIFY2(w.editor()->text() == step.text, qPrintable(at + ": " + w.editor()->text()));
             QCOMPARE(w.editor()->isModified(), step.text != text);

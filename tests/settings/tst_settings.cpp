@@ -762,10 +762,11 @@ void TestSettings::unwritableFolderStillReads_data() {
     QTest::addColumn<QByteArray>("store");
     QTest::addColumn<QString>("name");
     QTest::newRow("folder below a plain file") << true << QByteArray() << QString();
-    QTest::newRow("read-only folder") << false
-                                      << QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\vornemo\\Font]\n"
-                                                    "\"Name\"=\"Fixedsys\"\n")
-                                      << QStringLiteral("Fixedsys");
+    QTest::newRow("read-only folder")
+        << false
+        << QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\vornemo\\Font]\n"
+                      "\"Name\"=\"Fixedsys\"\n")
+        << QStringLiteral("Fixedsys");
 }
 
 void TestSettings::unwritableFolderStillReads() {
@@ -786,7 +787,8 @@ void TestSettings::unwritableFolderStillReads() {
         QFile blocker(m_dir->filePath(QStringLiteral("plain-file")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker.fileName() + QStringLiteral("/config")));
+        qputenv("XDG_CONFIG_HOME",
+                QFile::encodeName(blocker.fileName() + QStringLiteral("/config")));
     } else {
         writeStore(store);
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));

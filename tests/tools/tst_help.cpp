@@ -18,7 +18,9 @@
 namespace {
 // The manual's pages as Assistant names them: the help project's namespace
 // and virtual folder.
-QString manualUrl(const QString &page) { return QStringLiteral("qthelp://vornemo.manual.24/doc/") + page; }
+QString manualUrl(const QString &page) {
+    return QStringLiteral("qthelp://vornemo.manual.24/doc/") + page;
+}
 } // namespace
 
 class TestHelp : public QObject {
@@ -161,19 +163,21 @@ private slots:
     void helpCommandsDriveOneAssistant_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("expected");
-        const QStringList contents{"show contents", "setSource " + manualUrl("index.html"), "syncContents"};
+        const QStringList contents{"show contents", "setSource " + manualUrl("index.html"),
+                                   "syncContents"};
         QTest::newRow("Contents") << "Contents" << contents;
         QTest::newRow("Key Word Help") << "KeyWord" << QStringList{"show index"};
         QTest::newRow("help button") << "HelpBtn" << contents;
         // Assistant's own manual where Qt's documentation has it, named by
         // the namespace the manual itself declares; else the program's page.
-        const QString assistantManual =
-            QLibraryInfo::path(QLibraryInfo::DocumentationPath) + QStringLiteral("/qtassistant.qch");
+        const QString assistantManual = QLibraryInfo::path(QLibraryInfo::DocumentationPath) +
+                                        QStringLiteral("/qtassistant.qch");
         QStringList helpOnHelp{"setSource " + manualUrl("usinghelp.html")};
         if (QFileInfo(assistantManual).isFile())
             helpOnHelp = QStringList{"register " + assistantManual,
-                                     "setSource qthelp://" + QHelpEngineCore::namespaceName(assistantManual)
-                                         + "/qtassistant/assistant-quick-guide.html"};
+                                     "setSource qthelp://" +
+                                         QHelpEngineCore::namespaceName(assistantManual) +
+                                         "/qtassistant/assistant-quick-guide.html"};
         QTest::newRow("Help on Help") << "HH" << helpOnHelp;
     }
     void helpCommandsDriveOneAssistant() {
