@@ -20,8 +20,18 @@ void ShadowLabel::setShadowOffset(const QPoint &offset) {
 void ShadowLabel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setFont(font());
-    const QRect area = contentsRect();
+    QRect area = contentsRect();
     const int flags = int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0);
+    // A word wider than the label (the product name in its big type) is
+    // narrowed to fit, shadow included, instead of being cut off.
+    int widest = 0;
+    for (const QString &word : text().split(QLatin1Char(' ')))
+        widest = qMax(widest, fontMetrics().horizontalAdvance(word));
+    const int needed = widest + qAbs(m_offset.x());
+    if (area.width() > 0 && needed > area.width()) {
+        painter.scale(double(area.width()) / needed, 1.0);
+        area.setWidth(needed);
+    }
     painter.setPen(m_styleColor);
     painter.drawText(area.translated(m_offset), flags, text());
     painter.setPen(palette().color(foregroundRole()));

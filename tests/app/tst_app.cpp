@@ -4,6 +4,7 @@
 #include "app/datetimetext.h"
 #include "app/largepages.h"
 #include "filebytes.h"
+#include "modalscript.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
 #include "ui_zusatz.h"
@@ -16,7 +17,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -219,15 +219,13 @@ private slots:
         w.editor()->setCursorPosition(0, 5);
         w.editor()->setModified(true);
 
-        // A modal box opened and closed does not activate.
-        QTimer::singleShot(50, [] {
-            if (QWidget *box = QApplication::activeModalWidget())
-                box->close();
-        });
-        QMessageBox::information(w.main.get(), "x", "y");
-        QTest::qWait(20);
+        // A modal box that held the focus, closed, does not activate.
+        {
+            ModalScript<QMessageBox> box([](QMessageBox *b) { b->close(); });
+            QMessageBox::information(w.main.get(), "x", "y");
+        }
         w.main->activateWindow();
-        QTest::qWait(20);
+        QVERIFY(QTest::qWaitForWindowActive(w.main.get()));
         QCOMPARE(activations, 0);
         int line = -1, index = -1;
         w.editor()->getCursorPosition(&line, &index);
@@ -266,15 +264,20 @@ private slots:
         w.editor()->setSelection(0, 0, 0, 5);
         QTest::keyClick(w.editor(), Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(w.editor()->text(), QStringLiteral(" beta"));
-        // Ctrl+C runs Copy; a plain text control's line commands are gone.
+        // Ctrl+C runs the menu's Copy, not the Editor's own binding; a plain
+        // text control's line commands are gone.
         w.editor()->setSelection(0, 1, 0, 5);
+        QApplication::clipboard()->clear();
+        QSignalSpy copy(w.main->ui()->CopyItem, &QAction::triggered);
         QTest::keyClick(w.editor(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(copy.size(), 1);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("beta"));
         QTest::keyClick(w.editor(), Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(w.editor()->text(), QStringLiteral(" beta"));
         // AltGr characters are typed and the focus stays in the Editor.
         w.editor()->setCursorPosition(0, 0);
-        QTest::keyClick(w.editor(), Qt::Key_At, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(w.editor(), '@', Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(w.editor()->text(), QStringLiteral("@ beta"));
         QVERIFY(w.editor()->hasFocus());
     }
 
@@ -300,6 +303,7 @@ private slots:
         u.ToolButton3->trigger();
         QVERIFY(w.editor()->text().isEmpty());
         u.ToolButton5->trigger(); // redo of nothing: the text stays
+        QVERIFY(w.editor()->text().isEmpty());
         u.UndoBtn->trigger();
         QCOMPARE(w.editor()->text(), QStringLiteral("one two"));
         u.ToolButton5->trigger();
@@ -339,8 +343,7 @@ private slots:
             widths << w.main->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i))->width();
         QCOMPARE(widths.mid(0, 3), QList<int>({100, 100, 150}));
         w.main->resize(1400, 500);
-        QTest::qWait(10);
-        QCOMPARE(w.main->findChild<QLabel *>(QStringLiteral("StatusPanel3"))->width(), 750);
+        QTRY_COMPARE(w.main->findChild<QLabel *>(QStringLiteral("StatusPanel3"))->width(), 750);
     }
 };
 

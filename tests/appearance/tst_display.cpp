@@ -11,7 +11,9 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QtTest>
+#include <source_location>
 
 namespace {
 long sci(TRichEdit *e, unsigned int msg, unsigned long w = 0, long l = 0) { return e->SendScintilla(msg, w, l); }
@@ -25,12 +27,72 @@ QByteArray key(const char *section, const QByteArray &values) {
     return QByteArray("[HKEY_CURRENT_USER\\vornemo\\") + section + "]\r\n" + values + "\r\n";
 }
 
-int expectedTabPixels(const QWidget *w, int width) {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    const int blanks = QFontMetrics(font).horizontalAdvance(QString(20, QLatin1Char(' ')));
-    return qRound(tabStepPoints(blanks, width) * w->logicalDpiY() / 72.0);
+// The left edges of the X drawn for "X\tX\tX\tX\tX" on the Editor's first
+// line, one tab stop apart.
+constexpr int Tabs = 4;
+QList<int> drawnXs(TRichEdit *e) {
+    e->setText(QStringLiteral("X") + QStringLiteral("\tX").repeated(Tabs));
+    const QImage image = e->viewport()->grab().toImage();
+    const QColor paper = styleColor(e, QsciScintillaBase::SCI_STYLEGETBACK);
+    const int lineHeight = int(sci(e, QsciScintillaBase::SCI_TEXTHEIGHT, 0)) * image.height() /
+                           e->viewport()->height();
+    auto inked = [&](int x) {
+        for (int y = 0; y < lineHeight; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - paper.red()) + qAbs(c.green() - paper.green()) +
+                    qAbs(c.blue() - paper.blue()) >
+                128)
+                return true;
+        }
+        return false;
+    };
+    QList<int> starts;
+    for (int x = 0; x < image.width(); ++x)
+        if (inked(x) && (x == 0 || !inked(x - 1)))
+            starts << x;
+    return starts.mid(qMax(0, starts.size() - (Tabs + 1)));
+}
+
+// The drawn tab step in pixels, averaged over the line; 0 when the stops are
+// not evenly spaced.
+double drawnTabStep(TRichEdit *e) {
+    const QList<int> xs = drawnXs(e);
+    if (xs.size() != Tabs + 1)
+        return 0;
+    const double step = double(xs.last() - xs.first()) / Tabs;
+    for (int i = 1; i < xs.size(); ++i)
+        if (qAbs(xs[i] - xs[i - 1] - step) > 1)
+            return 0;
+    return step;
+}
+
+// The tab step in pixels as the program's rule gives it: one place is a tenth
+// of the width of 20 blanks in the main window's font (MS Sans Serif, 11
+// pixels high), in whole pixels rounded down, taken as points.
+double ruleTabStep(const QWidget *main, int places) {
+    QFont windowFont(QStringLiteral("MS Sans Serif"));
+    windowFont.setStyleHint(QFont::SansSerif);
+    windowFont.setPixelSize(11);
+    const int twentyBlanks =
+        QFontMetrics(windowFont).horizontalAdvance(QString(20, QLatin1Char(' ')));
+    return (twentyBlanks / 10) * places * main->logicalDpiY() / 72.0;
+}
+
+// The Editor can put its stops only at whole blanks of the text's font: the
+// drawn step is the one nearest to the rule's.
+double checkDrawnTabStep(const WindowFixture &w, int places,
+                         std::source_location where = std::source_location::current()) {
+    const double step = drawnTabStep(w.editor());
+    const double blank = QFontMetricsF(w.editor()->look().font).horizontalAdvance(QLatin1Char(' '));
+    const double rule = ruleTabStep(w.main.get(), places);
+    if (qAbs(step - rule) > blank / 2 + 1)
+        QTest::qFail(qPrintable(QStringLiteral("%1 places: drawn %2 px, rule %3 px, blank %4 px")
+                                    .arg(places)
+                                    .arg(step)
+                                    .arg(rule)
+                                    .arg(blank)),
+                     where.file_name(), int(where.line()));
+    return step;
 }
 } // namespace
 
@@ -72,7 +134,7 @@ private slots:
         QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETFORE), QApplication::palette().color(QPalette::Text));
         QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETBACK), QApplication::palette().color(QPalette::Base));
         QCOMPARE(e->wrapMode(), QsciScintilla::WrapNone);
-        QCOMPARE(e->look().tabPixels, expectedTabPixels(w.main.get(), 2));
+        checkDrawnTabStep(w, 2);
         QVERIFY(!w.main->ui()->ToolBar->isVisible());
         QVERIFY(!w.main->FBackup);
         QVERIFY(!w.main->ui()->Backup->isChecked() && !w.main->ui()->Umbruch->isChecked());
@@ -93,7 +155,7 @@ private slots:
         QVERIFY(!e->look().font.underline() && !e->look().font.strikeOut());
         QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETFORE), QColor(255, 0, 0));
         QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETBACK), QColor(0, 255, 255));
-        QCOMPARE(e->look().tabPixels, expectedTabPixels(w.main.get(), 5));
+        checkDrawnTabStep(w, 5);
         QCOMPARE(e->wrapMode(), QsciScintilla::WrapWord);
         QVERIFY(w.main->FBackup && w.main->ui()->Backup->isChecked() && w.main->ui()->Umbruch->isChecked());
         QVERIFY(w.main->ui()->ToolBar->isVisible() && w.main->ui()->Werkzeugleiste->isChecked());
@@ -108,6 +170,25 @@ private slots:
         QVERIFY(!w.editor()->hasSelectedText());
         QCOMPARE(w.editor()->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 0L);
         QVERIFY(w.editor()->hasFocus());
+    }
+
+    // Each Tab Width item, as drawn: "8 Places" is four times "2 Places".
+    void tabWidthItemsSetTheDrawnTabStops() {
+        WindowFixture w;
+        auto &u = *w.main->ui();
+        const QList<std::pair<QAction *, int>> items{
+            {u.Tab2, 2}, {u.Tab3, 3}, {u.Tab4, 4}, {u.Tab6, 6}, {u.Tab8, 8}};
+        QMap<int, double> drawn;
+        for (const auto &[item, places] : items) {
+            item->trigger();
+            drawn[places] = checkDrawnTabStep(w, places);
+        }
+        for (const auto &[item, places] : items)
+            QVERIFY2(qAbs(drawn[places] - drawn[2] * places / 2) <= 1.5,
+                     qPrintable(QStringLiteral("%1 places: %2 px, 2 places: %3 px")
+                                    .arg(places)
+                                    .arg(drawn[places])
+                                    .arg(drawn[2])));
     }
 
     void oddTabWidthsKeepTheEditorWorking_data() {

@@ -1,6 +1,8 @@
 #pragma once
 // Starts the program's windows offscreen with a private settings store, the
-// way main() does, and waits for the first activation.
+// way main() does, and waits for the first activation. A main window that is
+// never activated fails the running test: every check after it would look at
+// a program that has not started the way a user's does.
 
 #include "app/mainform.h"
 #include "app/richedit.h"
@@ -12,12 +14,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
+#include <source_location>
 
 class WindowFixture {
 public:
     // storeText: the settings file's content before start-up, if any.
-    explicit WindowFixture(const QByteArray &storeText = {}, std::optional<QString> file = std::nullopt,
-                           bool show = true) {
+    explicit WindowFixture(const QByteArray &storeText = {},
+                           std::optional<QString> file = std::nullopt, bool show = true,
+                           std::source_location where = std::source_location::current()) {
         qputenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit());
         // The log of runs is written to the current folder: a private one.
         QDir::setCurrent(configDir.path());
@@ -31,7 +36,8 @@ public:
         if (show) {
             main->showFirst();
             if (!QTest::qWaitForWindowActive(main.get()))
-                qWarning("the main window was not activated");
+                QTest::qFail("the main window was not activated", where.file_name(),
+                             int(where.line()));
             QTest::qWait(0);
         }
     }

@@ -396,10 +396,9 @@ private slots:
         QCOMPARE(readFile(dir.filePath("new.txt")), QByteArray("text"));
     }
 
-    void saveNeverReplacesAFolderOrADevice() {
+    // A device is written to, not replaced by a plain file of that name.
+    void saveWritesIntoADevice() {
         QTemporaryDir dir;
-        QCOMPARE(saveError(dir.path(), "x"), QStringLiteral("Cannot create file %1").arg(dir.path()));
-        // A device is written to, not replaced by a plain file of that name.
         const QString device = dir.filePath("null");
         if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
             QSKIP("making a device node needs root");
@@ -624,6 +623,7 @@ private slots:
         QTest::newRow("new file in a read-only folder") << "new file, read-only folder" << true;
         QTest::newRow("missing folder") << "missing folder" << true;
         QTest::newRow("writable file in a read-only folder") << "writable file, read-only folder" << false;
+        QTest::newRow("a folder is never replaced") << "folder" << true;
     }
     void saveFailuresLeaveTheOldFile() {
         if (!inChildProcess()) {
@@ -639,6 +639,9 @@ private slots:
         const QByteArray old = "old text\r\n";
         if (situation == "missing folder") {
             path = dir.filePath("gone/letter.txt");
+        } else if (situation == "folder") {
+            path = dir.filePath("letters");
+            QVERIFY(QDir(dir.path()).mkdir("letters"));
         } else if (situation != "new file, read-only folder") {
             writeFile(path, old);
         }
@@ -650,7 +653,9 @@ private slots:
         ::chmod(folder.constData(), 0700);
         if (fails) {
             QCOMPARE(error, QStringLiteral("Cannot create file %1").arg(path));
-            if (QFile::exists(path))
+            if (situation == "folder")
+                QVERIFY(QFileInfo(path).isDir() && QDir(path).isEmpty());
+            else if (QFile::exists(path))
                 QCOMPARE(readFile(path), old);
         } else {
             QCOMPARE(error, QString());

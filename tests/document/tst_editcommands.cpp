@@ -343,6 +343,7 @@ private slots:
 
     void caseCommands_data() {
         QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<int>("selectFrom");
         QTest::addColumn<int>("selectTo");
         QTest::addColumn<int>("answer");
@@ -351,15 +352,28 @@ private slots:
         const int yes = int(Answer::Yes);
         const QString up = QStringLiteral("Change selected Text to Upper Case?");
         const QString low = QStringLiteral("Change Selected Text To Lower Case?");
-        QTest::newRow("upper, nothing selected") << "Grossbuchstaben" << 3 << 3 << yes << QString() << "Abc\r\nDef xY";
-        QTest::newRow("upper across a line break") << "Grossbuchstaben" << 1 << 7 << yes << up << "ABC\r\nDEf xY";
-        QTest::newRow("upper answered No") << "Grossbuchstaben" << 1 << 7 << int(Answer::No) << up << "Abc\r\nDef xY";
-        QTest::newRow("lower backwards selection") << "Kleinbuchstaben" << 11 << 0 << yes << low << "abc\r\ndef xy";
-        QTest::newRow("lower answered Escape") << "Kleinbuchstaben" << 0 << 11 << int(Answer::Dismissed) << low << "Abc\r\nDef xY";
-        QTest::newRow("lower, nothing selected") << "Kleinbuchstaben" << 0 << 0 << yes << QString() << "Abc\r\nDef xY";
+        const QString text = QStringLiteral("Abc\r\nDef xY");
+        QTest::newRow("upper, nothing selected")
+            << "Grossbuchstaben" << text << 3 << 3 << yes << QString() << text;
+        QTest::newRow("upper across a line break")
+            << "Grossbuchstaben" << text << 1 << 7 << yes << up << "ABC\r\nDEf xY";
+        QTest::newRow("upper answered No")
+            << "Grossbuchstaben" << text << 1 << 7 << int(Answer::No) << up << text;
+        QTest::newRow("lower backwards selection")
+            << "Kleinbuchstaben" << text << 11 << 0 << yes << low << "abc\r\ndef xy";
+        QTest::newRow("lower answered Escape")
+            << "Kleinbuchstaben" << text << 0 << 11 << int(Answer::Dismissed) << low << text;
+        QTest::newRow("lower, nothing selected")
+            << "Kleinbuchstaben" << text << 0 << 0 << yes << QString() << text;
+        // Text already in upper case: no change, no undo step, but the
+        // selection goes as after any conversion.
+        QTest::newRow("upper of upper-case text")
+            << "Grossbuchstaben" << QStringLiteral(u"ÄBC def") << 0 << 4 << yes << up
+            << QStringLiteral(u"ÄBC def");
     }
     void caseCommands() {
         QFETCH(QString, command);
+        QFETCH(QString, text);
         QFETCH(int, selectFrom);
         QFETCH(int, selectTo);
         QFETCH(int, answer);
@@ -368,7 +382,7 @@ private slots:
         WindowFixture w;
         ScriptedPrompts prompts;
         prompts.answers.enqueue(Answer(answer));
-        w.editor()->setText(QStringLiteral("Abc\r\nDef xY"));
+        w.editor()->setText(text);
         w.editor()->setModified(false);
         select(w.editor(), selectFrom, selectTo);
         w.editor()->clearFocus();
@@ -376,30 +390,18 @@ private slots:
         QCOMPARE(prompts.questions, question.isEmpty() ? QStringList() : QStringList{question});
         QCOMPARE(w.editor()->text(), expected);
         QVERIFY(w.editor()->hasFocus());
-        const bool changed = expected != QStringLiteral("Abc\r\nDef xY");
+        const bool changed = expected != text;
         QCOMPARE(w.editor()->isModified(), changed);
-        if (changed) {
+        QCOMPARE(w.editor()->isUndoAvailable(), changed);
+        if (!question.isEmpty() && Answer(answer) == Answer::Yes) {
             QVERIFY(!w.editor()->hasSelectedText());
             QCOMPARE(w.editor()->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS),
                      long(qMax(selectFrom, selectTo)));
-            w.main->ui()->Undo->trigger(); // one step
-            QCOMPARE(w.editor()->text(), QStringLiteral("Abc\r\nDef xY"));
         }
-    }
-
-    void upperCaseOfUpperCaseTextChangesNothing() {
-        WindowFixture w;
-        ScriptedPrompts prompts;
-        prompts.answers.enqueue(Answer::Yes);
-        w.editor()->setText(QStringLiteral(u"ÄBC def"));
-        w.editor()->setModified(false);
-        select(w.editor(), 0, 4);
-        w.main->ui()->Grossbuchstaben->trigger();
-        QCOMPARE(w.editor()->text(), QStringLiteral(u"ÄBC def"));
-        QVERIFY(!w.editor()->isModified());
-        QVERIFY(!w.editor()->isUndoAvailable());
-        QVERIFY(!w.editor()->hasSelectedText());
-        QCOMPARE(w.editor()->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 4L);
+        if (changed) {
+            w.main->ui()->Undo->trigger(); // one step
+            QCOMPARE(w.editor()->text(), text);
+        }
     }
 
     void codePageCommands_data() {

@@ -302,43 +302,47 @@ private slots:
         QVERIFY(w.editor()->isModified());
     }
 
-    void unreadableFileKeepsTheText() {
-        if (!inChildProcess()) {
-            runInChild({.unprivileged = true});
-            return;
-        }
-        ScriptedPrompts prompts;
-        WindowFixture w;
-        QTemporaryDir dir;
-        const QString path = dir.filePath("secret.txt");
-        writeFile(path, "secret");
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
-        makeChange(w, "mine");
-        prompts.answers.enqueue(Prompts::Answer::No);
-        openThroughMenu(w, prompts, path);
-        QCOMPARE(prompts.errors, QStringList{QStringLiteral("Cannot open file %1.").arg(path)});
-        QCOMPARE(w.main->windowTitle(), path); // the name was set before the read
-        QCOMPARE(w.editor()->text(), QStringLiteral("mine"));
-        QVERIFY(w.editor()->isModified());
+    // A file the user may not read or write: the error is shown, the text and
+    // its modified flag stay and the file is untouched. Permissions do not
+    // bind root, so this runs as an ordinary user.
+    void refusedFileKeepsTheText_data() {
+        QTest::addColumn<bool>("save"); // Save As; else Open
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("named"); // the caption shows the file afterwards
+        QTest::newRow("Open of an unreadable file") << false << 0 << "Cannot open file %1." << true;
+        QTest::newRow("Save As over a read-only file")
+            << true << 0444 << "Cannot create file %1." << false;
     }
-
-    void failedSaveAsKeepsNameFlagAndFile() {
+    void refusedFileKeepsTheText() {
         if (!inChildProcess()) {
             runInChild({.unprivileged = true});
             return;
         }
+        QFETCH(bool, save);
+        QFETCH(int, mode);
+        QFETCH(QString, error);
+        QFETCH(bool, named);
         ScriptedPrompts prompts;
         WindowFixture w;
         QTemporaryDir dir;
         const QString path = dir.filePath("locked.txt");
         writeFile(path, "old\r\n");
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
-        makeChange(w, "new");
-        saveAsThroughMenu(w, prompts, path);
-        QCOMPARE(prompts.errors, QStringList{QStringLiteral("Cannot create file %1.").arg(path)});
-        QCOMPARE(readFile(path), QByteArray("old\r\n"));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+        makeChange(w, "mine");
+        if (save) {
+            saveAsThroughMenu(w, prompts, path);
+        } else {
+            prompts.answers.enqueue(Prompts::Answer::No); // do not save the change first
+            openThroughMenu(w, prompts, path);
+        }
+        QCOMPARE(prompts.errors, QStringList{error.arg(path)});
+        // The name was set before the read, not before the write.
+        QCOMPARE(w.main->windowTitle(), named ? path : QStringLiteral("Untitled - Vornemo"));
+        QCOMPARE(w.editor()->text(), QStringLiteral("mine"));
         QVERIFY(w.editor()->isModified());
-        QCOMPARE(w.main->windowTitle(), QStringLiteral("Untitled - Vornemo"));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+        QCOMPARE(readFile(path), QByteArray("old\r\n"));
     }
 
     void fullDiskKeepsTheDocument_data() {

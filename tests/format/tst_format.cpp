@@ -1,6 +1,8 @@
 // Floppy-disk format: label rules, messages for unusable drives, and real
 // formats of 1.44 MB image files checked with dosfstools, mtools and file.
 
+#include "childprocess.h"
+#include "modalscript.h"
 #include "scriptedprompts.h"
 #include "tools/diskformat.h"
 #include "tools/format.h"
@@ -18,6 +20,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <source_location>
 #include <unistd.h>
 
 namespace {
@@ -63,24 +66,20 @@ QString tool(const QString &name) {
 
 // Triggers a command that opens the format dialog; `inside` works the dialog
 // while it is open, after which the dialog is closed with its Close button.
+// Fails the test when the dialog never opens or does not close.
 bool withFormatDialog(const std::function<void()> &trigger,
-                      const std::function<void(TFormatDialog &)> &inside) {
-    bool seen = false;
-    std::function<void()> probe = [&] {
-        auto *dialog = qobject_cast<TFormatDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) {
-            QTimer::singleShot(10, probe);
-            return;
-        }
-        seen = true;
-        inside(*dialog);
-        if (dialog->isRunning())
-            dialog->ui()->CloseBtn->click(); // cancels
-        dialog->ui()->CloseBtn->click();
-    };
-    QTimer::singleShot(0, probe);
+                      const std::function<void(TFormatDialog &)> &inside,
+                      std::source_location where = std::source_location::current()) {
+    ModalScript<TFormatDialog> script(
+        [&](TFormatDialog *dialog) {
+            inside(*dialog);
+            if (dialog->isRunning())
+                dialog->ui()->CloseBtn->click(); // cancels
+            dialog->ui()->CloseBtn->click();
+        },
+        where);
     trigger();
-    return seen;
+    return script.seen();
 }
 
 // Sets the dialog's choices, presses Start and waits until the format ends.
@@ -98,7 +97,7 @@ class TestFormat : public QObject {
 
 private slots:
     void initTestCase() {
-        for (const char *name : {"mkfs.fat", "fsck.fat", "minfo", "file", "setpriv"})
+        for (const char *name : {"mkfs.fat", "fsck.fat", "minfo", "file"})
             QVERIFY2(!tool(QString::fromLatin1(name)).isEmpty(), name);
     }
 
@@ -279,94 +278,92 @@ private slots:
         QCOMPARE(bytes.mid(written), QByteArray(ImageBytes - written, Fill));
     }
 
+    // Refusals: one error that says why, no report of a format, and the
+    // disk as it was. What can be known before formatting is said before the
+    // erase warning, so the user is not asked in vain. Root may write anything, so the read-only image is
+    // tried as an ordinary user.
     void refusedBeforeAnythingIsWritten_data() {
         QTest::addColumn<QString>("device"); // relative to a temporary folder; "image" is a fresh image
         QTest::addColumn<QString>("label");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("no drive") << "fd0"
-                                  << ""
-                                  << "This computer has no floppy drive A: (there is no device ";
-        QTest::newRow("label with a star") << "image"
-                                           << "A*B"
-                                           << "The volume label cannot contain the character '*'.";
+        QTest::addColumn<bool>("quick");
+        QTest::addColumn<QByteArray>("mkfs"); // a stand-in mkfs.fat script; empty: the real one
+        QTest::addColumn<bool>("readOnly");   // the image may not be written
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QString>("error"); // a pattern of the error; %1 is the image's path
+        const auto literal = [](const char *text) {
+            return QRegularExpression::escape(QString::fromUtf8(text));
+        };
+        QTest::newRow("no drive")
+            << "fd0"
+            << "" << true << QByteArray() << false << 0
+            << literal("This computer has no floppy drive A: (there is no device ");
+        QTest::newRow("label with a star")
+            << "image"
+            << "A*B" << true << QByteArray() << false << 0
+            << literal("The volume label cannot contain the character '*'.");
         QTest::newRow("a folder") << "."
-                                  << ""
-                                  << "is a folder, not a disk drive.";
+                                  << "" << true << QByteArray() << false << 0
+                                  << literal("is a folder, not a disk drive.");
+        QTest::newRow("mkfs.fat fails")
+            << "image"
+            << "" << true
+            << QByteArray("#!/bin/sh\necho 'mkfs.fat: unable to open the disk: Input/output error' "
+                          ">&2\nexit 1\n")
+            << false << 1
+            << "^" + literal("mkfs.fat could not make the file system on drive A:") + "(.|\n)*" +
+                   literal("mkfs.fat: unable to open the disk: Input/output error");
+        QTest::newRow("read-only image")
+            << "image"
+            << "" << false << QByteArray() << true << 0
+            << "^" + literal("You have no permission to write to ") + "%1\\.$";
     }
     void refusedBeforeAnythingIsWritten() {
         QFETCH(QString, device);
         QFETCH(QString, label);
+        QFETCH(bool, quick);
+        QFETCH(QByteArray, mkfs);
+        QFETCH(bool, readOnly);
+        QFETCH(int, questions);
         QFETCH(QString, error);
+        if (readOnly && !inChildProcess()) {
+            runInChild({.unprivileged = true});
+            return;
+        }
         QTemporaryDir dir;
         const QString image = makeImage(dir);
         const QString path = device == "image" ? image : dir.filePath(device);
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(image,
+                                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         ScriptedPrompts prompts;
         prompts.answers << Prompts::Answer::Yes;
         QWidget owner;
         TFormat format(&owner);
         format.setDevicePath(path);
-        QVERIFY(withFormatDialog([&] { format.Execute(); }, [&](TFormatDialog &d) {
-            formatIn(d, FloppyCapacity::Mb1440, true, label);
-            QVERIFY(d.isVisible());
-        }));
-        // Refused before the erase warning: the user is not asked in vain.
-        QCOMPARE(prompts.questions, QStringList());
-        QCOMPARE(prompts.errors.size(), 1);
-        QVERIFY2(prompts.errors[0].contains(error), qPrintable(prompts.errors[0]));
-        QCOMPARE(prompts.messages, QStringList());
-        QCOMPARE(readAll(image), QByteArray(ImageBytes, Fill));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"floppy.img"});
-    }
-
-    void failingMkfsIsShownWithItsMessage() {
-        QTemporaryDir dir;
-        const QString image = makeImage(dir);
-        const QString program = dir.filePath("mkfs-failing");
-        {
+        QTemporaryDir tools;
+        if (!mkfs.isEmpty()) {
+            const QString program = tools.filePath("mkfs-failing");
             QFile script(program);
             QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write("#!/bin/sh\necho 'mkfs.fat: unable to open the disk: Input/output error' >&2\nexit 1\n");
+            script.write(mkfs);
+            script.close();
+            QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            format.setMkfsProgram(program);
         }
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        ScriptedPrompts prompts;
-        prompts.answers << Prompts::Answer::Yes;
-        QWidget owner;
-        TFormat format(&owner);
-        format.setDevicePath(image);
-        format.setMkfsProgram(program);
         QVERIFY(withFormatDialog([&] { QCOMPARE(format.Execute(), TFormat::Result::NotFormatted); },
-                                 [&](TFormatDialog &d) { formatIn(d, FloppyCapacity::Mb1440, true, {}); }));
+                                 [&](TFormatDialog &d) {
+                                     formatIn(d, FloppyCapacity::Mb1440, quick, label);
+                                     QVERIFY(d.isVisible());
+                                 }));
+        QCOMPARE(prompts.questions.size(), questions);
         QCOMPARE(prompts.errors.size(), 1);
-        QVERIFY2(prompts.errors[0].startsWith("mkfs.fat could not make the file system on drive A:"),
-                 qPrintable(prompts.errors[0]));
-        QVERIFY2(prompts.errors[0].contains("mkfs.fat: unable to open the disk: Input/output error"),
-                 qPrintable(prompts.errors[0]));
+        const QRegularExpression pattern(
+            error.contains("%1") ? error.arg(QRegularExpression::escape(image)) : error);
+        QVERIFY2(pattern.match(prompts.errors[0]).hasMatch(), qPrintable(prompts.errors[0]));
         QCOMPARE(prompts.messages, QStringList());
-    }
-
-    // Root may write anything, so the refusal is checked as an ordinary user.
-    void readOnlyImageIsRefused() {
-        if (::geteuid() == 0) {
-            const Run child = run(tool("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                                    QCoreApplication::applicationFilePath(),
-                                                    "readOnlyImageIsRefused"});
-            QVERIFY2(child.exitCode == 0, qPrintable(child.output));
-            QVERIFY2(child.output.contains("PASS   : TestFormat::readOnlyImageIsRefused"), qPrintable(child.output));
-            return;
-        }
-        QTemporaryDir dir(QDir::tempPath() + "/vornemo-format-XXXXXX");
-        QVERIFY(dir.isValid());
-        const QString image = makeImage(dir);
-        QVERIFY(QFile::setPermissions(image, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        ScriptedPrompts prompts;
-        prompts.answers << Prompts::Answer::Yes;
-        QWidget owner;
-        TFormat format(&owner);
-        format.setDevicePath(image);
-        QVERIFY(withFormatDialog([&] { format.Execute(); },
-                                 [&](TFormatDialog &d) { formatIn(d, FloppyCapacity::Mb1440, false, {}); }));
-        QCOMPARE(prompts.errors, QStringList{QStringLiteral("You have no permission to write to %1.").arg(image)});
         QCOMPARE(readAll(image), QByteArray(ImageBytes, Fill));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{"floppy.img"});
     }
 };
 

@@ -1,6 +1,7 @@
 // The search steps, the Find and Find & Replace dialogs and the three
 // search commands of the main window.
 
+#include "modalscript.h"
 #include "scriptedprompts.h"
 #include "search/textsearch.h"
 #include "ui_ersetzen.h"
@@ -25,25 +26,6 @@ using search::WholeWord;
 
 namespace {
 
-// Runs act on the first modal window of type T once it is up and active,
-// from inside the modal loop that shows it.
-template <class T> void onModal(std::function<void(T *)> act) {
-    QTimer::singleShot(0, [act] {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget()); w && w->isActiveWindow()) {
-            act(w);
-            // A button pressed by its shortcut shows the press before it
-            // clicks; a failed check inside act must not leave the test
-            // waiting for ever.
-            if (!QTest::qWaitFor([w] { return !w->isVisible(); })) {
-                qWarning("modal window left open: %s", qPrintable(w->objectName()));
-                w->close();
-            }
-            return;
-        }
-        onModal<T>(act);
-    });
-}
-
 long sci(TRichEdit *e, unsigned int msg, unsigned long w = 0, long l = 0) { return e->SendScintilla(msg, w, l); }
 
 void setSelection(TRichEdit *e, int start, int end) { sci(e, QsciScintillaBase::SCI_SETSEL, start, end); }
@@ -63,7 +45,23 @@ void setReplace(const QString &text, const QString &replacement, int flags = 0) 
     FindReplace->ui()->GrossKlein->setChecked(flags & MatchCase);
 }
 
+// One Find Next of a walk: the kind of step (Find; Find and Replace; or an
+// Undo instead of a step), the answer to the question it may ask, and what
+// follows: the selection, the text, and how many "Not Found" messages and
+// questions were shown so far.
+struct WalkStep {
+    int kind; // 1 Find, 2 Find and Replace, 0 Undo
+    Prompts::Answer answer;
+    QPair<int, int> selection; // not checked when negative
+    QString text;
+    int messages;
+    int questions;
+};
+using Walk = QList<WalkStep>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Walk)
 
 class TestSearch : public QObject {
     Q_OBJECT
@@ -181,21 +179,87 @@ private slots:
         QCOMPARE(w.main->focusWidget(), w.editor());
     }
 
-    void walkDoesNotOverlapNorWrap() {
+    // Walks of Find Next through a text: steps never overlap nor wrap, a
+    // replacement that holds the search text is stepped over, an empty
+    // replacement deletes in one undo step, and each step repeats the kind
+    // of the step before it.
+    void findNextWalks_data() {
+        using A = Prompts::Answer;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<QString>("replace");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("notFound");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<Walk>("walk");
+        QTest::newRow("no overlap, no wrap") << "aaaa"
+                                             << "aa"
+                                             << "zzz"
+                                             << "yyy"
+                                             << "\"aa\" Not Found!" << QString()
+                                             << Walk{{1, A::No, {0, 2}, "aaaa", 0, 0},
+                                                     {1, A::No, {2, 4}, "aaaa", 0, 0},
+                                                     {1, A::No, {2, 4}, "aaaa", 1, 0},
+                                                     {1, A::No, {2, 4}, "aaaa", 2, 0}};
+        QTest::newRow("replacement holding the search text")
+            << "cat cat"
+            << "x"
+            << "cat"
+            << "cats"
+            << "\"cat\" Not Found!"
+            << "\"cat\" Found \"cats\" Replace?"
+            << Walk{{2, A::Yes, {0, 4}, "cats cat", 0, 1},
+                    {2, A::Yes, {5, 9}, "cats cats", 0, 2},
+                    {2, A::Yes, {5, 9}, "cats cats", 1, 2}};
+        QTest::newRow("empty replacement, one undo step")
+            << "a cat b"
+            << "x"
+            << "cat"
+            << "" << QString() << "\"cat\" Found \"\" Replace?"
+            << Walk{{2, A::Yes, {2, 2}, "a  b", 0, 1}, {0, A::No, {-1, -1}, "a cat b", 0, 1}};
+        QTest::newRow("the kind of the last step")
+            << "dog cat dog cat"
+            << "dog"
+            << "cat"
+            << "cow" << QString() << "\"cat\" Found \"cow\" Replace?"
+            << Walk{{2, A::No, {4, 7}, "dog cat dog cat", 0, 1},
+                    {1, A::No, {8, 11}, "dog cat dog cat", 0, 1}};
+    }
+    void findNextWalks() {
+        QFETCH(QString, text);
+        QFETCH(QString, find);
+        QFETCH(QString, replace);
+        QFETCH(QString, replacement);
+        QFETCH(QString, notFound);
+        QFETCH(QString, question);
+        QFETCH(Walk, walk);
         ScriptedPrompts prompts;
         WindowFixture w;
-        w.editor()->setText("aaaa");
-        setFind("aa");
-        w.main->FLastSearch = 1;
-        w.main->AgainClick();
-        QCOMPARE(selection(w.editor()), qMakePair(0, 2));
-        w.main->AgainClick();
-        QCOMPARE(selection(w.editor()), qMakePair(2, 4));
-        QVERIFY(prompts.messages.isEmpty());
-        w.main->AgainClick();
-        w.main->AgainClick();
-        QCOMPARE(prompts.messages, QStringList({"\"aa\" Not Found!", "\"aa\" Not Found!"}));
-        QCOMPARE(selection(w.editor()), qMakePair(2, 4));
+        w.editor()->setText(text);
+        w.editor()->setModified(false);
+        setFind(find);
+        setReplace(replace, replacement);
+        for (int i = 0; i < walk.size(); ++i) {
+            const WalkStep &step = walk[i];
+            const QString at = QStringLiteral("after step %1").arg(i + 1);
+            if (step.kind == 0) {
+                w.editor()->undo();
+            } else {
+                prompts.answers << step.answer;
+                w.main->FLastSearch = quint8(step.kind);
+                w.main->AgainClick();
+                QCOMPARE(w.main->FLastSearch, quint8(step.kind));
+                prompts.answers.clear();
+            }
+            QVERIFY2(step.selection.first < 0 || selection(w.editor()) == step.selection,
+                     qPrintable(at + QStringLiteral(": selection %1, %2")
+                                         .arg(selection(w.editor()).first)
+                                         .arg(selection(w.editor()).second)));
+            QVERIFY2(w.editor()->text() == step.text, qPrintable(at + ": " + w.editor()->text()));
+            QCOMPARE(w.editor()->isModified(), step.text != text);
+            QCOMPARE(prompts.messages, QStringList(step.messages, notFound));
+            QCOMPARE(prompts.questions, QStringList(step.questions, question));
+        }
     }
 
     void foundTextIsScrolledIntoView() {
@@ -315,57 +379,6 @@ private slots:
         QCOMPARE(whileAsking, qMakePair(2, 5));
     }
 
-    void replacementContainingSearchTextMovesOn() {
-        ScriptedPrompts prompts;
-        WindowFixture w;
-        w.editor()->setText("cat cat");
-        setReplace("cat", "cats");
-        prompts.answers << Prompts::Answer::Yes << Prompts::Answer::Yes;
-        w.main->FLastSearch = 2;
-        w.main->AgainClick();
-        QCOMPARE(w.editor()->text(), QStringLiteral("cats cat"));
-        QCOMPARE(selection(w.editor()), qMakePair(0, 4));
-        w.main->AgainClick();
-        QCOMPARE(w.editor()->text(), QStringLiteral("cats cats"));
-        QCOMPARE(selection(w.editor()), qMakePair(5, 9));
-        w.main->AgainClick();
-        QCOMPARE(prompts.messages, QStringList{"\"cat\" Not Found!"});
-        QCOMPARE(prompts.questions.size(), 2);
-    }
-
-    void emptyReplacementDeletesAndIsOneUndoStep() {
-        ScriptedPrompts prompts;
-        WindowFixture w;
-        w.editor()->setText("a cat b");
-        setReplace("cat", "");
-        prompts.answers << Prompts::Answer::Yes;
-        w.main->FLastSearch = 2;
-        w.main->AgainClick();
-        QCOMPARE(w.editor()->text(), QStringLiteral("a  b"));
-        QVERIFY(w.editor()->isModified());
-        QCOMPARE(selection(w.editor()), qMakePair(2, 2));
-        w.editor()->undo();
-        QCOMPARE(w.editor()->text(), QStringLiteral("a cat b"));
-    }
-
-    void findNextRepeatsTheKindOfTheLastStep() {
-        ScriptedPrompts prompts;
-        WindowFixture w;
-        w.editor()->setText("dog cat dog cat");
-        setFind("dog");
-        setReplace("cat", "cow");
-        prompts.answers << Prompts::Answer::No;
-        w.main->FLastSearch = 2;
-        w.main->AgainClick();
-        QCOMPARE(prompts.questions, QStringList{"\"cat\" Found \"cow\" Replace?"});
-        QCOMPARE(selection(w.editor()), qMakePair(4, 7));
-        w.main->FLastSearch = 1;
-        w.main->AgainClick();
-        QCOMPARE(selection(w.editor()), qMakePair(8, 11));
-        QCOMPARE(prompts.questions.size(), 1);
-        QCOMPARE(w.main->FLastSearch, quint8(1));
-    }
-
     // FLastSearch through the commands and the real dialogs.
     void lastSearchTransitions_data() {
         QTest::addColumn<int>("before");
@@ -392,7 +405,7 @@ private slots:
         setFind("cat");
         setReplace("cat", "dog");
         w.main->FLastSearch = quint8(before);
-        onModal<QDialog>([button](QDialog *d) {
+        ModalScript<QDialog> dialog([button](QDialog *d) {
             auto *ok = d->findChild<QPushButton *>(d == SearchDialog ? "ButtonSuche" : "ButtonErsetzen");
             if (button == "ok")
                 ok->click();
@@ -560,7 +573,7 @@ private slots:
         QPushButton *ok = dialog == 0 ? SearchDialog->ui()->ButtonSuche : FindReplace->ui()->ButtonErsetzen;
         auto *close = d->findChild<QPushButton *>("ButtonBreak");
         bool stayedOpen = false;
-        onModal<QDialog>([&](QDialog *shown) {
+        ModalScript<QDialog> script([&](QDialog *shown) {
             QVERIFY(QTest::qWaitForWindowActive(shown));
             // Alt+O does nothing while OK is disabled.
             QTest::keyClick(shown, Qt::Key_O, Qt::AltModifier);
@@ -597,7 +610,7 @@ private slots:
         WindowFixture w;
         QPoint firstPos;
         QString firstFocus;
-        onModal<QDialog>([&](QDialog *d) {
+        ModalScript<QDialog> first([&](QDialog *d) {
             firstPos = d->pos();
             firstFocus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
             d->move(firstPos + QPoint(30, 40));
@@ -610,7 +623,7 @@ private slots:
         QCOMPARE(firstFocus, QStringLiteral("SuchEdit"));
         QPoint secondPos;
         QString secondFocus;
-        onModal<QDialog>([&](QDialog *d) {
+        ModalScript<QDialog> second([&](QDialog *d) {
             secondPos = d->pos();
             secondFocus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
             d->close();
@@ -653,7 +666,7 @@ private slots:
         w.editor()->setText("a cat, a Cat, a cat");
         w.editor()->setModified(false);
         w.editor()->setFocus();
-        onModal<TSearchDialog>([](TSearchDialog *d) {
+        ModalScript<TSearchDialog> find([](TSearchDialog *d) {
             QVERIFY(QTest::qWaitForWindowActive(d));
             QTest::keyClicks(QApplication::focusWidget(), "cat");
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -672,16 +685,17 @@ private slots:
 
         setSelection(w.editor(), 0, 0);
         QString question;
-        onModal<TFindReplace>([&](TFindReplace *d) {
+        // The confirmation comes after the dialog has closed.
+        ModalScript<QMessageBox> confirmBox([&](QMessageBox *box) {
+            question = box->text();
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // Yes
+        });
+        ModalScript<TFindReplace> replace([&](TFindReplace *d) {
             QVERIFY(QTest::qWaitForWindowActive(d));
             QTest::keyClicks(QApplication::focusWidget(), "cat");
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QTest::keyClicks(QApplication::focusWidget(), "dog");
-            onModal<QMessageBox>([&](QMessageBox *box) {
-                question = box->text();
-                QVERIFY(QTest::qWaitForWindowActive(box));
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // Yes
-            });
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
         });
         QTest::keyClick(w.editor(), Qt::Key_R, Qt::ControlModifier);
@@ -690,7 +704,7 @@ private slots:
         QCOMPARE(selection(w.editor()), qMakePair(2, 5));
         QVERIFY(w.editor()->isModified());
 
-        onModal<QMessageBox>([](QMessageBox *box) {
+        ModalScript<QMessageBox> answer([](QMessageBox *box) {
             QVERIFY(QTest::qWaitForWindowActive(box));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // counts as No
         });

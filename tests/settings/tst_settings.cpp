@@ -3,6 +3,7 @@
 // other's values.
 
 #include "app/platformerror.h"
+#include "childprocess.h"
 #include "settings/reginifile.h"
 
 #include <QCoreApplication>
@@ -112,10 +113,9 @@ private slots:
     void namesWithLineBreaksAreRefused();
     void brokenKeyHeaderHidesItsValues_data();
     void brokenKeyHeaderHidesItsValues();
-    void emptyFileReadsAsNewStore();
     void concurrentWritersLoseNothing();
-    void uncreatableFolder();
-    void readOnlyFolderStillReads();
+    void unwritableFolderStillReads_data();
+    void unwritableFolderStillReads();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -223,8 +223,14 @@ void TestSettings::openingAddsRootKeyOnlyWhenMissing() {
     QFETCH(QByteArray, expected);
 
     writeStore(original);
-    { TRegIniFile reg(name); }
+    TRegIniFile reg(name);
+    const QString position = QStringLiteral("Position");
+    const QString width = QStringLiteral("Width");
+    QCOMPARE(reg.ReadInteger(position, width, 600), 600);
     QCOMPARE(storeBytes(), expected);
+    // The store takes writes below the root, whatever it held before.
+    reg.WriteInteger(position, width, 700);
+    QCOMPARE(reg.ReadInteger(position, width, 600), 700);
 }
 
 void TestSettings::stringRoundTrip_data() {
@@ -700,15 +706,6 @@ void TestSettings::brokenKeyHeaderHidesItsValues_data() {
     QTest::newRow("key deletion") << QByteArray("[-HKEY_CURRENT_USER\\vornemo\\Font]");
 }
 
-void TestSettings::emptyFileReadsAsNewStore() {
-    writeStore(QByteArray());
-    TRegIniFile reg;
-    QCOMPARE(reg.ReadInteger(QStringLiteral("Position"), QStringLiteral("Width"), 600), 600);
-    QCOMPARE(storeBytes(), kNewFile);
-    reg.WriteInteger(QStringLiteral("Position"), QStringLiteral("Width"), 700);
-    QCOMPARE(reg.ReadInteger(QStringLiteral("Position"), QStringLiteral("Width"), 600), 700);
-}
-
 // Values below a header that cannot be read belong to no key: they are
 // neither read as the key above's values nor overwritten by its writes.
 void TestSettings::brokenKeyHeaderHidesItsValues() {
@@ -757,45 +754,55 @@ void TestSettings::concurrentWritersLoseNothing() {
     QCOMPARE(bytes.count('\n'), 5 + prefixes.size() * perWriter);
 }
 
-void TestSettings::uncreatableFolder() {
-    QFile blocker(m_dir->filePath(QStringLiteral("plain-file")));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker.fileName() + QStringLiteral("/config")));
-
-    QCOMPARE(errorOf([] { TRegIniFile reg; }), QString());
-    TRegIniFile reg;
-    const QString position = QStringLiteral("Position");
-    const QString left = QStringLiteral("Left");
-    QCOMPARE(reg.ReadInteger(position, left, 5), 5);
-    const QString error = QStringLiteral("Failed to create key Position");
-    QCOMPARE(errorOf([&] { reg.WriteString(position, left, QStringLiteral("10")); }), error);
-    QCOMPARE(errorOf([&] { reg.WriteInteger(position, left, 10); }), error);
-    QCOMPARE(errorOf([&] { reg.WriteBool(position, left, true); }), error);
+// A folder that takes no new file: the store still opens and reads, and each
+// write is refused with the key's name. Permissions do not bind the
+// superuser, so this runs as an ordinary user.
+void TestSettings::unwritableFolderStillReads_data() {
+    QTest::addColumn<bool>("belowAFile"); // the folder cannot be made; else it is read-only
+    QTest::addColumn<QByteArray>("store");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("folder below a plain file") << true << QByteArray() << QString();
+    QTest::newRow("read-only folder")
+        << false
+        << QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\vornemo\\Font]\n"
+                      "\"Name\"=\"Fixedsys\"\n")
+        << QStringLiteral("Fixedsys");
 }
 
-void TestSettings::readOnlyFolderStillReads() {
-    if (geteuid() == 0)
-        QSKIP("file permissions do not bind the superuser");
+void TestSettings::unwritableFolderStillReads() {
+    if (!inChildProcess()) {
+        runInChild({.unprivileged = true});
+        return;
+    }
+    QFETCH(bool, belowAFile);
+    QFETCH(QByteArray, store);
+    QFETCH(QString, name);
+    QVERIFY(geteuid() != 0);
 
-    const QByteArray store =
-        "REGEDIT4\n\n[HKEY_CURRENT_USER\\vornemo\\Font]\n\"Name\"=\"Fixedsys\"\n";
-    writeStore(store);
     const QString folder = QFileInfo(TRegIniFile::filePath()).absolutePath();
     const auto restore = qScopeGuard([&] {
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     });
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    if (belowAFile) {
+        QFile blocker(m_dir->filePath(QStringLiteral("plain-file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("XDG_CONFIG_HOME",
+                QFile::encodeName(blocker.fileName() + QStringLiteral("/config")));
+    } else {
+        writeStore(store);
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    }
 
     QCOMPARE(errorOf([] { TRegIniFile reg; }), QString());
     TRegIniFile reg;
-    QCOMPARE(reg.ReadString(QStringLiteral("Font"), QStringLiteral("Name"), QString()),
-             QStringLiteral("Fixedsys"));
-    QCOMPARE(errorOf([&] {
-                 reg.WriteString(QStringLiteral("Font"), QStringLiteral("Name"),
-                                 QStringLiteral("x"));
-             }),
-             QStringLiteral("Failed to create key Font"));
+    const QString font = QStringLiteral("Font");
+    const QString ident = QStringLiteral("Name");
+    QCOMPARE(reg.ReadString(font, ident, QString()), name);
+    const QString error = QStringLiteral("Failed to create key Font");
+    QCOMPARE(errorOf([&] { reg.WriteString(font, ident, QStringLiteral("x")); }), error);
+    QCOMPARE(errorOf([&] { reg.WriteInteger(font, ident, 10); }), error);
+    QCOMPARE(errorOf([&] { reg.WriteBool(font, ident, true); }), error);
     QCOMPARE(storeBytes(), store);
 }
 

@@ -2,6 +2,7 @@
 // range, each button's effect on the Editor, the choices that outlive a
 // check, the personal word list and the language box.
 
+#include "modalscript.h"
 #include "scriptedprompts.h"
 #include "tools/spellchecker.h"
 #include "tools/spelldialog.h"
@@ -14,7 +15,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -481,17 +481,18 @@ private slots:
         QCOMPARE(w.main->ui()->SpellLanguageComboBox1->currentIndex(), 0);
     }
 
+    // A check that finds nothing ends with the real finish box.
     void finishBoxIsAnInformationBoxTitledMessage() {
-        WindowFixture w;
+        auto w = program("all words here are spelled right");
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QTimer::singleShot(0, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+        {
+            ModalScript<QMessageBox> finish([&](QMessageBox *box) {
                 title = box->windowTitle(), text = box->text(), icon = box->icon();
                 box->accept();
-            }
-        });
-        Prompts::current().showInformation(QStringLiteral("Message"), QStringLiteral("The Spell Check is now completed"));
+            });
+            w->main->CheckBtnClick();
+        }
         QCOMPARE(title, QStringLiteral("Message"));
         QCOMPARE(text, QStringLiteral("The Spell Check is now completed"));
         QCOMPARE(icon, QMessageBox::Information);

@@ -10,9 +10,18 @@
 
 #include <QHelpEngineCore>
 #include <QHelpLink>
+#include <QLibraryInfo>
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
+
+namespace {
+// The manual's pages as Assistant names them: the help project's namespace
+// and virtual folder.
+QString manualUrl(const QString &page) {
+    return QStringLiteral("qthelp://vornemo.manual.24/doc/") + page;
+}
+} // namespace
 
 class TestHelp : public QObject {
     Q_OBJECT
@@ -95,8 +104,8 @@ private slots:
         QTemporaryDir dir;
         QHelpEngineCore engine(engineFile(dir));
         QVERIFY2(engine.setupData(), qPrintable(engine.error()));
-        QVERIFY(engine.registeredDocumentations().contains(HelpViewer::Namespace));
-        const QByteArray data = engine.fileData(QUrl(HelpViewer::pageUrl(page)));
+        QVERIFY(engine.registeredDocumentations().contains(QStringLiteral("vornemo.manual.24")));
+        const QByteArray data = engine.fileData(QUrl(manualUrl(page)));
         QVERIFY2(data.contains(text.toUtf8()), qPrintable(page));
     }
 
@@ -162,7 +171,7 @@ private slots:
         QTest::addColumn<bool>("manual");
         QTest::addColumn<QString>("request");
         QTest::newRow("installed") << true << "register ";
-        QTest::newRow("missing") << false << "setSource " + HelpViewer::pageUrl("usinghelp.html");
+        QTest::newRow("missing") << false << "setSource " + manualUrl("usinghelp.html");
     }
     void helpOnHelpUsesAssistantsManualWhenInstalled() {
         QFETCH(bool, manual);
@@ -184,16 +193,25 @@ private slots:
     void helpCommandsDriveOneAssistant_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("expected");
-        const QStringList contents{"show contents", "setSource " + HelpViewer::pageUrl("index.html"), "syncContents"};
+        const QStringList contents{"show contents", "setSource " + manualUrl("index.html"),
+                                   "syncContents"};
         QTest::newRow("Contents") << "Contents" << contents;
         QTest::newRow("Key Word Help") << "KeyWord" << QStringList{"show index"};
         QTest::newRow("help button") << "HelpBtn" << contents;
-        QTest::newRow("Help on Help") << "HH"
-                                      << HelpViewer::instance().commands(HelpViewer::Request::HelpOnHelp);
+        // Assistant's own manual where Qt's documentation has it, named by
+        // the namespace the manual itself declares; else the program's page.
+        const QString assistantManual = QLibraryInfo::path(QLibraryInfo::DocumentationPath) +
+                                        QStringLiteral("/qtassistant.qch");
+        QStringList helpOnHelp{"setSource " + manualUrl("usinghelp.html")};
+        if (QFileInfo(assistantManual).isFile())
+            helpOnHelp = QStringList{"register " + assistantManual,
+                                     "setSource qthelp://" +
+                                         QHelpEngineCore::namespaceName(assistantManual) +
+                                         "/qtassistant/assistant-quick-guide.html"};
+        QTest::newRow("Help on Help") << "HH" << helpOnHelp;
         // Each command shows its own page, whatever came before.
         QTest::newRow("Contents after Help on Help") << "Contents" << contents;
-        QTest::newRow("Help on Help again")
-            << "HH" << HelpViewer::instance().commands(HelpViewer::Request::HelpOnHelp);
+        QTest::newRow("Help on Help again") << "HH" << helpOnHelp;
         QTest::newRow("help button after Help on Help") << "HelpBtn" << contents;
     }
     void helpCommandsDriveOneAssistant() {
@@ -227,10 +245,10 @@ private slots:
         QTest::newRow("bevel") << "ktMultiBevel1" << QRect(0, 0, 357, 250) << "";
         QTest::newRow("frame") << "Bevel1" << QRect(16, 8, 329, 193) << "";
         QTest::newRow("icon") << "Image1" << QRect(32, 24, 33, 33) << "";
-        QTest::newRow("name") << "KLabel21" << QRect(64, 8, 281, 75) << "Vornemo";
+        QTest::newRow("name") << "KLabel21" << QRect(64, 8, 251, 75) << "Vornemo";
         QTest::newRow("version") << "DRLabel1" << QRect(160, 80, 76, 19) << "Version 2.4";
-        QTest::newRow("mail") << "EmailLink" << QRect(136, 112, 104, 16) << "Email Vornemo";
-        QTest::newRow("web") << "WebLink" << QRect(128, 136, 115, 16) << "About the Project";
+        QTest::newRow("mail") << "EmailLink" << QRect(136, 112, 104, 16) << "Email Dulvo Software";
+        QTest::newRow("web") << "WebLink" << QRect(128, 136, 115, 16) << "Dulvo Sofware Website";
         QTest::newRow("maker") << "Label4" << QRect(48, 176, 270, 16) << "Made by the Vornemo developers";
         QTest::newRow("OK") << "BitBtn1" << QRect(32, 216, 75, 25) << "OK";
         QTest::newRow("information") << "BitBtn2" << QRect(160, 216, 175, 25) << "General information";
