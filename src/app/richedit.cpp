@@ -191,14 +191,9 @@ void TRichEdit::applyLook(const Look &look) {
     SendScintilla(SCI_STYLESETITALIC, STYLE_DEFAULT, long(look.font.italic()));
     SendScintilla(SCI_STYLESETUNDERLINE, STYLE_DEFAULT, long(look.font.underline()));
     applyColors();
-<<<<<<< HEAD
     if (!look.font.strikeOut())
         clearStrike();
     strikeVisibleText();
-    // Scintilla counts the tab distance in blanks of the default style.
-    const long blank = SendScintilla(SCI_TEXTWIDTH, STYLE_DEFAULT, " ");
-    const long places = blank > 0 ? (look.tabPixels + blank / 2) / blank : 1;
-=======
     // Scintilla counts the tab distance in blanks of the default style, and a
     // blank is rarely a whole number of pixels: measured over many blanks so
     // that the wide tab widths do not gather the error, rounded only once.
@@ -207,7 +202,6 @@ void TRichEdit::applyLook(const Look &look) {
     const double blank =
         double(SendScintilla(SCI_TEXTWIDTH, STYLE_DEFAULT, blanks.constData())) / Blanks;
     const long places = blank > 0 ? qRound(look.tabPixels / blank) : 1;
->>>>>>> tests26
     SendScintilla(SCI_SETTABWIDTH, qMax(1L, places));
 }
 
