@@ -26,7 +26,16 @@ TMainForm *MainForm = nullptr;
 
 namespace {
 const QString DefaultExtensions = QStringLiteral("*.txt;*.c;*.cpp;*.h;*.pas;*.bat");
+
+// The fixed panels widen when the desktop's font needs more room than their
+// width, instead of cutting the text off; they never shrink, so the date does
+// not make the bar jitter from minute to minute.
+void setFixedPanelText(QLabel *panel, const QString &text) {
+    panel->setText(text);
+    if (panel->sizeHint().width() > panel->minimumWidth())
+        panel->setFixedWidth(panel->sizeHint().width());
 }
+} // namespace
 
 TMainForm::TMainForm(std::optional<QString> commandLineFile, QWidget *parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TMainForm>()),
@@ -258,9 +267,7 @@ void TMainForm::FormCloseQuery(bool &canClose) {
     canClose = true;
 }
 
-void TMainForm::TimerTimer() {
-    m_panels[2]->setText(dateTimeText(currentClock()(), QLocale::system()));
-}
+void TMainForm::TimerTimer() { setFixedPanelText(m_panels[2], dateTimeText(currentClock()(), QLocale::system())); }
 
 void TMainForm::DisplayHint() { m_panels[3]->setText(m_hint); }
 
