@@ -206,13 +206,13 @@ void TRichEdit::applyColors() {
     SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, paper);
     SendScintilla(SCI_STYLECLEARALL);
     SendScintilla(SCI_SETCARETFORE, text);
-    // Only the paper is the Editor's own: a palette made from a copy of the
-    // current one would pin every other colour too, and the Editor would no
-    // longer follow the desktop when its theme changes.
-    QPalette own;
+    QPalette pal = viewport()->palette();
+    pal.setColor(QPalette::Window, paper);
+    pal.setColor(QPalette::Base, paper);
+    viewport()->setPalette(pal);
+    QPalette own = palette();
     own.setColor(QPalette::Window, paper);
     own.setColor(QPalette::Base, paper);
-    viewport()->setPalette(own);
     m_applyingColors = true;
     setPalette(own);
     m_applyingColors = false;
