@@ -267,7 +267,9 @@ void TMainForm::FormCloseQuery(bool &canClose) {
     canClose = true;
 }
 
-void TMainForm::TimerTimer() { setFixedPanelText(m_panels[2], dateTimeText(currentClock()(), QLocale::system())); }
+void TMainForm::TimerTimer() {
+    setFixedPanelText(m_panels[2], dateTimeText(currentClock()(), QLocale::system()));
+}
 
 void TMainForm::DisplayHint() { m_panels[3]->setText(m_hint); }
 

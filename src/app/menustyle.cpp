@@ -25,7 +25,9 @@ QColor tint(const QPalette &pal, const QColor &color, int percent) {
 }
 
 // The item area beside the picture column.
-QColor itemArea(const QPalette &pal) { return tint(pal, pal.color(QPalette::Button), isDark(pal) ? 35 : 60); }
+QColor itemArea(const QPalette &pal) {
+    return tint(pal, pal.color(QPalette::Button), isDark(pal) ? 35 : 60);
+}
 } // namespace
 
 FlatMenuStyle::FlatMenuStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}

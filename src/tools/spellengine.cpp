@@ -57,7 +57,8 @@ QString spellDictionaryName(const QString &tag) {
         return tag;
     QString name = QLocale::languageToString(parts->language);
     if (parts->territory != QLocale::AnyTerritory)
-        name += QStringLiteral(" (") + QLocale::territoryToString(parts->territory) + QLatin1Char(')');
+        name +=
+            QStringLiteral(" (") + QLocale::territoryToString(parts->territory) + QLatin1Char(')');
     return name;
 }
 

@@ -14,10 +14,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
-#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -286,7 +286,9 @@ private slots:
         QVERIFY(!date->text().isEmpty());
         const int textWidth = date->fontMetrics().horizontalAdvance(date->text());
         QVERIFY2(date->contentsRect().width() >= textWidth,
-                 qPrintable(QStringLiteral("%1 px for %2 px of text").arg(date->contentsRect().width()).arg(textWidth)));
+                 qPrintable(QStringLiteral("%1 px for %2 px of text")
+                                .arg(date->contentsRect().width())
+                                .arg(textWidth)));
     }
 
     void hintsGoToTheLastStatusPanel() {
@@ -349,7 +351,8 @@ private slots:
         for (int i = 0; i < 4; ++i)
             widths << w.main->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i))->width();
         // The date panel is wider only when its text needs it.
-        const int dateWidth = qMax(150, w.main->findChild<QLabel *>(QStringLiteral("StatusPanel2"))->sizeHint().width());
+        const int dateWidth = qMax(
+            150, w.main->findChild<QLabel *>(QStringLiteral("StatusPanel2"))->sizeHint().width());
         QCOMPARE(widths.mid(0, 3), QList<int>({100, 100, dateWidth}));
         w.main->resize(1400, 500);
         QTest::qWait(10);

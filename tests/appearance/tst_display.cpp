@@ -11,8 +11,8 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QStyleOptionMenuItem>
 #include <QScopeGuard>
+#include <QStyleOptionMenuItem>
 #include <QtTest>
 #include <cmath>
 
@@ -32,11 +32,13 @@ QByteArray key(const char *section, const QByteArray &values) {
 QPalette darkPalette() {
     QPalette pal = QApplication::palette();
     const std::pair<QPalette::ColorRole, QRgb> colours[] = {
-        {QPalette::Window, 0x353535},     {QPalette::WindowText, 0xeeeeec}, {QPalette::Base, 0x2d2d2d},
-        {QPalette::Text, 0xeeeeec},       {QPalette::Button, 0x353535},     {QPalette::ButtonText, 0xeeeeec},
-        {QPalette::Highlight, 0x3584e4},  {QPalette::HighlightedText, 0xffffff},
-        {QPalette::Light, 0x505050},      {QPalette::Midlight, 0x454545},   {QPalette::Mid, 0x282828},
-        {QPalette::Dark, 0x1b1b1b},       {QPalette::Shadow, 0x000000},
+        {QPalette::Window, 0x353535},    {QPalette::WindowText, 0xeeeeec},
+        {QPalette::Base, 0x2d2d2d},      {QPalette::Text, 0xeeeeec},
+        {QPalette::Button, 0x353535},    {QPalette::ButtonText, 0xeeeeec},
+        {QPalette::Highlight, 0x3584e4}, {QPalette::HighlightedText, 0xffffff},
+        {QPalette::Light, 0x505050},     {QPalette::Midlight, 0x454545},
+        {QPalette::Mid, 0x282828},       {QPalette::Dark, 0x1b1b1b},
+        {QPalette::Shadow, 0x000000},
     };
     for (auto [role, rgb] : colours)
         pal.setColor(role, QColor(rgb));

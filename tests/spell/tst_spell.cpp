@@ -126,7 +126,8 @@ private slots:
         QTest::newRow("language's main country") << "en_GB" << QStringList{"en_US"};
         QTest::newRow("own country, language alone, main country, the others")
             << "nl_BE" << QStringList{"nl_BE", "nl", "nl_NL", "nl_AW", "nl_SR"};
-        QTest::newRow("main country before others") << "de_AT" << QStringList{"de_DE", "de_BE", "de_LU"};
+        QTest::newRow("main country before others")
+            << "de_AT" << QStringList{"de_DE", "de_BE", "de_LU"};
         QTest::newRow("no dictionary") << "ja_JP" << QStringList{};
         QTest::newRow("C") << "C" << QStringList{};
     }
