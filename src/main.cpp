@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vornemo: a single-document plain-text editor.
 
 #include "app/appinfo.h"

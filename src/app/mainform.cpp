@@ -39,6 +39,15 @@ int windowExtent(int stored, int desktopExtent) {
     return qMin(stored, 2 * qMax(desktopExtent, 1));
 }
 
+// The fixed panels widen when the desktop's font needs more room than their
+// width, instead of cutting the text off; they never shrink, so the date does
+// not make the bar jitter from minute to minute.
+void setFixedPanelText(QLabel *panel, const QString &text) {
+    panel->setText(text);
+    if (panel->sizeHint().width() > panel->minimumWidth())
+        panel->setFixedWidth(panel->sizeHint().width());
+}
+
 // Qt announces a hint only when the mouse enters a control that has one.
 // Entering any other control of the window makes the nearest enclosing
 // control's hint current, or none: over the Editor the panel empties, also
@@ -378,7 +387,7 @@ void TMainForm::FormCloseQuery(bool &canClose) {
 }
 
 void TMainForm::TimerTimer() {
-    m_panels[2]->setText(dateTimeText(currentClock()(), QLocale::system()));
+    setFixedPanelText(m_panels[2], dateTimeText(currentClock()(), QLocale::system()));
 }
 
 void TMainForm::DisplayHint() { m_panels[3]->setText(m_hint); }

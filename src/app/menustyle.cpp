@@ -6,10 +6,27 @@
 #include <QStyleOptionMenuItem>
 
 namespace {
-QColor tint(const QColor &color, int percentWhite) {
-    const int w = percentWhite;
-    return QColor((color.red() * (100 - w) + 255 * w) / 100, (color.green() * (100 - w) + 255 * w) / 100,
-                  (color.blue() * (100 - w) + 255 * w) / 100);
+QColor mix(const QColor &color, const QColor &other, int percentOther) {
+    const int w = percentOther;
+    return QColor((color.red() * (100 - w) + other.red() * w) / 100,
+                  (color.green() * (100 - w) + other.green() * w) / 100,
+                  (color.blue() * (100 - w) + other.blue() * w) / 100);
+}
+
+// Light text on a dark window: a dark theme.
+bool isDark(const QPalette &pal) {
+    return pal.color(QPalette::Window).lightness() < pal.color(QPalette::WindowText).lightness();
+}
+
+// A tint of the colour away from the text: lighter on light themes, darker
+// on dark ones, so the text stays readable on every tint.
+QColor tint(const QPalette &pal, const QColor &color, int percent) {
+    return mix(color, isDark(pal) ? QColor(Qt::black) : QColor(Qt::white), percent);
+}
+
+// The item area beside the picture column.
+QColor itemArea(const QPalette &pal) {
+    return tint(pal, pal.color(QPalette::Button), isDark(pal) ? 35 : 60);
 }
 } // namespace
 
@@ -66,7 +83,7 @@ void FlatMenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *
     case PE_FrameMenu: {
         // The three-dimensional outer frame stays; inside it the item area is
         // a light tint of button face.
-        painter->fillRect(option->rect, tint(pal.color(QPalette::Button), 60));
+        painter->fillRect(option->rect, itemArea(pal));
         qDrawShadePanel(painter, option->rect, pal, false, 1);
         return;
     }
@@ -74,7 +91,7 @@ void FlatMenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *
         if (option->state & (State_MouseOver | State_Sunken | State_On)) {
             const QColor high = pal.color(QPalette::Highlight);
             painter->fillRect(option->rect.adjusted(0, 0, -1, -1),
-                              tint(high, (option->state & State_Sunken) ? 50 : 70));
+                              tint(pal, high, (option->state & State_Sunken) ? 50 : 70));
             painter->setPen(high);
             painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
         }
@@ -101,12 +118,12 @@ void FlatMenuStyle::drawControl(ControlElement element, const QStyleOption *opti
     const QColor face = pal.color(QPalette::Button);
     const QColor high = pal.color(QPalette::Highlight);
     painter->save();
-    painter->fillRect(r, tint(face, 60));
+    painter->fillRect(r, itemArea(pal));
     painter->fillRect(QRect(r.left(), r.top(), IconColumn, r.height()), face);
 
     if (item->menuItemType == QStyleOptionMenuItem::Separator) {
         const int y = r.center().y();
-        painter->setPen(face.darker(130));
+        painter->setPen(mix(face, pal.color(QPalette::WindowText), 25));
         painter->drawLine(r.left() + IconColumn + 6, y, r.right() - 2, y);
         painter->restore();
         return;
@@ -115,26 +132,41 @@ void FlatMenuStyle::drawControl(ControlElement element, const QStyleOption *opti
     const bool enabled = item->state & State_Enabled;
     const bool selected = (item->state & State_Selected) && enabled;
     if (selected) {
-        painter->fillRect(r.adjusted(1, 0, -2, -1), tint(high, 70));
+        painter->fillRect(r.adjusted(1, 0, -2, -1), tint(pal, high, 70));
         painter->setPen(high);
         painter->drawRect(r.adjusted(1, 0, -2, -1));
     }
 
-    // Picture column: the item's picture, or its check or radio mark.
+    // Picture column: the item's picture, or its check or radio mark. A
+    // checked item gets a frame in the highlight colour round a tinted box;
+    // with a picture, a tick in a highlight-coloured badge at its corner says
+    // "on" even where the picture hides most of the box.
     const QRect iconRect(r.left() + (IconColumn - 16) / 2, r.top() + (r.height() - 16) / 2, 16, 16);
     const bool checked = item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked;
+    const bool hasIcon = !item->icon.isNull();
     if (checked) {
         const QRect box = iconRect.adjusted(-2, -2, 2, 2);
-        painter->fillRect(box, tint(high, 55));
-        painter->setPen(high);
-        painter->drawRect(box.adjusted(0, 0, -1, -1));
+        painter->fillRect(box, tint(pal, high, 70));
+        painter->setPen(QPen(high, 2));
+        painter->drawRect(QRectF(box).adjusted(1, 1, -1, -1));
     }
-    if (!item->icon.isNull()) {
+    if (hasIcon)
         item->icon.paint(painter, iconRect, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (checked && hasIcon) {
+        const QRectF badge(iconRect.right() - 5, iconRect.bottom() - 5, 9, 9);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(high);
+        painter->drawEllipse(badge);
+        painter->setPen(QPen(pal.color(QPalette::HighlightedText), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        const QRectF c = badge.adjusted(2, 2.5, -2, -2.5);
+        painter->drawPolyline(QPolygonF({QPointF(c.left(), c.center().y()),
+                                         QPointF(c.left() + c.width() * 0.4, c.bottom()),
+                                         QPointF(c.right(), c.top())}));
     } else if (checked) {
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(pal.color(QPalette::Text), 1.6));
-        painter->setBrush(pal.color(QPalette::Text));
+        painter->setPen(QPen(pal.color(QPalette::WindowText), 1.6));
+        painter->setBrush(pal.color(QPalette::WindowText));
         if (item->checkType == QStyleOptionMenuItem::Exclusive) {
             painter->drawEllipse(QRectF(iconRect).center(), 3, 3);
         } else {
@@ -145,6 +177,7 @@ void FlatMenuStyle::drawControl(ControlElement element, const QStyleOption *opti
                                              QPointF(c.right(), c.top())}));
         }
     }
+    painter->setRenderHint(QPainter::Antialiasing, false);
 
     // Text and shortcut.
     QString text = item->text;

@@ -1,8 +1,9 @@
 #pragma once
 // The flat look of menus and tool buttons: a picture column 24 pixels wide in
-// the button-face colour beside a lighter item area, and the highlighted item
-// or hovered tool button drawn as a light tint of the highlight colour with a
-// frame in the highlight colour.
+// the button-face colour beside an item area tinted away from the text
+// (lighter on light themes, darker on dark ones), and the highlighted item or
+// hovered tool button drawn as such a tint of the highlight colour with a
+// frame in the highlight colour. Every colour comes from the palette.
 
 #include <QProxyStyle>
 

@@ -13,7 +13,9 @@ struct DisplayOptions {
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
-    qint32 fontColor = 0;
+    // Without a stored colour the text takes the desktop's colour for text,
+    // as the paper takes its window colour: dark themes stay readable.
+    qint32 fontColor = qint32(0x80000008u);
     qint32 backgroundColor = qint32(0x80000005u);
     int tabWidth = 2;
     bool backup = false;

@@ -6,6 +6,8 @@ target_sources(vornemo_gui PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/about.h ${CMAKE_CURRENT_SOURCE_DIR}/about.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/zusatz.h ${CMAKE_CURRENT_SOURCE_DIR}/zusatz.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/images/about.qrc)
+file(GLOB about_pictures CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/images/*.xpm)
+vornemo_add_pictures_2x(vornemo_gui about_2x /about ${about_pictures})
 
 # The manual: help pages compiled into the collection "Vornemo" beside the
 # program, and installed to the data folder where the program also looks.

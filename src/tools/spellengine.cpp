@@ -4,27 +4,61 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <enchant.h>
+#include <optional>
 
-QString spellDictionaryName(const QString &tag) {
+namespace {
+// The language and country a tag names; nullopt for a tag that names no
+// known language or has parts beyond language, script and country.
+struct TagLocale {
+    QLocale::Language language = QLocale::AnyLanguage;
+    QLocale::Territory territory = QLocale::AnyTerritory;
+};
+
+std::optional<TagLocale> tagLocale(const QString &tag) {
     static const QRegularExpression separators(QStringLiteral("[_-]"));
     const QStringList parts = tag.split(separators);
-    const QLocale::Language language = QLocale::codeToLanguage(parts.first());
-    if (language == QLocale::AnyLanguage || language == QLocale::C)
-        return tag;
+    TagLocale result;
+    result.language = QLocale::codeToLanguage(parts.first());
+    if (result.language == QLocale::AnyLanguage || result.language == QLocale::C)
+        return std::nullopt;
     qsizetype i = 1;
     if (i < parts.size() && parts[i].size() == 4 && QLocale::codeToScript(parts[i]) != QLocale::AnyScript)
         ++i;
-    QLocale::Territory territory = QLocale::AnyTerritory;
     if (i < parts.size()) {
-        territory = QLocale::codeToTerritory(parts[i++]);
-        if (territory == QLocale::AnyTerritory)
-            return tag;
+        result.territory = QLocale::codeToTerritory(parts[i++]);
+        if (result.territory == QLocale::AnyTerritory)
+            return std::nullopt;
     }
     if (i < parts.size())
+        return std::nullopt;
+    return result;
+}
+
+// How well a dictionary fits the user's locale, best first: the locale's own
+// country, the language alone, the language's main country, another
+// country of the language, another language.
+int localeRank(const QString &tag, const QLocale &locale) {
+    const auto parts = tagLocale(tag);
+    if (!parts || parts->language != locale.language())
+        return 4;
+    if (parts->territory == locale.territory())
+        return 0;
+    if (parts->territory == QLocale::AnyTerritory)
+        return 1;
+    if (parts->territory == QLocale(locale.language()).territory())
+        return 2;
+    return 3;
+}
+} // namespace
+
+QString spellDictionaryName(const QString &tag) {
+    const auto parts = tagLocale(tag);
+    if (!parts)
         return tag;
-    QString name = QLocale::languageToString(language);
-    if (territory != QLocale::AnyTerritory)
-        name += QStringLiteral(" (") + QLocale::territoryToString(territory) + QLatin1Char(')');
+    QString name = QLocale::languageToString(parts->language);
+    if (parts->territory != QLocale::AnyTerritory)
+        name +=
+            QStringLiteral(" (") + QLocale::territoryToString(parts->territory) + QLatin1Char(')');
     return name;
 }
 
@@ -63,7 +97,7 @@ SpellEngine::~SpellEngine() {
         enchant_broker_free(m_broker);
 }
 
-QList<SpellDictionaryInfo> SpellEngine::dictionaries() {
+QList<SpellDictionaryInfo> SpellEngine::dictionaries(const QLocale &locale) {
     QList<SpellDictionaryInfo> list;
     EnchantBroker *broker = enchant_broker_init();
     if (!broker)
@@ -82,6 +116,9 @@ QList<SpellDictionaryInfo> SpellEngine::dictionaries() {
     enchant_broker_free(broker);
     QCollator collator(QLocale::c());
     std::stable_sort(list.begin(), list.end(), [&](const auto &a, const auto &b) {
+        const int rankA = localeRank(a.tag, locale), rankB = localeRank(b.tag, locale);
+        if (rankA != rankB)
+            return rankA < rankB;
         const int byName = collator.compare(a.name, b.name);
         return byName != 0 ? byName < 0 : a.tag < b.tag;
     });

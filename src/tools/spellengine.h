@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -37,8 +38,10 @@ public:
     SpellEngine(const SpellEngine &) = delete;
     SpellEngine &operator=(const SpellEngine &) = delete;
 
-    // Every dictionary Enchant can use, once per tag, sorted by name.
-    static QList<SpellDictionaryInfo> dictionaries();
+    // Every dictionary Enchant can use, once per tag: those of the locale's
+    // language first, the locale's own country first of them, then the
+    // others by name. A locale without a dictionary leaves the list by name.
+    static QList<SpellDictionaryInfo> dictionaries(const QLocale &locale = QLocale());
 
     // False when no provider has a dictionary for the tag.
     bool isUsable() const { return m_dict != nullptr; }

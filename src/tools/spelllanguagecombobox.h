@@ -1,8 +1,8 @@
 #pragma once
 // The dictionary-language box of the tool bar: one entry per installed
-// dictionary, by language name, with a small icon of its engine. The first
-// entry is chosen at every start; a choice tells the linked checker which
-// dictionary to use and is not stored.
+// dictionary, by language name, with a small icon of its engine; those of
+// the user's language come first. The first entry is chosen at every start;
+// a choice tells the linked checker which dictionary to use and is not stored.
 
 #include "tools/spellengine.h"
 

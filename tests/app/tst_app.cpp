@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QtTest>
@@ -281,6 +282,23 @@ private slots:
         QVERIFY(w.editor()->hasFocus());
     }
 
+    // A desktop with a large font: the date stays whole in its panel.
+    void statusPanelsWidenForTheirText() {
+        const QFont before = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        QFont large = before;
+        large.setPixelSize(22);
+        QApplication::setFont(large);
+        WindowFixture w;
+        auto *date = w.main->findChild<QLabel *>(QStringLiteral("StatusPanel2"));
+        QVERIFY(!date->text().isEmpty());
+        const int textWidth = date->fontMetrics().horizontalAdvance(date->text());
+        QVERIFY2(date->contentsRect().width() >= textWidth,
+                 qPrintable(QStringLiteral("%1 px for %2 px of text")
+                                .arg(date->contentsRect().width())
+                                .arg(textWidth)));
+    }
+
     void hintsGoToTheLastStatusPanel() {
         WindowFixture w;
         w.main->ui()->FileNewItem->showStatusText(w.main.get());
@@ -341,7 +359,10 @@ private slots:
         QList<int> widths;
         for (int i = 0; i < 4; ++i)
             widths << w.main->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i))->width();
-        QCOMPARE(widths.mid(0, 3), QList<int>({100, 100, 150}));
+        // The date panel is wider only when its text needs it.
+        const int dateWidth = qMax(
+            150, w.main->findChild<QLabel *>(QStringLiteral("StatusPanel2"))->sizeHint().width());
+        QCOMPARE(widths.mid(0, 3), QList<int>({100, 100, dateWidth}));
         w.main->resize(1400, 500);
         QTRY_COMPARE(w.main->findChild<QLabel *>(QStringLiteral("StatusPanel3"))->width(), 750);
     }

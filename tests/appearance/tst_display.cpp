@@ -1,6 +1,7 @@
 // Display options: what ApplySettings shows for stored values, and the
 // Format menu commands that change them.
 
+#include "app/menustyle.h"
 #include "appearance/colorvalue.h"
 #include "appearance/displayoptions.h"
 #include "scriptedprompts.h"
@@ -14,6 +15,11 @@
 #include <QImage>
 #include <QtTest>
 #include <source_location>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QStyleOptionMenuItem>
+#include <QtTest>
+#include <cmath>
 
 namespace {
 long sci(TRichEdit *e, unsigned int msg, unsigned long w = 0, long l = 0) { return e->SendScintilla(msg, w, l); }
@@ -93,6 +99,65 @@ double checkDrawnTabStep(const WindowFixture &w, int places,
                                     .arg(blank)),
                      where.file_name(), int(where.line()));
     return step;
+// Colours of a dark desktop theme (Adwaita's dark variant).
+QPalette darkPalette() {
+    QPalette pal = QApplication::palette();
+    const std::pair<QPalette::ColorRole, QRgb> colours[] = {
+        {QPalette::Window, 0x353535},    {QPalette::WindowText, 0xeeeeec},
+        {QPalette::Base, 0x2d2d2d},      {QPalette::Text, 0xeeeeec},
+        {QPalette::Button, 0x353535},    {QPalette::ButtonText, 0xeeeeec},
+        {QPalette::Highlight, 0x3584e4}, {QPalette::HighlightedText, 0xffffff},
+        {QPalette::Light, 0x505050},     {QPalette::Midlight, 0x454545},
+        {QPalette::Mid, 0x282828},       {QPalette::Dark, 0x1b1b1b},
+        {QPalette::Shadow, 0x000000},
+    };
+    for (auto [role, rgb] : colours)
+        pal.setColor(role, QColor(rgb));
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x91, 0x91, 0x90));
+    return pal;
+}
+
+// Contrast ratio of two colours as the web's accessibility rules count it:
+// 3 is the least for marks, 4.5 for text.
+double contrast(const QColor &a, const QColor &b) {
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    };
+    double la = luminance(a), lb = luminance(b);
+    if (la < lb)
+        std::swap(la, lb);
+    return (la + 0.05) / (lb + 0.05);
+}
+
+QImage menuItem(const QPalette &pal, const QIcon &icon, bool checked, bool selected) {
+    FlatMenuStyle style;
+    QStyleOptionMenuItem option;
+    option.palette = pal;
+    option.rect = QRect(0, 0, 200, 22);
+    option.state = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
+    option.menuItemType = QStyleOptionMenuItem::Normal;
+    option.checkType = QStyleOptionMenuItem::NonExclusive;
+    option.checked = checked;
+    option.icon = icon;
+    option.text = QStringLiteral("Word Wrap");
+    option.font = QApplication::font();
+    QImage image(option.rect.size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    style.drawControl(QStyle::CE_MenuItem, &option, &painter, nullptr);
+    return image;
+}
+
+int expectedTabPixels(const QWidget *w, int width) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    const int blanks = QFontMetrics(font).horizontalAdvance(QString(20, QLatin1Char(' ')));
+    return qRound(tabStepPoints(blanks, width) * w->logicalDpiY() / 72.0);
 }
 } // namespace
 
@@ -100,6 +165,8 @@ class TestDisplay : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { Q_INIT_RESOURCE(images); }
+
     void colourNumbers_data() {
         QTest::addColumn<qint32>("value");
         QTest::addColumn<QColor>("color");
@@ -139,6 +206,67 @@ private slots:
         QVERIFY(!w.main->FBackup);
         QVERIFY(!w.main->ui()->Backup->isChecked() && !w.main->ui()->Umbruch->isChecked());
         QCOMPARE(w.main->FExtensions, QStringLiteral("*.txt;*.c;*.cpp;*.h;*.pas;*.bat"));
+    }
+
+    // A dark desktop: without a stored text colour the text takes the
+    // desktop's colour for text on the window colour, also after the desktop
+    // changes its palette; a stored colour, black included, stays.
+    void textColourFollowsTheDesktopUnlessStored_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QColor>("expected"); // invalid: the palette's
+        QTest::newRow("nothing stored") << QByteArray() << QColor();
+        QTest::newRow("other font values stored") << key("Font", "\"Size\"=\"12\"") << QColor();
+        QTest::newRow("window text stored") << key("Font", "\"Color\"=\"-2147483640\"") << QColor();
+        QTest::newRow("black stored") << key("Font", "\"Color\"=\"0\"") << QColor(0, 0, 0);
+        QTest::newRow("red stored") << key("Font", "\"Color\"=\"255\"") << QColor(255, 0, 0);
+    }
+    void textColourFollowsTheDesktopUnlessStored() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QColor, expected);
+        const QPalette light = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+        const QPalette dark = darkPalette();
+        QApplication::setPalette(dark);
+        WindowFixture w(stored.isEmpty() ? QByteArray() : regFile(stored));
+        TRichEdit *e = w.editor();
+        QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETFORE),
+                 expected.isValid() ? expected : dark.color(QPalette::WindowText));
+        QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETBACK), dark.color(QPalette::Base));
+        // The desktop switches to a light theme while the program runs.
+        QApplication::setPalette(light);
+        QTest::qWait(0);
+        QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETFORE),
+                 expected.isValid() ? expected : light.color(QPalette::WindowText));
+        QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETBACK), light.color(QPalette::Base));
+    }
+
+    void menusAreReadableAndShowCheckedItems_data() {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("light, picture") << QApplication::palette() << ":/images/wrap.xpm";
+        QTest::newRow("light, no picture") << QApplication::palette() << "";
+        QTest::newRow("dark, picture") << darkPalette() << ":/images/wrap.xpm";
+        QTest::newRow("dark, no picture") << darkPalette() << "";
+    }
+    void menusAreReadableAndShowCheckedItems() {
+        QFETCH(QPalette, palette);
+        QFETCH(QString, picture);
+        const QIcon icon = picture.isEmpty() ? QIcon() : QIcon(picture);
+        const QImage off = menuItem(palette, icon, false, false);
+        const QImage on = menuItem(palette, icon, true, false);
+        const QImage highlighted = menuItem(palette, icon, false, true);
+        const QColor text = palette.color(QPalette::WindowText);
+        // The text beside the column and on the highlight reads well.
+        QVERIFY2(contrast(off.pixelColor(150, 3), text) >= 4.5, "item area");
+        QVERIFY2(contrast(highlighted.pixelColor(150, 5), text) >= 4.5, "highlighted item");
+        // The checked state: clearly more than a thin outline stands out
+        // from the picture column, where the picture does not hide it.
+        int marked = 0;
+        for (int y = 0; y < on.height(); ++y)
+            for (int x = 0; x < FlatMenuStyle::IconColumn; ++x)
+                if (contrast(on.pixelColor(x, y), off.pixelColor(x, y)) >= 3)
+                    ++marked;
+        QVERIFY2(marked >= 120, qPrintable(QStringLiteral("%1 marked pixels").arg(marked)));
     }
 
     void storedValuesAreApplied() {

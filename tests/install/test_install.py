@@ -47,8 +47,17 @@ class Install(unittest.TestCase):
         self.assertIn("Categories=Utility;TextEditor;", text)
 
     def test_metainfo_validates(self):
-        self.run_tool("appstreamcli", "validate", "--no-net",
-                      str(self.prefix / "share" / "metainfo" / (APP_ID + ".metainfo.xml")))
+        metainfo = self.prefix / "share" / "metainfo" / (APP_ID + ".metainfo.xml")
+        self.run_tool("appstreamcli", "validate", "--pedantic", "--no-net", str(metainfo))
+        text = metainfo.read_text()
+        self.assertIn("<project_license>GPL-3.0-or-later</project_license>", text)
+        self.assertIn("<developer_name>Vornemo developers</developer_name>", text)
+        self.assertIn('<release version="2.4"', text)
+
+    def test_licence_notice_is_installed(self):
+        notice = (self.prefix / "share" / "doc" / "Vornemo" / "LICENSE").read_text()
+        self.assertIn("GPL-3.0-or-later", notice)
+        self.assertIn("/usr/share/common-licenses/GPL-3", notice)
 
     def test_man_page_renders(self):
         page = self.prefix / "share" / "man" / "man1" / "vornemo.1"

@@ -15,6 +15,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -114,6 +116,45 @@ private slots:
         std::sort(sorted.begin(), sorted.end());
         QCOMPARE(names, sorted);
         QCOMPARE(list.at(names.indexOf("English (United States)")).provider, QStringLiteral("hunspell"));
+    }
+
+    // The dictionaries of the user's language lead, best fit first; the
+    // rest stay by name.
+    void localeLanguageFirst_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("first");
+        QTest::newRow("own country") << "en_US" << QStringList{"en_US"};
+        QTest::newRow("language's main country") << "en_GB" << QStringList{"en_US"};
+        QTest::newRow("own country, language alone, main country, the others")
+            << "nl_BE" << QStringList{"nl_BE", "nl", "nl_NL", "nl_AW", "nl_SR"};
+        QTest::newRow("main country before others")
+            << "de_AT" << QStringList{"de_DE", "de_BE", "de_LU"};
+        QTest::newRow("no dictionary") << "ja_JP" << QStringList{};
+        QTest::newRow("C") << "C" << QStringList{};
+    }
+    void localeLanguageFirst() {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, first);
+        const QList<SpellDictionaryInfo> byName = SpellEngine::dictionaries(QLocale::c());
+        const QList<SpellDictionaryInfo> list = SpellEngine::dictionaries(QLocale(locale));
+        QStringList tags, rest;
+        for (const auto &d : list)
+            tags << d.tag;
+        for (const auto &d : byName)
+            if (!first.contains(d.tag))
+                rest << d.tag;
+        QCOMPARE(tags, first + rest);
+    }
+
+    void languageBoxStartsWithTheLocalesDictionary() {
+        const QLocale previous;
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
+        WindowFixture w(ToolBarShown);
+        auto *box = w.main->ui()->SpellLanguageComboBox1;
+        QCOMPARE(box->currentIndex(), 0);
+        QCOMPARE(box->itemText(0), QStringLiteral("English (United States)"));
+        QCOMPARE(w.main->SpellChecker1->dictionaryTag(), QStringLiteral("en_US"));
     }
 
     void wordsOfText_data() {

@@ -1,0 +1,163 @@
+"""System test of the program on a light and a dark desktop at scale 1 and 2.
+
+The desktop's theme reaches the program the way it does on a GNOME desktop:
+through Qt's GTK platform theme with GTK's Adwaita theme, light or dark. One
+session per theme and scale opens a menu with checked items and each of the
+program's own dialogs by keys and keeps a screenshot of each in the
+artifacts folder (theme/<theme>-<scale>x-<what>.png) for people to look at,
+and checks that the Editor's text reads well on its paper: dark on light in
+the light theme, light on dark in the dark one."""
+
+import os
+import subprocess
+import unittest
+
+import vornemo_session as vs
+from test_shell import SessionCase
+from vornemo_session import regedit4
+
+THEMES = {"light": "Adwaita", "dark": "Adwaita:dark"}
+SHOTS = vs.ARTIFACTS / "theme"
+# The tool bar shows its glyphs; the Format menu has three checked items.
+SETTINGS = regedit4(("ToolBar", ['@="1"']), ("Backup", ['@="1"']), ("WordWrap", ['@="1"']))
+LINE = "The quick brown fox jumps over the lazy dog"
+
+
+def luminance(rgb):
+    def channel(v):
+        x = v / 255
+        return x / 12.92 if x <= 0.03928 else ((x + 0.055) / 1.055) ** 2.4
+    r, g, b = rgb
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+
+
+class Screen:
+    """Sets the size of the sessions' X screen while it is entered: at scale
+    2 the program's windows need twice the room."""
+
+    def __init__(self, width, height):
+        self.size = (width, height)
+
+    def __enter__(self):
+        self.saved = (vs.SCREEN_WIDTH, vs.SCREEN_HEIGHT)
+        vs.SCREEN_WIDTH, vs.SCREEN_HEIGHT = self.size
+
+    def __exit__(self, *exc):
+        vs.SCREEN_WIDTH, vs.SCREEN_HEIGHT = self.saved
+        return False
+
+
+def window_image(s, window):
+    env = dict(os.environ, DISPLAY=s.display)
+    data = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=env,
+                          capture_output=True, timeout=vs.WAIT, check=True).stdout
+    return vs.Image.from_ppm(data)
+
+
+def painted(image):
+    """More than a few colours: the window has drawn its contents."""
+    return len(set(image.data[i:i + 3] for i in range(0, len(image.data), 3 * 97))) > 4
+
+
+def visible_windows(s):
+    out = s.x("xdotool", "search", "--onlyvisible", "--classname", "vornemo", check=False)
+    return {int(w) for w in out.split()}
+
+
+def wait_painted(s, window):
+    """Waits until two reads of the window agree and show its contents."""
+    vs.settled(lambda: window_image(s, window).data, lambda data: painted(vs.Image(1, 1, data)),
+               same=True)
+
+
+class Themes(SessionCase):
+    def shot(self, s, theme, scale, what, window="root"):
+        s.screenshot(SHOTS / ("%s-%dx-%s.png" % (theme, scale, what)), window=window)
+
+    def editor_colours(self, s):
+        """The Editor's paper and its text pixels, from a band across the
+        typed lines: the commonest colour there is the paper."""
+        left, top, width, height = s.geometry()
+        image = s.pixels()
+        counts = {}
+        for y in range(top + height * 28 // 100, top + height * 40 // 100, 2):
+            for x in range(left + width // 20, left + width // 2):
+                p = image.pixel(x, y)
+                counts[p] = counts.get(p, 0) + 1
+        paper = max(counts, key=counts.get)
+        ink = [p for p in counts if abs(luminance(p) - luminance(paper)) > 0.4]
+        return paper, sum(counts[p] for p in ink)
+
+    def open_dialog(self, s, keys, title, theme, scale, what, close=("Escape",)):
+        """Opens a dialog by keys, keeps its picture and closes it by the
+        keys given, or with None as the window manager's close box does."""
+        s.key(*keys)
+        window = s.wait_for_window(title)
+        wait_painted(s, window)
+        self.shot(s, theme, scale, what, window=window)
+        if close is None:
+            s.request_close(window)
+        else:
+            s.key(*close, window=window)
+        s.wait_for_no_window(title)
+
+    def run_theme(self, theme, scale):
+        screen = (1280 * scale, 1024 * scale)
+        with Screen(*screen):
+            s = self.session(settings=SETTINGS,
+                             env={"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": THEMES[theme],
+                                  "QT_SCALE_FACTOR": str(scale)})
+        s.focus()
+        for i in range(14):
+            s.x("xdotool", "type", "--delay", "2", "%s %d." % (LINE, i))
+            s.key("Return")
+        s.key("ctrl+Home")
+
+        # The Editor's text reads well on its paper.
+        paper, ink = vs.settled(
+            lambda: self.editor_colours(s),
+            lambda seen: seen[1] > 200 and (luminance(seen[0]) < 0.1) == (theme == "dark"))
+        if theme == "dark":
+            self.assertLess(luminance(paper), 0.1, paper)
+        else:
+            self.assertGreater(luminance(paper), 0.7, paper)
+        self.assertGreater(ink, 200)
+        wait_painted(s, s.main_window)
+        self.shot(s, theme, scale, "main", window=s.main_window)
+
+        # The Format menu, opened from its neighbour (it has no access key),
+        # with BackUp, Word Wrap and Select Toolbar checked.
+        before = visible_windows(s)
+        s.key("alt+h", "Left")
+        menu = vs._wait_until("the Format menu", lambda: (visible_windows(s) - before) or None)
+        wait_painted(s, next(iter(menu)))
+        self.shot(s, theme, scale, "menu")
+        s.key("Escape", "Escape")
+        vs._wait_until("the menu to close", lambda: visible_windows(s) == before)
+
+        # The search dialogs are modeless and have no Escape key.
+        self.open_dialog(s, ["ctrl+f"], r"^Find$", theme, scale, "find", close=None)
+        self.open_dialog(s, ["ctrl+r"], r"^Find & Replace$", theme, scale, "replace", close=None)
+        self.open_dialog(s, ["alt+h", "Left", "Up", "Return"], r"^Enter Standard Extensions$",
+                         theme, scale, "options")
+        self.open_dialog(s, ["alt+t", "d"], r"^Format ", theme, scale, "format")
+        self.open_dialog(s, ["alt+h", "Up", "Return"], r"^About$", theme, scale, "about",
+                         close=("Return",))
+        # The text is modified: New asks first; Escape keeps the text.
+        self.open_dialog(s, ["ctrl+n"], r"^Confirm$", theme, scale, "confirm")
+
+    def test_light_1x(self):
+        self.run_theme("light", 1)
+
+    def test_dark_1x(self):
+        self.run_theme("dark", 1)
+
+    def test_light_2x(self):
+        self.run_theme("light", 2)
+
+    def test_dark_2x(self):
+        self.run_theme("dark", 2)
+
+
+if __name__ == "__main__":
+    unittest.main()
