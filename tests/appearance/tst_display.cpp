@@ -99,6 +99,8 @@ double checkDrawnTabStep(const WindowFixture &w, int places,
                                     .arg(blank)),
                      where.file_name(), int(where.line()));
     return step;
+}
+
 // Colours of a dark desktop theme (Adwaita's dark variant).
 QPalette darkPalette() {
     QPalette pal = QApplication::palette();
@@ -150,14 +152,6 @@ QImage menuItem(const QPalette &pal, const QIcon &icon, bool checked, bool selec
     QPainter painter(&image);
     style.drawControl(QStyle::CE_MenuItem, &option, &painter, nullptr);
     return image;
-}
-
-int expectedTabPixels(const QWidget *w, int width) {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    const int blanks = QFontMetrics(font).horizontalAdvance(QString(20, QLatin1Char(' ')));
-    return qRound(tabStepPoints(blanks, width) * w->logicalDpiY() / 72.0);
 }
 } // namespace
 
