@@ -5,6 +5,7 @@
 #include "app/prompts.h"
 #include "appearance/displayoptions.h"
 #include "document/codepage.h"
+#include "childprocess.h"
 #include "filebytes.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
@@ -288,8 +289,11 @@ private slots:
     }
     void closeReportsAnUnwritableStoreOnceAndCloses() {
         QFETCH(QString, how);
-        if (how.startsWith('0') && ::geteuid() == 0)
-            QSKIP("file modes do not bind the superuser");
+        // File modes do not bind the superuser: those rows run as nobody.
+        if (how.startsWith('0') && !inChildProcess()) {
+            runInChild({.unprivileged = true});
+            return;
+        }
         ScriptedPrompts prompts;
         WindowFixture w(regFile(""));
         const QString store = TRegIniFile::filePath();
@@ -370,12 +374,13 @@ private slots:
         const QSize desktop = QGuiApplication::primaryScreen()->virtualGeometry().size();
         QVERIFY(w.editor()->look().tabPixels > 0);
         QVERIFY(w.editor()->look().tabPixels <= desktop.width());
-        QCOMPARE(w.main->width(), 2 * desktop.width());
-        QCOMPARE(w.main->height(), 2 * desktop.height());
+        // The window is cut to the screen, and that is what is stored back.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(area.contains(w.main->frameGeometry()));
+        const int width = w.main->width();
         ScriptedPrompts prompts;
         QVERIFY(w.main->close());
-        QVERIFY2(w.storeText().contains(QByteArray("\"Width\"=\"") +
-                                        QByteArray::number(2 * desktop.width()) + '"'),
+        QVERIFY2(w.storeText().contains(QByteArray("\"Width\"=\"") + QByteArray::number(width) + '"'),
                  w.storeText().constData());
     }
 };

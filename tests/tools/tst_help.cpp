@@ -247,8 +247,8 @@ private slots:
         QTest::newRow("icon") << "Image1" << QRect(32, 24, 33, 33) << "";
         QTest::newRow("name") << "KLabel21" << QRect(64, 8, 251, 75) << "Vornemo";
         QTest::newRow("version") << "DRLabel1" << QRect(160, 80, 76, 19) << "Version 2.4";
-        QTest::newRow("mail") << "EmailLink" << QRect(136, 112, 104, 16) << "Email Dulvo Software";
-        QTest::newRow("web") << "WebLink" << QRect(128, 136, 115, 16) << "Dulvo Sofware Website";
+        QTest::newRow("mail") << "EmailLink" << QRect(136, 112, 104, 16) << "Email Vornemo";
+        QTest::newRow("web") << "WebLink" << QRect(128, 136, 115, 16) << "About the Project";
         QTest::newRow("maker") << "Label4" << QRect(48, 176, 270, 16) << "Made by the Vornemo developers";
         QTest::newRow("OK") << "BitBtn1" << QRect(32, 216, 75, 25) << "OK";
         QTest::newRow("information") << "BitBtn2" << QRect(160, 216, 175, 25) << "General information";
