@@ -93,7 +93,9 @@ class WindowSize(SessionCase):
         ]
         for values, size in cases:
             with self.subTest(values=values):
-                s = self.session(settings=regedit4(("Position", values)))
+                # Without a window manager the window is placed exactly as the
+                # program asks; a frame would take its share of the screen.
+                s = self.session(settings=regedit4(("Position", values)), window_manager=False)
                 left, top, width, height = vs.settled(s.geometry, lambda g: True, same=True)
                 if size[0] == "min":
                     self.assertGreater(width, 40)
@@ -103,7 +105,7 @@ class WindowSize(SessionCase):
     def test_loading_a_large_file_keeps_the_window_where_it_is(self):
         line = "0123456789 " * 9 + "\r\n"
         s = self.session(args=["big.txt"], files={"big.txt": line * (10_500_000 // len(line))},
-                         wait_for_main=False)
+                         wait_for_main=False, window_manager=False)
         s.main_window = s.wait_for_window(r"^big\.txt$", timeout=vs.WAIT * 2)
         self.assertEqual(vs.settled(s.geometry, lambda g: True, same=True), centred(600, 400))
 

@@ -90,12 +90,21 @@ class FirstDisplay(SessionCase):
             (['"Width"="800"', '"Height"="500"', '"Top"="10"', '"Left"="10"'], (800, 500)),
             (['"Left"="-50"', '"Top"="900"', '"Width"="1000"'], (1000, 400)),
             (['"Width"=" +700"', '"Height"="300x"'], (700, 400)),
-            # Larger than the screen: shrunk to fit it (more in test_look).
-            (['"Width"="1400"', '"Height"="1100"'], (vs.SCREEN_WIDTH, vs.SCREEN_HEIGHT)),
+            # Larger than the screen: shrunk to fit it, frame and all (more
+            # in test_look).
+            (['"Width"="1400"', '"Height"="1100"'], None),
         ]
         for values, size in cases:
             with self.subTest(values=values):
                 s = self.session(settings=regedit4(("Position", values)))
+                if size is None:
+                    left, right, top, bottom = vs._wait_until("the frame", lambda: any(
+                        s.frame_extents()) and s.frame_extents())
+                    _, _, width, height = vs.settled(s.placement, lambda p: True, same=True)
+                    size = (vs.SCREEN_WIDTH - left - right, vs.SCREEN_HEIGHT - top - bottom)
+                    # The frame fills the screen.
+                    self.assertEqual(s.placement(), (0, 0) + size)
+                    continue
                 self.assertEqual(s.placement(), centred(*size))
 
 
