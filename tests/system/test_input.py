@@ -6,22 +6,12 @@ manager."""
 import unittest
 
 import vornemo_session as vs
-from vornemo_session import VornemoSession
+from test_shell import SessionCase
 
 TEXT = "alpha beta"
 
 
-class InputCase(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        vs.require_tools()
-
-    def session(self, wait_for_main=True, **kwargs):
-        s = VornemoSession(**kwargs)
-        self.addCleanup(s.stop)
-        s.start(wait_for_main=wait_for_main)
-        return s
-
+class InputCase(SessionCase):
     @staticmethod
     def type_text(s, text):
         s.focus()

@@ -34,12 +34,15 @@ POSITION = "HKEY_CURRENT_USER\\vornemo\\Position"
 
 
 class SessionCase(unittest.TestCase):
+    # The kind of session the tests of a case start.
+    session_class = VornemoSession
+
     @classmethod
     def setUpClass(cls):
         vs.require_tools()
 
     def session(self, wait_for_main=True, **kwargs):
-        s = VornemoSession(**kwargs)
+        s = self.session_class(**kwargs)
         self.addCleanup(s.stop)
         s.start(wait_for_main=wait_for_main)
         return s

@@ -11,6 +11,7 @@ import stat
 import unittest
 
 import vornemo_session as vs
+from test_shell import SessionCase
 from vornemo_session import VornemoSession, regedit4
 
 MAIN = r" - Vornemo$"
@@ -32,16 +33,8 @@ class PreparedSession(VornemoSession):
         super()._start_program()
 
 
-class UserFilesCase(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        vs.require_tools()
-
-    def session(self, wait_for_main=True, **kwargs):
-        s = PreparedSession(**kwargs)
-        self.addCleanup(s.stop)
-        s.start(wait_for_main=wait_for_main)
-        return s
+class UserFilesCase(SessionCase):
+    session_class = PreparedSession
 
     def session_with_file(self, name, **kwargs):
         """A session started on a file; its caption is the file's name once
