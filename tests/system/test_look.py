@@ -3,7 +3,6 @@ window's size on the screen, the progress of a large file, the font dialog's
 first choice, struck-out text, whole captions at the scale factors 1 and 2,
 and the date in the log of runs."""
 
-import os
 import re
 import subprocess
 import unittest
@@ -22,40 +21,11 @@ def fixed_pitch_families():
     return {name.strip() for line in out.splitlines() for name in line.split(",")}
 
 
-class OpenboxSession(vs.VornemoSession):
-    """A session whose X server runs the openbox window manager, which
-    frames the window with a title bar, as a user's desktop does."""
-
-    wm = None
-
-    def _start_program(self):
-        env = dict(os.environ, DISPLAY=self.display, HOME=str(self.home))
-        self.wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, start_new_session=True)
-        vs._wait_until("openbox to manage the screen", lambda: "window id" in self.x(
-            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False))
-        super()._start_program()
-
-    def frame_extents(self, window=None):
-        """(left, right, top, bottom) of the window manager's frame."""
-        out = self.x("xprop", "-id", str(window or self.main_window), "_NET_FRAME_EXTENTS", check=False)
-        numbers = re.findall(r"\d+", out.partition("=")[2])
-        return tuple(int(n) for n in numbers) if len(numbers) == 4 else None
-
-    def stop(self):
-        if self.wm is not None and self.wm.poll() is None:
-            os.killpg(self.wm.pid, 15)
-            self.wm.wait(timeout=10)
-        super().stop()
-
-
 class WindowSize(SessionCase):
     def test_closed_maximised_the_next_start_fits_the_screen(self):
-        s = OpenboxSession()
-        self.addCleanup(s.stop)
-        s.start()
+        s = self.session()
         left, top, width, _ = vs.settled(s.geometry, lambda g: True, same=True)
-        extents = vs._wait_until("the frame", s.frame_extents)
+        extents = vs._wait_until("the frame", lambda: any(s.frame_extents()) and s.frame_extents())
         # A double click on the title bar maximises the window.
         s.mouse_move(left + width // 2, top - extents[2] // 2)
         s.x("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
@@ -65,10 +35,8 @@ class WindowSize(SessionCase):
         settings = s.settings_text()
         s.stop()
 
-        s = OpenboxSession(settings=settings)
-        self.addCleanup(s.stop)
-        s.start()
-        extents = vs._wait_until("the frame", s.frame_extents)
+        s = self.session(settings=settings)
+        extents = vs._wait_until("the frame", lambda: any(s.frame_extents()) and s.frame_extents())
 
         def frame():
             x, y, w, h = s.geometry()
