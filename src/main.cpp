@@ -10,9 +10,9 @@
 #include "app/richedit.h"
 #include "app/startuptrace.h"
 #include "app/windows.h"
+#include "document/nativepath.h"
 
 #include <QApplication>
-#include <QFile>
 
 int main(int argc, char *argv[]) {
     raiseOpenFileLimit();
@@ -21,7 +21,7 @@ int main(int argc, char *argv[]) {
     // arguments, and Qt sees the program's name only.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.append(QFile::decodeName(argv[i]));
+        arguments.append(pathFromNative(argv[i]));
     int qtArgc = qMin(argc, 1);
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("vornemo"));

@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "document/nativepath.h"
 
 #include <QUrl>
 
@@ -11,7 +12,7 @@ std::optional<QString> commandLineFile(const QStringList &arguments) {
     if (first.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
         const QUrl url(first);
         if (url.isValid() && url.isLocalFile())
-            return url.toLocalFile();
+            return localPathOf(url);
     }
     return first;
 }

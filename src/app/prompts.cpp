@@ -3,6 +3,7 @@
 #include "app/appinfo.h"
 #include "app/platformerror.h"
 #include "appearance/pagesetupdialog.h"
+#include "document/nativepath.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -229,8 +230,10 @@ public:
         QString path = typed;
         if (path == QStringLiteral("~") || path.startsWith(QStringLiteral("~/")))
             path = QDir::homePath() + path.mid(1);
-        path = QDir(directory()).absoluteFilePath(path);
-        if (QFileInfo(path).isDir()) {
+        // Names that are not UTF-8 are listed with U+FFFD; the one file
+        // shown that way is meant.
+        path = resolveDisplayedPath(QDir(directory()).absoluteFilePath(path));
+        if (fileStatus(path).folder) {
             setDirectory(path);
             edit->clear();
             return;
@@ -240,14 +243,15 @@ public:
             const ::FileType chosenType =
                 type >= 0 && type < m_request.types.size() ? m_request.types[type] : ::FileType{};
             path = savePathFor(path, chosenType, m_request.defaultSuffix);
-            const QFileInfo target(path);
             // Only a regular file can be replaced; the save command refuses
             // anything else with a message of its own.
-            if (target.isFile() &&
-                QMessageBox::warning(
-                    this, windowTitle(),
-                    tr("%1 already exists.\nDo you want to replace it?").arg(target.fileName()),
-                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            const QString shown = displayPath(path);
+            if (fileStatus(path).regular &&
+                QMessageBox::warning(this, windowTitle(),
+                                     tr("%1 already exists.\nDo you want to replace it?")
+                                         .arg(shown.mid(shown.lastIndexOf(QLatin1Char('/')) + 1)),
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) != QMessageBox::Yes)
                 return;
         }
         m_chosen = path;

@@ -1,4 +1,5 @@
 #include "app/richedit.h"
+#include "document/nativepath.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -527,7 +528,7 @@ QString droppedFile(const QMimeData *mime) {
         return {};
     for (const QUrl &url : mime->urls())
         if (url.isLocalFile())
-            return url.toLocalFile();
+            return localPathOf(url);
     return {};
 }
 } // namespace

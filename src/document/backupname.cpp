@@ -1,10 +1,13 @@
 #include "document/backupname.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
+#include "document/nativepath.h"
 
-#include <cstdio>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString MakeBackupName(const QString &path) {
@@ -22,31 +25,51 @@ QString MakeBackupName(const QString &path) {
 }
 
 bool copyReplacing(const QString &source, const QString &target) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    const int in = ::open(nativePath(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const auto closeIn = qScopeGuard([in] { ::close(in); });
+    struct stat status {};
+    if (::fstat(in, &status) != 0)
         return false;
     // A new file renamed over the name: whatever held the name before, a
     // symbolic link included, is replaced, never written through.
-    const QFileInfo name(target);
-    QTemporaryFile out(name.path() + QStringLiteral("/.") + name.fileName() +
-                       QStringLiteral(".XXXXXX"));
-    if (!out.open())
-        return false;
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(block.data(), block.size());
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        if (out.write(block.constData(), n) != n)
+    const QByteArray name = nativePath(target);
+    const qsizetype slash = name.lastIndexOf('/');
+    QByteArray temp;
+    int out = -1;
+    for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
+        temp = name.left(slash + 1) + '.' + name.mid(slash + 1) + '.' +
+               QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0 && errno != EEXIST)
             return false;
     }
-    if (!out.setPermissions(in.permissions()) || !out.flush() || ::fsync(out.handle()) != 0)
+    if (out < 0)
         return false;
-    if (::rename(QFile::encodeName(out.fileName()).constData(),
-                 QFile::encodeName(target).constData()) != 0)
-        return false;
-    out.setAutoRemove(false);
-    return true;
+    bool done = true;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(in, block.data(), size_t(block.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            done = n == 0;
+            break;
+        }
+        for (ssize_t written = 0; done && written < n;) {
+            const ssize_t w = ::write(out, block.constData() + written, size_t(n - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            done = w > 0;
+            written += qMax<ssize_t>(w, 0);
+        }
+        if (!done)
+            break;
+    }
+    done = done && ::fchmod(out, status.st_mode & 0777) == 0 && ::fsync(out) == 0;
+    done = ::close(out) == 0 && done && ::rename(temp.constData(), name.constData()) == 0;
+    if (!done)
+        ::unlink(temp.constData());
+    return done;
 }

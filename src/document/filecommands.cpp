@@ -9,6 +9,7 @@
 #include "app/richedit.h"
 #include "document/backupname.h"
 #include "document/codepage.h"
+#include "document/nativepath.h"
 #include "document/progressfeedback.h"
 #include "document/safesave.h"
 #include "document/safetycopy.h"
@@ -16,7 +17,6 @@
 #include "ui_mainform.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <QStatusBar>
 
@@ -44,19 +44,29 @@ QsciScintilla::EolMode eolMode(LineBreak lineBreak) {
 // end, and saving over one would not store the text.
 QString notRegularText(const QString &path, bool save) {
     return save ? QStringLiteral("\"%1\" is not a regular file - the text cannot be saved there.")
-                      .arg(path)
-                : QStringLiteral("\"%1\" is not a regular file - it cannot be opened.").arg(path);
+                      .arg(displayPath(path))
+                : QStringLiteral("\"%1\" is not a regular file - it cannot be opened.")
+                      .arg(displayPath(path));
+}
+
+QString cannotOpenText(const QString &path) {
+    return QStringLiteral("Cannot open file %1").arg(displayPath(path));
+}
+
+QString fileNameOf(const QString &path) {
+    const QString shown = displayPath(path);
+    return shown.mid(shown.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 // Opens path for reading without waiting on a pipe with no writer, and only
 // if it is a regular file. Returns false with the message to show.
 bool openRegularFile(QFile &file, const QString &path, QString *message) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat status;
     if (fd < 0 || ::fstat(fd, &status) != 0) {
         if (fd >= 0)
             ::close(fd);
-        *message = QStringLiteral("Cannot open file %1").arg(path);
+        *message = cannotOpenText(path);
         return false;
     }
     if (!S_ISREG(status.st_mode)) {
@@ -67,7 +77,7 @@ bool openRegularFile(QFile &file, const QString &path, QString *message) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        *message = QStringLiteral("Cannot open file %1").arg(path);
+        *message = cannotOpenText(path);
         return false;
     }
     return true;
@@ -75,12 +85,12 @@ bool openRegularFile(QFile &file, const QString &path, QString *message) {
 } // namespace
 
 bool TMainForm::OpenDocumentFile(const QString &path, const QString &notFoundText) {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir()) {
-        Prompts::current().showMessage(notFoundText.arg(path));
+    const NativeFileStatus status = fileStatus(path);
+    if (!status.exists || status.folder) {
+        Prompts::current().showMessage(notFoundText.arg(displayPath(path)));
         return false;
     }
-    if (!info.isFile()) {
+    if (!status.regular) {
         Prompts::current().showMessage(notRegularText(path, false));
         return false;
     }
@@ -102,16 +112,17 @@ void TMainForm::LoadDocument(const QString &path) {
     QString failure;
     if (!openRegularFile(file, path, &failure)) {
         // Another kind of file took the name since it was checked: nothing changes.
-        if (QFileInfo(path).exists() && !QFileInfo(path).isFile()) {
+        const NativeFileStatus status = fileStatus(path);
+        if (status.exists && !status.regular) {
             Prompts::current().showMessage(failure);
             return;
         }
-        setWindowTitle(path);
+        setWindowTitle(displayPath(path));
         throw PlatformError(failure);
     }
-    setWindowTitle(path);
+    setWindowTitle(displayPath(path));
     // Half the bar for reading, half for filling the Editor.
-    ProgressFeedback progress(statusBar(), QStringLiteral("Loading %1").arg(QFileInfo(path).fileName()));
+    ProgressFeedback progress(statusBar(), QStringLiteral("Loading %1").arg(fileNameOf(path)));
     const qint64 expected = qMax<qint64>(file.size(), 1);
     QByteArray bytes;
     bytes.reserve(file.size() + (4 << 20)); // room for the last, partly filled block
@@ -122,7 +133,7 @@ void TMainForm::LoadDocument(const QString &path) {
         bytes.resize(start + Block);
         const qint64 got = file.read(bytes.data() + start, Block);
         if (got < 0)
-            throw PlatformError(QStringLiteral("Cannot open file %1").arg(path));
+            throw PlatformError(cannotOpenText(path));
         bytes.resize(start + got);
         if (got == 0)
             break;
@@ -141,8 +152,8 @@ void TMainForm::LoadDocument(const QString &path) {
 // The save steps: backup copy, write, modified flag. False when nothing was
 // written because the user would not have the encoding changed.
 bool TMainForm::saveDocumentTo(const QString &path) {
-    const QFileInfo target(path);
-    if ((target.exists() || target.isSymLink()) && !target.isFile()) {
+    const NativeFileStatus target = fileStatus(path);
+    if ((target.exists || target.link) && !target.regular) {
         Prompts::current().showMessage(notRegularText(path, true));
         return false;
     }
@@ -159,10 +170,9 @@ bool TMainForm::saveDocumentTo(const QString &path) {
         format.byteOrderMark = false;
         bytes = encodeText(editor()->textBytes(), format, page);
     }
-    const QFileInfo old(path);
-    if (FBackup && old.exists() && old.isFile())
+    if (FBackup && target.regular)
         copyReplacing(path, MakeBackupName(path)); // a failed copy is not reported
-    ProgressFeedback progress(statusBar(), QStringLiteral("Saving %1").arg(old.fileName()));
+    ProgressFeedback progress(statusBar(), QStringLiteral("Saving %1").arg(fileNameOf(path)));
     saveFileSafely(path, *bytes, [&progress](qint64 done, qint64 total) { progress(done, total); });
     setDocumentFormat(format);
     editor()->setModified(false);
@@ -206,7 +216,7 @@ bool TMainForm::QuerySave() {
     if (!path || !saveDocumentTo(*path))
         return false;
     // The saved file is the document from now on.
-    setWindowTitle(*path);
+    setWindowTitle(displayPath(*path));
     editor()->setFocus();
     return true;
 }
@@ -250,7 +260,7 @@ void TMainForm::FileSaveAsItemClick() {
     const std::optional<QString> path = askSaveName(true);
     if (!path || !saveDocumentTo(*path))
         return;
-    setWindowTitle(*path);
+    setWindowTitle(displayPath(*path));
 }
 
 void TMainForm::FileExitItemClick() {

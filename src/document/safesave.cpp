@@ -1,11 +1,10 @@
 #include "document/safesave.h"
 
 #include "app/platformerror.h"
+#include "document/nativepath.h"
 #include "document/safetycopy.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -148,6 +148,77 @@ bool writeAllAt(int fd, QByteArrayView data, const FileProgress &progress) {
     return true;
 }
 
+// Writes size bytes at the file's position: size, or -1 on failure.
+qint64 writeFully(int fd, const char *data, qint64 size) {
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1;
+        done += n;
+    }
+    return size;
+}
+
+// A new file beside the target that takes the target's name only when it
+// is complete; until then, and when it is cancelled, the old file is as it
+// was. Works on the native name, so names that are not UTF-8 are kept.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(const QByteArray &target) : m_target(target) {
+        for (int attempt = 0; m_fd < 0 && attempt < 100; ++attempt) {
+            m_temp = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+            // The folder's default mode and the user's umask apply, as for
+            // any new file.
+            m_fd = ::open(m_temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0666);
+            if (m_fd < 0 && errno != EEXIST)
+                break;
+        }
+    }
+    ~ReplacementFile() { cancel(); }
+    ReplacementFile(const ReplacementFile &) = delete;
+    ReplacementFile &operator=(const ReplacementFile &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int handle() const { return m_fd; }
+
+    qint64 write(const char *data, qint64 size) { return writeFully(m_fd, data, size); }
+
+    // On disk first, then under the name, then the folder's entry on disk.
+    bool commit() {
+        if (::fsync(m_fd) != 0 || ::close(std::exchange(m_fd, -1)) != 0 ||
+            ::rename(m_temp.constData(), m_target.constData()) != 0) {
+            cancel();
+            return false;
+        }
+        const qsizetype slash = m_target.lastIndexOf('/');
+        const QByteArray folder =
+            slash < 0 ? QByteArray(".") : m_target.left(qMax<qsizetype>(slash, 1));
+        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        m_temp.clear();
+        return true;
+    }
+
+    void cancel() {
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
+        if (!m_temp.isEmpty())
+            ::unlink(m_temp.constData());
+        m_temp.clear();
+    }
+
+private:
+    QByteArray m_target;
+    QByteArray m_temp;
+    int m_fd = -1;
+};
+
 // Gives back blocks reserved past the old end of the file.
 void releaseReserve(int fd, qint64 size, qint64 reserved) {
     if (reserved > size)
@@ -160,7 +231,7 @@ void releaseReserve(int fd, qint64 size, qint64 reserved) {
 // are on disk.
 void writeInPlace(const QString &path, const QString &target, QByteArrayView data,
                   const FileProgress &progress) {
-    const int fd = ::open(QFile::encodeName(target).constData(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(nativePath(target).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         throw cannotCreate(path);
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
@@ -195,19 +266,25 @@ void writeInPlace(const QString &path, const QString &target, QByteArrayView dat
 QString followLinks(const QString &path) {
     QString current = path;
     for (int depth = 0; depth < 40; ++depth) {
-        const QFileInfo info(current);
-        if (!info.isSymLink())
+        QByteArray target(4096, Qt::Uninitialized);
+        const ssize_t n =
+            ::readlink(nativePath(current).constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size())
             return current;
-        const QString target = info.symLinkTarget();
-        if (target.isEmpty())
-            return current;
-        current = target;
+        target.truncate(n);
+        // A relative target is read from the link's own folder.
+        QString next = pathFromNative(target);
+        if (!next.startsWith(QLatin1Char('/'))) {
+            const QString link = absolutePath(current);
+            next = link.left(link.lastIndexOf(QLatin1Char('/')) + 1) + next;
+        }
+        current = next;
     }
     return current;
 }
 
 SaveMethod saveMethodFor(const QString &path) {
-    const QByteArray target = QFile::encodeName(followLinks(path));
+    const QByteArray target = nativePath(followLinks(path));
     struct stat old {};
     if (::stat(target.constData(), &old) != 0 || !S_ISREG(old.st_mode))
         return SaveMethod::Replace;
@@ -216,7 +293,7 @@ SaveMethod saveMethodFor(const QString &path) {
 
 void saveFileSafely(const QString &path, QByteArrayView data, const FileProgress &progress) {
     const QString target = followLinks(path);
-    const QByteArray native = QFile::encodeName(target);
+    const QByteArray native = nativePath(target);
     struct stat old {};
     const bool found = ::stat(native.constData(), &old) == 0;
     if (found && S_ISDIR(old.st_mode))
@@ -228,19 +305,22 @@ void saveFileSafely(const QString &path, QByteArrayView data, const FileProgress
 
     // A device or pipe is written to, never replaced by a plain file.
     if (found && !exists) {
-        QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        const int fd = ::open(native.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0)
             throw cannotCreate(path);
+        const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+        struct Device {
+            int fd;
+            qint64 write(const char *data, qint64 size) const { return writeFully(fd, data, size); }
+        } out{fd};
         writeBlocks(out, data, progress, [] { throw failedToSave(); });
-        if (!out.flush())
-            throw failedToSave();
         return;
     }
     if (exists && saveMethodFor(target) == SaveMethod::InPlace)
         return writeInPlace(path, target, data, progress);
 
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
+    ReplacementFile out(native);
+    if (!out.isOpen()) {
         // A folder that cannot take the temporary file.
         if (exists)
             return writeInPlace(path, target, data, progress);
@@ -248,22 +328,18 @@ void saveFileSafely(const QString &path, QByteArrayView data, const FileProgress
     }
     // Owner first: changing it may clear the set-id bits that chmod restores.
     if (exists && ::fchown(out.handle(), old.st_uid, old.st_gid) != 0 && geteuid() == 0) {
-        out.cancelWriting();
+        out.cancel();
         throw cannotCreate(path);
     }
     writeBlocks(out, data, progress, [&out] {
-        out.cancelWriting();
+        out.cancel();
         throw failedToSave();
     });
     // Attributes and mode after the last write: writing clears file
     // capabilities and, for most users, the set-id bits.
-    if (!out.flush()) {
-        out.cancelWriting();
-        throw failedToSave();
-    }
     if (exists) {
         if (!copyAttributes(native, out.handle())) {
-            out.cancelWriting();
+            out.cancel();
             return writeInPlace(path, target, data, progress);
         }
         ::fchmod(out.handle(), old.st_mode & 07777);

@@ -2,7 +2,7 @@
 // Writing a document file so that a failure loses nothing.
 //
 // The new text goes to a temporary file beside the old one, which replaces
-// the old file only once everything is written (QSaveFile); the new file
+// the old file only once everything is written; the new file
 // gets the old one's permissions, owner, group and extended attributes
 // (POSIX ACLs among them). A symbolic link is followed: the link stays and
 // the file it names gets the text.

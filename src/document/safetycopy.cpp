@@ -1,10 +1,9 @@
 #include "document/safetycopy.h"
 
 #include "app/platformerror.h"
+#include "document/nativepath.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -17,7 +16,12 @@ namespace {
 constexpr qint64 Block = 1 << 20;
 
 QByteArray native(const QString &path) {
-    return QFile::encodeName(path);
+    return nativePath(path);
+}
+
+// The folder part of an absolute path, without the last slash.
+QString folderOf(const QString &path) {
+    return path.left(qMax<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
 }
 
 QString randomTag() {
@@ -128,13 +132,13 @@ QString stateFolder() {
 }
 
 SafetyCopy::SafetyCopy(int fd, qint64 size, const QString &path) : m_size(size) {
-    const QFileInfo info(path);
-    const QString file = info.absoluteFilePath();
+    const QString file = absolutePath(path);
+    const QString fileName = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
     const QString state = stateFolder();
     if (!makePrivateFolder(state))
         throw noCopy(path);
-    const QString prefixes[] = {info.absolutePath() + QStringLiteral("/.") + info.fileName(),
-                                state + QLatin1Char('/') + info.fileName()};
+    const QString prefixes[] = {folderOf(file) + QStringLiteral("/.") + fileName,
+                                state + QLatin1Char('/') + fileName};
     for (const QString &prefix : prefixes) {
         QString name = prefix + QStringLiteral(".safety-") + randomTag();
         if (m_record < 0)
@@ -145,7 +149,7 @@ SafetyCopy::SafetyCopy(int fd, qint64 size, const QString &path) : m_size(size) 
             break;
         // An unnamed file takes the name only once it is complete; where the
         // file system has no unnamed files, a ".part" name is used meanwhile.
-        const QByteArray folder = native(QFileInfo(prefix).path());
+        const QByteArray folder = native(folderOf(prefix));
         QByteArray part;
         int copy = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (copy < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
@@ -228,7 +232,7 @@ QList<LeftoverCopy> leftoverSafetyCopies() {
         if (name.endsWith(QStringLiteral(".record")) && fields.size() >= 2 &&
             !fields[1].isEmpty() && ::lstat(fields[1].constData(), &st) == 0 &&
             S_ISREG(st.st_mode)) {
-            found.append({QFile::decodeName(fields[0]), QFile::decodeName(fields[1]), recordPath});
+            found.append({pathFromNative(fields[0]), pathFromNative(fields[1]), recordPath});
         } else {
             // The save ended before its copy was complete or after it was
             // dropped: nothing to tell.

@@ -1,11 +1,9 @@
 #include "tools/logfile.h"
 
 #include "document/codepage.h"
+#include "document/nativepath.h"
 
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -156,11 +154,13 @@ void TFnugryLogFile::Loaded() {
 void TFnugryLogFile::Open() {
     if (Active())
         return;
-    m_baseDir = QDir::currentPath();
-    const QString path = QDir(m_baseDir).absoluteFilePath(LogFileName);
+    // The current folder's name may not be UTF-8: its bytes are kept.
+    m_baseDir = absolutePath(QStringLiteral("."));
+    m_baseDir.chop(2);
+    const QString path = inBaseDir(LogFileName);
     // A link in the log's place is refused: following it would append to,
     // archive and empty whatever file it points at.
-    const int fd = ::open(QFile::encodeName(path).constData(),
+    const int fd = ::open(nativePath(path).constData(),
                           O_RDWR | O_CREAT | O_APPEND | O_DSYNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         throw ELogOpenError(QStringLiteral("Could not open log file \"%1\"").arg(LogFileName));
@@ -214,12 +214,18 @@ void TFnugryLogFile::writeLine(const QString &format) {
     applySizeRule();
 }
 
+QString TFnugryLogFile::inBaseDir(const QString &name) const {
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
+    return m_baseDir.endsWith(QLatin1Char('/')) ? m_baseDir + name
+                                                : m_baseDir + QLatin1Char('/') + name;
+}
+
 QString TFnugryLogFile::archivePath(const QDateTime &now, int counter) const {
     const QString name = QStringLiteral("%1-%2.%3")
                              .arg(LogFileName, formatLogTimestamp(QStringLiteral("mm-yyyy"), now, locale))
                              .arg(counter);
-    const QDir base(m_baseDir);
-    return base.absoluteFilePath(ArchiveDir.isEmpty() ? name : ArchiveDir + QLatin1Char('/') + name);
+    return inBaseDir(ArchiveDir.isEmpty() ? name : ArchiveDir + QLatin1Char('/') + name);
 }
 
 void TFnugryLogFile::applySizeRule() {
@@ -240,7 +246,7 @@ void TFnugryLogFile::applySizeRule() {
     int out = -1;
     for (int counter = 1; out < 0; ++counter) {
         target = archivePath(now, counter);
-        out = ::open(QFile::encodeName(target).constData(),
+        out = ::open(nativePath(target).constData(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (out < 0 && errno != EEXIST)
             throw ELogBackupError(backupError);
@@ -265,7 +271,7 @@ void TFnugryLogFile::applySizeRule() {
     copied = ::fsync(out) == 0 && copied;
     copied = ::close(out) == 0 && copied;
     if (!copied) {
-        ::unlink(QFile::encodeName(target).constData());
+        ::unlink(nativePath(target).constData());
         throw ELogBackupError(backupError);
     }
 

@@ -110,6 +110,7 @@ private:
     int m_fd = -1;
     QString m_path;
     QString m_baseDir; // the current folder at opening: names resolve against it
+    QString inBaseDir(const QString &name) const;
     qint64 m_maxSize = 1048576;
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(TFnugryLogFile::Options)

@@ -27,6 +27,10 @@ private slots:
         QTest::newRow("later arguments ignored") << QStringList{"vornemo", "a.txt", "b.txt"} << "a.txt";
         QTest::newRow("file URL") << QStringList{"vornemo", "file:///home/u/My%20Notes.txt"}
                                   << "/home/u/My Notes.txt";
+        QTest::newRow("file URL, bytes that are not UTF-8")
+            << QStringList{"vornemo", "file:///home/u/r%E9sum%E9%20%C3%A9.txt"}
+            << QStringLiteral("/home/u/r") + QChar(0xDCE9) + QStringLiteral("sum") + QChar(0xDCE9) +
+                   QString::fromUtf8(" \xc3\xa9.txt");
         QTest::newRow("not a URL") << QStringList{"vornemo", "file-list.txt"} << "file-list.txt";
         QTest::newRow("other scheme stays") << QStringList{"vornemo", "http://x/y"} << "http://x/y";
     }

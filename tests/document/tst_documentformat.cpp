@@ -6,6 +6,7 @@
 #include "document/backupname.h"
 #include "document/codepage.h"
 #include "document/filefilter.h"
+#include "document/nativepath.h"
 #include "document/safesave.h"
 #include "document/textformat.h"
 #include "filebytes.h"
@@ -18,10 +19,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(TextEncoding)
 Q_DECLARE_METATYPE(LineBreak)
@@ -35,6 +39,25 @@ QString saveError(const QString &path, const QByteArray &bytes) {
         return e.text();
     }
     return {};
+}
+
+// Through the native bytes: QFile cannot name files that are not UTF-8.
+void writeBytes(const QString &path, const QByteArray &bytes) {
+    const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+QByteArray readBytes(const QString &path) {
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return "<unreadable>";
+    QByteArray bytes(4096, Qt::Uninitialized);
+    const ssize_t n = ::read(fd, bytes.data(), size_t(bytes.size()));
+    ::close(fd);
+    bytes.truncate(qMax<ssize_t>(n, 0));
+    return bytes;
 }
 
 struct stat statOf(const QString &path) {
@@ -323,6 +346,92 @@ private slots:
         QVERIFY(QFileInfo(backup).isFile());
         QCOMPARE(readFile(backup), QByteArray("the old doc\r\n"));
         QCOMPARE(filesIn(dir.path()), (QStringList{"doc.txt", "doc.~xt", "victim.txt"}));
+    }
+
+    // Names are bytes: whatever the bytes, the path gives them back.
+    void nativePathKeepsEveryByte_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        const QString r = QString(QChar(0xFFFD));
+        QTest::newRow("utf-8") << QByteArray("/tmp/r\xc3\xa9sum\xc3\xa9 \xf0\x9f\x93\x84.txt")
+                               << QString::fromUtf8(
+                                      "/tmp/r\xc3\xa9sum\xc3\xa9 \xf0\x9f\x93\x84.txt");
+        QTest::newRow("latin-1 byte") << QByteArray("caf\xe9-folder/r\xe9sum\xe9.txt")
+                                      << "caf" + r + "-folder/r" + r + "sum" + r + ".txt";
+        QTest::newRow("truncated at the end") << QByteArray("name\xe2\x82") << "name" + r + r;
+        QTest::newRow("encoded surrogate") << QByteArray("a\xed\xa0\x80"
+                                                         "b")
+                                           << "a" + r + r + r + "b";
+        QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf"
+                                                      "b")
+                                        << "a" + r + r + "b";
+        QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << r + r + r + r;
+        QTest::newRow("lone continuation") << QByteArray("\x80x\xbf") << r + "x" + r;
+    }
+
+    void nativePathKeepsEveryByte() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(nativePath(pathFromNative(bytes)), bytes);
+        QCOMPARE(displayPath(pathFromNative(bytes)), shown);
+    }
+
+    void randomNamesRoundTrip() {
+        auto *random = QRandomGenerator::global();
+        for (int i = 0; i < 2000; ++i) {
+            QByteArray bytes(random->bounded(1, 40), Qt::Uninitialized);
+            for (char &b : bytes)
+                b = char(random->bounded(1, 256));
+            QCOMPARE(nativePath(pathFromNative(bytes)), bytes);
+        }
+    }
+
+    // A name shown by a dialog with U+FFFD finds the file it stands for:
+    // in a folder whose own name is not UTF-8, unless two names look alike.
+    void displayedPathFindsTheFile() {
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        const QString folder = root + pathFromNative("/caf\xe9");
+        QVERIFY(::mkdir(nativePath(folder).constData(), 0700) == 0);
+        const QString file = folder + pathFromNative("/r\xe9sum\xe9.txt");
+        writeBytes(file, "cv");
+        QCOMPARE(resolveDisplayedPath(displayPath(file)), file);
+        QCOMPARE(readBytes(resolveDisplayedPath(displayPath(file))), QByteArray("cv"));
+        // A new name in that folder: the folder is found, the name is kept.
+        const QString fresh = displayPath(folder) + QString::fromUtf8("/new \xef\xbf\xbd.txt");
+        QCOMPARE(resolveDisplayedPath(fresh), folder + QString::fromUtf8("/new \xef\xbf\xbd.txt"));
+        // Two names shown alike: neither is guessed.
+        writeBytes(folder + pathFromNative("/r\xe8sum\xe9.txt"), "other");
+        QCOMPARE(resolveDisplayedPath(displayPath(file)),
+                 folder + QString::fromUtf8("/r\xef\xbf\xbdsum\xef\xbf\xbd.txt"));
+        // Plain names are untouched, the folder not even read.
+        QCOMPARE(resolveDisplayedPath(root + "/plain.txt"), root + "/plain.txt");
+    }
+
+    // Save, backup and link following keep a name that is not UTF-8.
+    void nameThatIsNotUtf8IsSavedUnderItsOwnBytes() {
+        QTemporaryDir dir;
+        const QString file = dir.path() + pathFromNative("/r\xe9sum\xe9.txt");
+        writeBytes(file, "old");
+        QVERIFY(copyReplacing(file, MakeBackupName(file)));
+        QCOMPARE(saveError(file, "new"), QString());
+        QCOMPARE(readBytes(file), QByteArray("new"));
+        QCOMPARE(readBytes(dir.path() + pathFromNative("/r\xe9sum\xe9.~xt")), QByteArray("old"));
+        const QString link = dir.path() + pathFromNative("/l\xefnk");
+        QVERIFY(::symlink("r\xe9sum\xe9.txt", nativePath(link).constData()) == 0);
+        QCOMPARE(followLinks(link), file);
+        QCOMPARE(saveError(link, "through"), QString());
+        QCOMPARE(readBytes(file), QByteArray("through"));
+        // Nothing else appeared: no name with U+FFFD, no temporary file.
+        QList<QByteArray> names;
+        DIR *folder = ::opendir(QFile::encodeName(dir.path()).constData());
+        QVERIFY(folder);
+        while (const dirent *entry = ::readdir(folder))
+            if (entry->d_name[0] != '.')
+                names.append(entry->d_name);
+        ::closedir(folder);
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, (QList<QByteArray>{"l\xefnk", "r\xe9sum\xe9.txt", "r\xe9sum\xe9.~xt"}));
     }
 
     void dialogFilter() {

@@ -8,6 +8,8 @@ import pathlib
 import re
 import resource
 import stat
+import subprocess
+import tempfile
 import unittest
 
 import vornemo_session as vs
@@ -173,6 +175,51 @@ class StartUp(UserFilesCase):
         fields = line.split()
         expected = "unlimited" if hard == resource.RLIM_INFINITY else str(hard)
         self.assertEqual(fields[3:5], [expected, expected], line)
+
+    def test_help_of_an_install_into_another_prefix_opens_the_manual(self):
+        prefix = tempfile.TemporaryDirectory(prefix="vornemo-prefix-")
+        self.addCleanup(prefix.cleanup)
+        subprocess.run(["cmake", "--install", str(vs.BINARY.parent), "--prefix", prefix.name],
+                       check=True, capture_output=True)
+        s = self.session(binary=pathlib.Path(prefix.name) / "bin" / "vornemo")
+        s.key("alt+h", "Return")  # Help > Contents
+        viewer = s.wait_for_window(r"^Vornemo Help")
+        pid = int(s.x("xdotool", "getwindowpid", str(viewer)).strip())
+        arguments = pathlib.Path("/proc/%d/cmdline" % pid).read_bytes().split(b"\0")
+        collection = pathlib.Path(prefix.name) / "share" / "vornemo" / "Vornemo.qhc"
+        self.assertIn(bytes(collection), arguments)
+
+
+class NamesThatAreNotUtf8(UserFilesCase):
+    # Bytes that are not UTF-8, as Python names them (surrogate escapes).
+    FOLDER = "caf\udce9-folder"
+    NAME = "r\udce9sum\udce9.txt"
+
+    def test_started_in_such_a_folder_on_such_a_file_saves_it_in_place(self):
+        def folder_and_file(s):
+            s.workdir = s.workdir / self.FOLDER
+            s.workdir.mkdir()
+            (s.workdir / self.NAME).write_bytes(b"old ")
+
+        s = self.session(prepare=folder_and_file, wait_for_main=False, args=[self.NAME])
+        shown = "r\ufffdsum\ufffd.txt"
+        s.main_window = s.wait_for_window("^%s$" % re.escape(shown))
+        # The log of runs is in the folder the program was started in.
+        vs._wait_until("the log in the current folder", (s.workdir / "Vornemo-log.txt").exists)
+        s.key("ctrl+End")
+        s.x("xdotool", "type", "--clearmodifiers", "typed")
+        s.key("ctrl+s")
+        dialog = s.wait_for_window(SAVE_AS)
+        s.key("Return", window=dialog)
+        box = self.second_window(s, SAVE_AS, dialog)
+        # The question names the file (U+FFFD is read off the screen as some sign).
+        self.assertRegex(s.text_when_shown(box, "already exists"), r"r\S?sum\S?\.txt already exists")
+        s.key("alt+y", window=box)
+        s.wait_for_no_window(SAVE_AS)
+        path = s.workdir / self.NAME
+        vs._wait_until("the text saved", lambda: path.read_bytes() == b"old typed")
+        self.assertEqual(sorted(os.listdir(s.workdir)), sorted([self.NAME, "Vornemo-log.txt"]))
+        self.assertEqual(s.title(), os.fsencode(path).decode("utf-8", "replace"))
 
 
 if __name__ == "__main__":

@@ -152,7 +152,8 @@ class VornemoSession:
     """
 
     def __init__(self, settings=None, args=(), env=None, files=None, folders=(),
-                 window_manager=True):
+                 window_manager=True, binary=None):
+        self.binary = pathlib.Path(binary or BINARY)
         self.settings = settings
         self.window_manager = window_manager
         self.wm = None
@@ -212,8 +213,8 @@ class VornemoSession:
         return self
 
     def _start_xvfb(self):
-        if not BINARY.exists():
-            raise SessionError("program not built: %s" % BINARY)
+        if not self.binary.exists():
+            raise SessionError("program not built: %s" % self.binary)
         read_fd, write_fd = os.pipe()
         try:
             self.xvfb = subprocess.Popen(
@@ -278,7 +279,7 @@ class VornemoSession:
 
     def _start_program(self):
         self._log = open(pathlib.Path(self._tmp.name) / "program.log", "wb")
-        self.proc = subprocess.Popen([str(BINARY)] + self.args, cwd=self.workdir,
+        self.proc = subprocess.Popen([str(self.binary)] + self.args, cwd=self.workdir,
                                      env=self.program_env(), stdout=self._log,
                                      stderr=subprocess.STDOUT, start_new_session=True)
 
