@@ -12,3 +12,7 @@ std::optional<QString> commandLineFile(const QStringList &arguments);
 // of them aborts inside libraries that cannot report it. False when the
 // limit could not be read or changed.
 bool raiseOpenFileLimit();
+
+// How many more files this process may open before it reaches its limit;
+// 0 when not even the count can be taken.
+int freeFileHandles();

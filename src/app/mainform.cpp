@@ -27,6 +27,8 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 
+#include <algorithm>
+
 TMainForm *MainForm = nullptr;
 
 namespace {
@@ -231,10 +233,21 @@ void TMainForm::bindCommands() {
         {u.Delete1, &TMainForm::ClearClick},
         {u.SelectAll1, &TMainForm::SelectAllClick},
     };
+    // Commands that start another program or open files besides the file
+    // dialogs, which check for themselves.
+    const std::initializer_list<void (TMainForm::*)()> opensFiles = {
+        &TMainForm::ReadLogfile1Click, &TMainForm::DruckenClick, &TMainForm::HelpAboutItemClick,
+        &TMainForm::KeyWordClick,      &TMainForm::HHClick,      &TMainForm::HelpBtnClick,
+        &TMainForm::FormatBtnClick,    &TMainForm::CheckBtnClick};
     QList<QKeySequence> shortcuts;
     for (const auto &[action, handler] : map) {
-        connect(action, &QAction::triggered, this,
-                [this, handler = handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+        const bool needsFiles =
+            std::find(opensFiles.begin(), opensFiles.end(), handler) != opensFiles.end();
+        connect(action, &QAction::triggered, this, [this, handler = handler, needsFiles] {
+            if (needsFiles && !fileHandlesLeft())
+                return;
+            runGuarded([this, handler] { (this->*handler)(); });
+        });
         // Shortcuts work wherever the focus is in the window, menu closed.
         action->setShortcutContext(Qt::WindowShortcut);
         shortcuts.append(action->shortcut());

@@ -1,6 +1,7 @@
 #include "app/prompts.h"
 
 #include "app/appinfo.h"
+#include "app/commandline.h"
 #include "app/platformerror.h"
 #include "appearance/pagesetupdialog.h"
 #include "document/nativepath.h"
@@ -309,10 +310,14 @@ std::optional<Prompts::FileChoice> runFileDialog(const Prompts::FileRequest &req
 } // namespace
 
 std::optional<Prompts::FileChoice> DialogPrompts::openFileName(const FileRequest &request) {
+    if (!fileHandlesLeft())
+        return std::nullopt;
     return runFileDialog(request, false);
 }
 
 std::optional<Prompts::FileChoice> DialogPrompts::saveFileName(const FileRequest &request) {
+    if (!fileHandlesLeft())
+        return std::nullopt;
     return runFileDialog(request, true);
 }
 
@@ -331,6 +336,17 @@ bool DialogPrompts::pageSetup(QPrinter &printer, PageMargins &margins, MeasureUn
     dialog.applyTo(printer);
     margins = dialog.margins();
     return true;
+}
+
+bool fileHandlesLeft() {
+    // What a file dialog with its helper thread takes, with room to spare.
+    constexpr int Needed = 16;
+    if (freeFileHandles() >= Needed)
+        return true;
+    Prompts::current().showMessage(
+        QStringLiteral("Too many files are open - this command needs more file handles than are "
+                       "left. Nothing was changed."));
+    return false;
 }
 
 bool runGuarded(const std::function<void()> &handler) {

@@ -99,3 +99,9 @@ QString errorBoxText(const QString &text);
 // Runs a handler; a platform error ends it and is shown in the error box.
 // Returns false when the handler ended with an error.
 bool runGuarded(const std::function<void()> &handler);
+
+// Whether enough file handles are left for a command that opens files, a
+// dialog or another program (Qt's dialogs need several, and libraries that
+// run out abort the program). When not, says so and returns false: the
+// command is not run and nothing changes.
+bool fileHandlesLeft();

@@ -176,6 +176,30 @@ class StartUp(UserFilesCase):
         expected = "unlimited" if hard == resource.RLIM_INFINITY else str(hard)
         self.assertEqual(fields[3:5], [expected, expected], line)
 
+    def test_without_file_handles_commands_say_so_and_keep_the_text(self):
+        s = self.session()
+        s.x("xdotool", "type", "--clearmodifiers", "unsaved")
+        # The running program is left three handles: too few for a file
+        # dialog, which would stay black, or a help viewer.
+        used = len(os.listdir("/proc/%d/fd" % s.proc.pid))
+        subprocess.run(["prlimit", "--pid", str(s.proc.pid), "--nofile=%d:%d" % (used + 3, used + 3)],
+                       check=True)
+        for keys in (["ctrl+o", "alt+n"], ["ctrl+s"], ["alt+h", "Return"]):
+            with self.subTest(keys=keys):
+                seen = len(s.prompts())
+                s.key(*keys)
+                box = s.prompt_when(lambda box: "Too many files are open" in box["text"], after=seen)
+                window = s.wait_for_window(BOX)
+                s.key("Return", window=window)
+                s.wait_for_no_window(BOX)
+                self.assertEqual(s.find_windows(SAVE_AS) + s.find_windows("^Open$"), [])
+        self.assertEqual(s.title(), "Untitled - Vornemo")
+        # The text is still there, unsaved: closing asks about it.
+        s.key("alt+x")
+        self.assertEqual(s.prompt_when(lambda box: box["title"] == "Confirm")["kind"], "ConfirmBox")
+        s.key("alt+n", window=s.wait_for_window("^Confirm$"))
+        self.assertEqual(s.wait_exit(), 0)
+
     def test_help_of_an_install_into_another_prefix_opens_the_manual(self):
         prefix = tempfile.TemporaryDirectory(prefix="vornemo-prefix-")
         self.addCleanup(prefix.cleanup)

@@ -345,7 +345,20 @@ class VornemoSession:
                                    % (self.proc.returncode, title_regex, self.program_output()))
             found = self.find_windows(title_regex)
             return found[0] if found else None
-        return _wait_until("a window titled %r" % title_regex, probe, timeout)
+        try:
+            return _wait_until("a window titled %r" % title_regex, probe, timeout)
+        except SessionError as error:
+            raise SessionError("%s\n%s" % (error, self.describe())) from None
+
+    def describe(self):
+        """What was on the screen and what the program said: kept with a
+        failed wait so that a rare failure can be understood afterwards."""
+        names = []
+        for w in self.x("xdotool", "search", "--onlyvisible", "--name", ".", check=False).split():
+            names.append(self.x("xdotool", "getwindowname", w, check=False).strip())
+        active = self.x("xdotool", "getactivewindow", "getwindowname", check=False).strip()
+        return ("visible windows: %r\nactive window: %r\nprogram output:\n%s"
+                % (names, active, self.program_output()[-3000:]))
 
     def wait_for_no_window(self, title_regex, timeout=WAIT):
         _wait_until("no window titled %r" % title_regex,
