@@ -118,7 +118,8 @@ void WebLinkLabel::setHover(bool hover) {
         m_normalPalette = palette();
         m_normalFont = font();
         QPalette p = palette();
-        p.setColor(QPalette::WindowText, Qt::blue);
+        // Blue where it reads well; a dark theme's window would swallow it.
+        p.setColor(QPalette::WindowText, readableOnWindow(Qt::blue, p));
         setPalette(p);
         QFont f = font();
         f.setUnderline(true);

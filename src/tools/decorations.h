@@ -67,7 +67,8 @@ private:
     int m_width = 2;
 };
 
-// A label that turns blue and underlined under the mouse and asks for its
+// A label that turns blue (or, where blue is hard to read, the palette's link
+// or text colour) and underlined under the mouse and asks for its
 // target to be opened when clicked.
 class WebLinkLabel : public QLabel {
     Q_OBJECT

@@ -372,15 +372,36 @@ private slots:
         AboutBox->hide();
     }
 
+    void linkLabelHighlightsUnderTheMouse_data() {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("link");
+        QTest::addColumn<QColor>("hover");
+        const QColor light(0xf6, 0xf5, 0xf4), dark(0x35, 0x35, 0x35), pale(0xee, 0xee, 0xec);
+        QTest::newRow("light") << light << QColor(Qt::black) << QColor(0x1b, 0x6a, 0xcb)
+                               << QColor(Qt::blue);
+        QTest::newRow("dark, light link")
+            << dark << pale << QColor(0x78, 0xae, 0xed) << QColor(0x78, 0xae, 0xed);
+        QTest::newRow("dark, blue link") << dark << pale << QColor(Qt::blue) << pale;
+    }
     void linkLabelHighlightsUnderTheMouse() {
+        QFETCH(QColor, window);
+        QFETCH(QColor, text);
+        QFETCH(QColor, link);
+        QFETCH(QColor, hover);
+        QPalette pal;
+        pal.setColor(QPalette::Window, window);
+        pal.setColor(QPalette::WindowText, text);
+        pal.setColor(QPalette::Link, link);
         WebLinkLabel label;
+        label.setPalette(pal);
         label.setTarget("mailto:someone@example.org");
         QSignalSpy clicked(&label, &WebLinkLabel::activated);
         const QColor normal = label.palette().color(QPalette::WindowText);
         QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
         QApplication::sendEvent(&label, &enter);
         QVERIFY(label.isHighlighted());
-        QCOMPARE(label.palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QCOMPARE(label.palette().color(QPalette::WindowText), hover);
         QVERIFY(label.font().underline());
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(&label, &leave);
