@@ -41,6 +41,18 @@ QDoubleSpinBox *marginBox(const QString &name, qint32 value, MeasureUnit unit, Q
 qint32 marginOf(const QDoubleSpinBox *box, MeasureUnit unit) {
     return qint32(std::lround(box->value() * scaleOf(unit)));
 }
+
+// Widens a line edit to show its whole text, up to a limit, instead of
+// only the end of a long path. The size hint is room for 17 "x" inside the
+// frame and margins.
+void fitToText(QLineEdit *edit, int maxCharacters) {
+    const QFontMetrics metrics = edit->fontMetrics();
+    const int hint = edit->sizeHint().width();
+    const int around = hint - metrics.horizontalAdvance(QLatin1Char('x')) * 17;
+    const int text =
+        qMin(metrics.horizontalAdvance(edit->text()), metrics.averageCharWidth() * maxCharacters);
+    edit->setMinimumWidth(qMax(hint, around + text + 2)); // 2: room for the cursor at the end
+}
 } // namespace
 
 QString PageSetupDialog::pdfPrinterText() { return QStringLiteral("Print to PDF file"); }
@@ -102,6 +114,7 @@ PageSetupDialog::PageSetupDialog(const QPrinter &printer, const PageMargins &mar
                                  QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     m_pdfFile = new QLineEdit(pdfFile, printerGroup);
     m_pdfFile->setObjectName(QStringLiteral("PdfFile"));
+    fitToText(m_pdfFile, 60);
     m_browse = new QPushButton(QStringLiteral("B&rowse..."), printerGroup);
     m_browse->setObjectName(QStringLiteral("PdfBrowse"));
     auto *fileRow = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "tools/about.h"
 
 #include "app/windows.h"
+#include "tools/decorations.h"
 #include "tools/helpviewer.h"
 #include "tools/zusatz.h"
 #include "ui_about.h"
@@ -16,6 +17,8 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<U
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(size());
+    m_makerStyle = m_ui->Label4->styleSheet();
+    updateMakerColor();
     connect(m_ui->BitBtn1, &QPushButton::clicked, this, &TAboutBox::BitBtn1Click);
     connect(m_ui->BitBtn2, &QPushButton::clicked, this, &TAboutBox::BitBtn2Click);
     // The manual's own pages open in the help window; anything else goes to
@@ -47,6 +50,23 @@ void TAboutBox::BitBtn2Click() {
 void TAboutBox::done(int result) {
     emit closing();
     QDialog::done(result);
+}
+
+void TAboutBox::changeEvent(QEvent *event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        updateMakerColor();
+}
+
+void TAboutBox::updateMakerColor() {
+    // Navy on a light window as designed; on a dark one navy would vanish.
+    if (!m_makerStyle)
+        return;
+    const QColor navy(0x00, 0x00, 0x80);
+    const QString sheet =
+        *m_makerStyle + QStringLiteral(" color: %1;").arg(readableOnWindow(navy, palette()).name());
+    if (m_ui->Label4->styleSheet() != sheet)
+        m_ui->Label4->setStyleSheet(sheet);
 }
 
 void TAboutBox::keyPressEvent(QKeyEvent *event) {

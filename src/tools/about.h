@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TAboutBox;
@@ -25,9 +26,15 @@ signals:
     void closing();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    void updateMakerColor();
+
     std::unique_ptr<Ui::TAboutBox> m_ui;
+    // The maker line's style sheet from the form, without a colour; unset
+    // while the form is being built.
+    std::optional<QString> m_makerStyle;
 };

@@ -5,6 +5,37 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <cmath>
+
+namespace {
+// Relative luminance of a colour on an sRGB screen.
+double luminance(const QColor &color) {
+    const auto linear = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) +
+           0.0722 * linear(rgb.blueF());
+}
+
+// The contrast normal-sized text needs to be read comfortably.
+constexpr double ReadableContrast = 4.5;
+} // namespace
+
+double contrastRatio(const QColor &a, const QColor &b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+QColor readableOnWindow(const QColor &wanted, const QPalette &palette) {
+    const QColor window = palette.color(QPalette::Window);
+    for (const QColor &candidate : {wanted, palette.color(QPalette::Link)})
+        if (contrastRatio(candidate, window) >= ReadableContrast)
+            return candidate;
+    return palette.color(QPalette::WindowText);
+}
+
 ShadowLabel::ShadowLabel(QWidget *parent) : QLabel(parent) {}
 
 void ShadowLabel::setStyleColor(const QColor &color) {
@@ -87,7 +118,8 @@ void WebLinkLabel::setHover(bool hover) {
         m_normalPalette = palette();
         m_normalFont = font();
         QPalette p = palette();
-        p.setColor(QPalette::WindowText, Qt::blue);
+        // Blue where it reads well; a dark theme's window would swallow it.
+        p.setColor(QPalette::WindowText, readableOnWindow(Qt::blue, p));
         setPalette(p);
         QFont f = font();
         f.setUnderline(true);

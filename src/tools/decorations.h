@@ -5,9 +5,19 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QPalette>
 #include <QPoint>
 #include <QUrl>
 #include <QWidget>
+
+// How well two colours tell apart as text and ground: from 1 (the same
+// brightness) to 21 (black on white).
+double contrastRatio(const QColor &a, const QColor &b);
+
+// The colour wanted where it reads well on the palette's window colour;
+// otherwise the palette's link colour if that does, else its window-text
+// colour. Keeps a fixed colour of a light design readable on a dark theme.
+QColor readableOnWindow(const QColor &wanted, const QPalette &palette);
 
 // The caption drawn first in styleColor, moved by shadowOffset, then in the
 // label's text colour at its place.
@@ -57,7 +67,8 @@ private:
     int m_width = 2;
 };
 
-// A label that turns blue and underlined under the mouse and asks for its
+// A label that turns blue (or, where blue is hard to read, the palette's link
+// or text colour) and underlined under the mouse and asks for its
 // target to be opened when clicked.
 class WebLinkLabel : public QLabel {
     Q_OBJECT

@@ -2,9 +2,8 @@
 
 #include "tools/spellchecker.h"
 
-#include <QHash>
-#include <QPainter>
-#include <QPainterPath>
+#include <QFile>
+#include <QIcon>
 
 namespace {
 constexpr int TagRole = Qt::UserRole;
@@ -46,35 +45,16 @@ void TSpellLanguageComboBox::apply() {
 }
 
 QIcon TSpellLanguageComboBox::engineIcon(const QString &provider) {
-    // A small book whose cover colour and letter tell the engine apart.
-    static const QHash<QString, QColor> colours = {
-        {QStringLiteral("hunspell"), QColor(0x2e, 0x7d, 0x32)},
-        {QStringLiteral("nuspell"), QColor(0x15, 0x65, 0xc0)},
-        {QStringLiteral("aspell"), QColor(0x6a, 0x1b, 0x9a)},
-        {QStringLiteral("hspell"), QColor(0xc6, 0x28, 0x28)},
-    };
-    const QColor cover = colours.value(provider, QColor(0x60, 0x60, 0x60));
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    // pages
-    p.setPen(QColor(0x90, 0x90, 0x90));
-    p.setBrush(QColor(0xfa, 0xfa, 0xf5));
-    p.drawRoundedRect(QRectF(3.5, 1.5, 11, 13), 1.5, 1.5);
-    // cover
-    p.setPen(cover.darker(140));
-    p.setBrush(cover);
-    p.drawRoundedRect(QRectF(1.5, 1.5, 11, 13), 1.5, 1.5);
-    p.setPen(cover.darker(160));
-    p.drawLine(QPointF(3.5, 2), QPointF(3.5, 14));
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(9);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    const QString letter = provider.isEmpty() ? QStringLiteral("?") : provider.left(1).toUpper();
-    p.drawText(QRectF(3.5, 2, 9, 12), Qt::AlignCenter, letter);
-    p.end();
-    return QIcon(pixmap);
+    // A small book whose cover colour and letter tell the engine apart,
+    // drawn once as vector art and rendered at build time for scale 1 and 2.
+    // Both sizes are added: QIcon finds "@2x" by itself only when the whole
+    // program runs at scale 2, not for one screen of two.
+    const QString own = QStringLiteral(":/spell/engine-%1").arg(provider);
+    const QString base = !provider.isEmpty() && QFile::exists(own + QStringLiteral(".png"))
+                             ? own
+                             : QStringLiteral(":/spell/engine-other");
+    QIcon icon;
+    icon.addFile(base + QStringLiteral(".png"), QSize(16, 16));
+    icon.addFile(base + QStringLiteral("@2x.png"), QSize(32, 32));
+    return icon;
 }

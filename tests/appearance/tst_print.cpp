@@ -277,6 +277,33 @@ private slots:
         QTEST(dialog.findChild<QLineEdit *>(QStringLiteral("PdfFile"))->text(), "offered");
     }
 
+    // The offered file is shown whole, not only its end, up to a limit that
+    // keeps the dialog on the screen.
+    void dialogShowsTheWholeFile_data() {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("short") << "/data/letter.txt" << true;
+        QTest::newRow("long") << "/tmp/vornemo-system-k2x8_q1w/home/letters/letter.txt" << true;
+        QTest::newRow("very long") << "/data/" + QString(200, QLatin1Char('w')) + ".txt" << false;
+    }
+    void dialogShowsTheWholeFile() {
+        QFETCH(QString, document);
+        QFETCH(bool, whole);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(document);
+        PageSetupDialog dialog(printer, all(InitialMargin), MeasureUnit::Millimeters);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("PdfFile"));
+        QCOMPARE(edit->cursorPosition(), edit->text().size());
+        // With the cursor at the end, the text's start lies left of the
+        // field's edge only when the field scrolled.
+        const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const int start = cursor.center().x() - edit->fontMetrics().horizontalAdvance(edit->text());
+        QCOMPARE(start >= 0, whole);
+        QVERIFY(dialog.width() < edit->fontMetrics().averageCharWidth() * 100);
+    }
+
     // Whole jobs: every line in order, the page count the layout rectangle
     // allows, the caption as title, the text at the margins.
     void printsToPdf_data() {

@@ -513,6 +513,55 @@ private slots:
         QVERIFY(!w.storeText().contains("en_US"));
     }
 
+    // Each engine's picture: a book in the engine's cover colour, drawn for
+    // scale 1 and 2 alike, sharp at both (32 device pixels at scale 2, not a
+    // 16-pixel picture enlarged).
+    void engineIconSharpAtBothScales_data() {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QColor>("cover");
+        QTest::newRow("hunspell") << "hunspell" << QColor(0x2e, 0x7d, 0x32);
+        QTest::newRow("nuspell") << "nuspell" << QColor(0x15, 0x65, 0xc0);
+        QTest::newRow("aspell") << "aspell" << QColor(0x6a, 0x1b, 0x9a);
+        QTest::newRow("hspell") << "hspell" << QColor(0xc6, 0x28, 0x28);
+        QTest::newRow("voikko") << "voikko" << QColor(0x60, 0x60, 0x60);
+        QTest::newRow("unknown engine") << "zemberek" << QColor(0x60, 0x60, 0x60);
+        QTest::newRow("no engine") << "" << QColor(0x60, 0x60, 0x60);
+    }
+    void engineIconSharpAtBothScales() {
+        QFETCH(QString, provider);
+        QFETCH(QColor, cover);
+        const QIcon icon = TSpellLanguageComboBox::engineIcon(provider);
+        const QImage one =
+            icon.pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage two =
+            icon.pixmap(QSize(16, 16), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(one.size(), QSize(16, 16));
+        QCOMPARE(two.size(), QSize(32, 32));
+        QCOMPARE(two.devicePixelRatio(), 2.0);
+        // The cover between its edge and the spine, in both.
+        QCOMPARE(QColor(one.pixel(2, 8)), cover);
+        QCOMPARE(QColor(two.pixel(5, 16)), cover);
+        // The same picture: halved, the large one matches the small one
+        // closely; hard steps of an enlarged picture would also match, so
+        // the large one must have pixels of its own between them.
+        const QImage halved = two.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        int total = 0, own = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const QRgb a = one.pixel(x, y), b = halved.pixel(x, y);
+                total += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) +
+                         qAbs(qBlue(a) - qBlue(b)) + qAbs(qAlpha(a) - qAlpha(b));
+                const QRgb block[] = {two.pixel(2 * x, 2 * y), two.pixel(2 * x + 1, 2 * y),
+                                      two.pixel(2 * x, 2 * y + 1), two.pixel(2 * x + 1, 2 * y + 1)};
+                if (!std::all_of(std::begin(block), std::end(block),
+                                 [&](QRgb p) { return p == block[0]; }))
+                    ++own;
+            }
+        QVERIFY2(total / (16.0 * 16 * 4) < 12,
+                 qPrintable(QString::number(total / (16.0 * 16 * 4))));
+        QVERIFY2(own > 20, qPrintable(QString::number(own)));
+    }
+
     void languageBoxForgetsTheChoiceAtTheNextStart() {
         {
             WindowFixture w(ToolBarShown);

@@ -3,7 +3,8 @@
 The desktop's theme reaches the program the way it does on a GNOME desktop:
 through Qt's GTK platform theme with GTK's Adwaita theme, light or dark. One
 session per theme and scale opens a menu with checked items and each of the
-program's own dialogs by keys and keeps a screenshot of each in the
+program's dialogs by keys (the spell checker by its tool button, which has
+no key) and keeps a screenshot of each in the
 artifacts folder (theme/<theme>-<scale>x-<what>.png) for people to look at,
 and checks that the Editor's text reads well on its paper: dark on light in
 the light theme, light on dark in the dark one."""
@@ -21,6 +22,8 @@ SHOTS = vs.ARTIFACTS / "theme"
 # The tool bar shows its glyphs; the Format menu has three checked items.
 SETTINGS = regedit4(("ToolBar", ['@="1"']), ("Backup", ['@="1"']), ("WordWrap", ['@="1"']))
 LINE = "The quick brown fox jumps over the lazy dog"
+# The spell-check button in the main window at its first size, at scale 1.
+CHECK_BUTTON = (559, 34)
 
 
 def luminance(rgb):
@@ -101,12 +104,35 @@ class Themes(SessionCase):
             s.key(*close, window=window)
         s.wait_for_no_window(title)
 
+    def open_spell_check(self, s, theme, scale):
+        """Puts an unknown word first and presses the tool bar's spell-check
+        button (it has no key): the checker's dialog, a window without a
+        title, opens on the word."""
+        s.key("ctrl+Home")
+        s.x("xdotool", "type", "--delay", "2", "xqzt ")
+        s.key("ctrl+Home")
+        left, top, _, _ = s.geometry()
+        before = visible_windows(s)
+        s.click(left + CHECK_BUTTON[0] * scale, top + CHECK_BUTTON[1] * scale)
+
+        def dialog():
+            found = [w for w in visible_windows(s) - before if s.title(w).strip() == ""]
+            return found[0] if found else None
+        window = vs._wait_until("the spell-check dialog", dialog)
+        wait_painted(s, window)
+        self.shot(s, theme, scale, "spell", window=window)
+        s.request_close(window)
+        vs._wait_until("the spell-check dialog to close", lambda: dialog() is None)
+
     def run_theme(self, theme, scale):
         screen = (1280 * scale, 1024 * scale)
         with Screen(*screen):
             s = self.session(settings=SETTINGS,
                              env={"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": THEMES[theme],
-                                  "QT_SCALE_FACTOR": str(scale)})
+                                  "QT_SCALE_FACTOR": str(scale),
+                                  # A desktop at scale 2 tells GTK too, which
+                                  # draws the native colour chooser.
+                                  "GDK_SCALE": str(scale)})
         s.focus()
         for i in range(14):
             s.x("xdotool", "type", "--delay", "2", "%s %d." % (LINE, i))
@@ -143,6 +169,13 @@ class Themes(SessionCase):
         self.open_dialog(s, ["alt+t", "d"], r"^Format ", theme, scale, "format")
         self.open_dialog(s, ["alt+h", "Up", "Return"], r"^About$", theme, scale, "about",
                          close=("Return",))
+        # Format's Font and Background Colour (Qt's and GTK's standard
+        # dialogs) and Print's Page Setup.
+        self.open_dialog(s, ["alt+t", "Right", "Return"], r"^Select Font$", theme, scale, "font")
+        self.open_dialog(s, ["alt+t", "Right", "Down", "Return"], r"^Select Color$", theme, scale,
+                         "colour")
+        self.open_dialog(s, ["ctrl+p"], r"^Page Setup$", theme, scale, "print")
+        self.open_spell_check(s, theme, scale)
         # The text is modified: New asks first; Escape keeps the text.
         self.open_dialog(s, ["ctrl+n"], r"^Confirm$", theme, scale, "confirm")
 

@@ -287,15 +287,121 @@ private slots:
         QVERIFY(u.EmailLink->target().startsWith("mailto:"));
     }
 
+    void contrastRatioRunsFromOneToTwentyOne_data() {
+        QTest::addColumn<QColor>("a");
+        QTest::addColumn<QColor>("b");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+        QTest::newRow("white on black") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+        QTest::newRow("same") << QColor(0x35, 0x35, 0x35) << QColor(0x35, 0x35, 0x35) << 1.0;
+        QTest::newRow("navy on white") << QColor(0, 0, 0x80) << QColor(Qt::white) << 16.0;
+        QTest::newRow("navy on dark grey") << QColor(0, 0, 0x80) << QColor(0x35, 0x35, 0x35) << 1.3;
+    }
+    void contrastRatioRunsFromOneToTwentyOne() {
+        QFETCH(QColor, a);
+        QFETCH(QColor, b);
+        QFETCH(double, ratio);
+        QVERIFY2(qAbs(contrastRatio(a, b) - ratio) < 0.05,
+                 qPrintable(QString::number(contrastRatio(a, b))));
+    }
+
+    // The maker line is navy where navy reads well on the window colour,
+    // else the link colour where that does, else the text colour.
+    void makerLineReadsOnItsWindow_data() {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("link");
+        QTest::addColumn<QColor>("expected");
+        const QColor navy(0, 0, 0x80), lightLink(0x78, 0xae, 0xed), paleText(0xee, 0xee, 0xec);
+        QTest::newRow("light") << QColor(0xf6, 0xf5, 0xf4) << QColor(0x2e, 0x34, 0x36)
+                               << QColor(0x1b, 0x6a, 0xcb) << navy;
+        QTest::newRow("classic grey")
+            << QColor(0xc0, 0xc0, 0xc0) << QColor(Qt::black) << QColor(Qt::blue) << navy;
+        QTest::newRow("dark, light link")
+            << QColor(0x35, 0x35, 0x35) << paleText << lightLink << lightLink;
+        QTest::newRow("dark, blue link")
+            << QColor(0x35, 0x35, 0x35) << paleText << QColor(Qt::blue) << paleText;
+        QTest::newRow("black, dim link")
+            << QColor(Qt::black) << paleText << QColor(0x1b, 0x6a, 0xcb) << paleText;
+    }
+    void makerLineReadsOnItsWindow() {
+        QFETCH(QColor, window);
+        QFETCH(QColor, text);
+        QFETCH(QColor, link);
+        QFETCH(QColor, expected);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        QPalette pal = before;
+        pal.setColor(QPalette::Window, window);
+        pal.setColor(QPalette::WindowText, text);
+        pal.setColor(QPalette::Link, link);
+        QApplication::setPalette(pal);
+        WindowFixture w({}, std::nullopt, false);
+        QLabel *maker = AboutBox->ui()->Label4;
+        AboutBox->ensurePolished();
+        maker->ensurePolished();
+        QCOMPARE(maker->palette().color(QPalette::WindowText), expected);
+        QCOMPARE(maker->font().pixelSize(), 13);
+        QCOMPARE(maker->font().family(), QStringLiteral("Arial"));
+    }
+
+    // A theme changed while the program runs: the box's text colours come
+    // from its style sheet, set when it was built, so the link colour shows
+    // that the line follows.
+    void makerLineFollowsAThemeChange() {
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        QPalette light = before;
+        light.setColor(QPalette::Window, QColor(0xf6, 0xf5, 0xf4));
+        light.setColor(QPalette::WindowText, Qt::black);
+        light.setColor(QPalette::Link, Qt::blue);
+        QApplication::setPalette(light);
+        WindowFixture w({}, std::nullopt, false);
+        QLabel *maker = AboutBox->ui()->Label4;
+        AboutBox->show();
+        QVERIFY(QTest::qWaitForWindowExposed(AboutBox));
+        QCOMPARE(maker->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xec));
+        dark.setColor(QPalette::Link, QColor(0x78, 0xae, 0xed));
+        QApplication::setPalette(dark);
+        QTRY_COMPARE(maker->palette().color(QPalette::WindowText), QColor(0x78, 0xae, 0xed));
+        QApplication::setPalette(light);
+        QTRY_COMPARE(maker->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+        AboutBox->hide();
+    }
+
+    void linkLabelHighlightsUnderTheMouse_data() {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("link");
+        QTest::addColumn<QColor>("hover");
+        const QColor light(0xf6, 0xf5, 0xf4), dark(0x35, 0x35, 0x35), pale(0xee, 0xee, 0xec);
+        QTest::newRow("light") << light << QColor(Qt::black) << QColor(0x1b, 0x6a, 0xcb)
+                               << QColor(Qt::blue);
+        QTest::newRow("dark, light link")
+            << dark << pale << QColor(0x78, 0xae, 0xed) << QColor(0x78, 0xae, 0xed);
+        QTest::newRow("dark, blue link") << dark << pale << QColor(Qt::blue) << pale;
+    }
     void linkLabelHighlightsUnderTheMouse() {
+        QFETCH(QColor, window);
+        QFETCH(QColor, text);
+        QFETCH(QColor, link);
+        QFETCH(QColor, hover);
+        QPalette pal;
+        pal.setColor(QPalette::Window, window);
+        pal.setColor(QPalette::WindowText, text);
+        pal.setColor(QPalette::Link, link);
         WebLinkLabel label;
+        label.setPalette(pal);
         label.setTarget("mailto:someone@example.org");
         QSignalSpy clicked(&label, &WebLinkLabel::activated);
         const QColor normal = label.palette().color(QPalette::WindowText);
         QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
         QApplication::sendEvent(&label, &enter);
         QVERIFY(label.isHighlighted());
-        QCOMPARE(label.palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QCOMPARE(label.palette().color(QPalette::WindowText), hover);
         QVERIFY(label.font().underline());
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(&label, &leave);
