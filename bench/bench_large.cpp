@@ -27,13 +27,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -101,6 +103,47 @@ double startupMs(const QString &program, const QString &file, const QString &fol
         process.kill();
         process.waitForFinished();
     });
+}
+
+// CPU time of the whole program from its start with file until it is idle:
+// its first paint with the document noted and then no CPU used for 0.5 s.
+double cpuUntilIdleMs(const QString &program, const QString &file, const QString &folder) {
+    std::vector<double> times;
+    for (int run = 0; run < std::min(g_runs, 3); ++run) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vornemo.startup.info=true"));
+        env.insert(QStringLiteral("HOME"), folder);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder);
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(folder);
+        process.setReadChannel(QProcess::StandardError);
+        process.start(program, {file});
+        QByteArray seen;
+        while (!seen.contains("first painted") && process.waitForReadyRead(60000))
+            seen += process.readAllStandardError();
+        const QString stat = QStringLiteral("/proc/%1/stat").arg(process.processId());
+        const auto cpuTicks = [&stat] {
+            QFile f(stat);
+            if (!f.open(QIODevice::ReadOnly))
+                return -1LL;
+            const QList<QByteArray> fields = f.readAll().split(')').last().split(' ');
+            // utime and stime, fields 14 and 15 of the line.
+            return fields.size() > 13 ? fields[12].toLongLong() + fields[13].toLongLong() : -1LL;
+        };
+        long long before = -2, now = cpuTicks();
+        while (now != before && now >= 0) {
+            before = now;
+            process.waitForFinished(500);
+            now = cpuTicks();
+        }
+        times.push_back(double(before) * 1000.0 / double(sysconf(_SC_CLK_TCK)));
+        process.kill();
+        process.waitForFinished();
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 void setWrap(TMainForm *main, bool on) {
@@ -183,6 +226,31 @@ int main(int argc, char *argv[]) {
         std::snprintf(what, sizeof what, "Open 200 MB UTF-8 (median of %d)", runs);
         line(what, open200, "cat", cat200, "progress shown, window repaints");
         e->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    }
+
+    // The keys typed right after opening 50 MB: the first and the worst of
+    // 20, each timed until painted.
+    {
+        setWrap(main.get(), false);
+        openAndPaint(main.get(), text50);
+        settle();
+        std::vector<double> keys;
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer t;
+            t.start();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QApplication::sendEvent(e, &press);
+            QApplication::sendEvent(e, &release);
+            e->viewport()->repaint();
+            keys.push_back(double(t.nsecsElapsed()) / 1e6);
+            settle();
+        }
+        if (e->textBytes().first(20) != QByteArray(20, 'a'))
+            std::printf("keys did not reach the Editor?!\n");
+        line("First key after opening 50 MB", keys.front(), "16 ms frame", 16.0, "<= 1x");
+        line("Worst of 20 keys after opening 50 MB", *std::max_element(keys.begin(), keys.end()),
+             "16 ms frame", 16.0, "<= 1x");
     }
 
     // Find that misses, on the 50 MB document.
@@ -376,6 +444,15 @@ int main(int argc, char *argv[]) {
         line(what, find, "0.5 s", 500.0, "<= 1x");
     }
     setWrap(main.get(), false);
+    {
+        QTemporaryDir home;
+        const double inLines =
+            cpuUntilIdleMs(QStringLiteral(VORNEMO_PROGRAM),
+                           dir + QStringLiteral("/one-line-5mb-in-lines.txt"), home.path());
+        const double single = cpuUntilIdleMs(QStringLiteral(VORNEMO_PROGRAM), oneLine, home.path());
+        line("5 MB single line: CPU from start to idle", single, "same bytes in lines", inLines,
+             "<= 3x");
+    }
 
     // Start-up with a small file against a minimal QScintilla window.
     {
@@ -388,6 +465,10 @@ int main(int argc, char *argv[]) {
         const double reference = startupMs(QStringLiteral(STARTUP_REFERENCE), small, home.path());
         const double ours = startupMs(QStringLiteral(VORNEMO_PROGRAM), small, home.path());
         line("Start-up with a small file", ours, "QScintilla window", reference, "<= 1.5x");
+        // The whole process with 50 MB: start, read, first paint.
+        const double cat50 = shellMs(QStringLiteral("cat %1 > /dev/null").arg(quoted(text50)));
+        const double large = startupMs(QStringLiteral(VORNEMO_PROGRAM), text50, home.path());
+        line("Start-up with 50 MB, to first paint", large, "cat", cat50, "<= 10x");
     }
     return 0;
 }

@@ -49,6 +49,22 @@ def one_line(f):
     f.write(b"".join(parts))
 
 
+def one_line_in_lines(f):
+    # The same bytes as one_line, a line break instead of a blank about every
+    # 80 characters.
+    rnd = random.Random(5)
+    size = 0
+    parts = []
+    width = 0
+    while size < 5_000_000:
+        w = rnd.choice(WORDS).encode()
+        width += len(w) + 1
+        parts.append(w + (b"\n" if width > 80 else b" "))
+        width = 0 if width > 80 else width
+        size += len(w) + 1
+    f.write(b"".join(parts))
+
+
 def legacy(f):
     # windows-1252 umlauts on every line: not UTF-8, so the file is read as
     # the legacy code page.
@@ -100,6 +116,7 @@ def main():
     write(os.path.join(folder, "text-10mb.txt"), text_file(200_000, 2))
     write(os.path.join(folder, "text-200mb.txt"), text_file(4_000_000, 3))
     write(os.path.join(folder, "one-line-5mb.txt"), one_line)
+    write(os.path.join(folder, "one-line-5mb-in-lines.txt"), one_line_in_lines)
     write(os.path.join(folder, "legacy-50mb.txt"), legacy)
     write(os.path.join(folder, "english-1mb.txt"), english)
 

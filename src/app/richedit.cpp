@@ -309,7 +309,11 @@ void TRichEdit::fillDocument(qint64 sizeHint, const std::function<void(const App
         SendScintilla(SCI_SETSAVEPOINT);
         SendScintilla(SCI_SETMODEVENTMASK, eventMask);
     });
-    SendScintilla(SCI_ALLOCATE, long(sizeHint) + 1);
+    // Room to type in: a buffer filled to the last byte makes Scintilla copy
+    // the whole text into a larger one at the second key typed (80 ms for
+    // 50 MB here). The room is not touched, so it takes no memory until used.
+    const long room = long(qBound(qint64(4096), sizeHint / 8, qint64(64) << 20));
+    SendScintilla(SCI_ALLOCATE, long(sizeHint) + room);
     fill([this](QByteArrayView piece) {
         if (!piece.isEmpty())
             SendScintilla(SCI_APPENDTEXT, uintptr_t(piece.size()), piece.data());

@@ -182,19 +182,26 @@ class StartUp(UserFilesCase):
         # The running program is left three handles: too few for a file
         # dialog, which would stay black, or a help viewer.
         used = len(os.listdir("/proc/%d/fd" % s.proc.pid))
-        subprocess.run(["prlimit", "--pid", str(s.proc.pid), "--nofile=%d:%d" % (used + 3, used + 3)],
-                       check=True)
-        for keys in (["ctrl+o", "alt+n"], ["ctrl+s"], ["alt+h", "Return"]):
+        limits = pathlib.Path("/proc/%d/limits" % s.proc.pid).read_text()
+        soft = next(l for l in limits.splitlines() if l.startswith("Max open files")).split()[3]
+        subprocess.run(["prlimit", "--pid", str(s.proc.pid), "--nofile=%d:" % (used + 3)], check=True)
+        for keys in (["ctrl+o"], ["ctrl+s"], ["alt+h", "Return"]):
             with self.subTest(keys=keys):
                 seen = len(s.prompts())
                 s.key(*keys)
+                if keys == ["ctrl+o"]:
+                    # Open asks about the unsaved text first.
+                    s.key("alt+n", window=s.wait_for_window("^Confirm$"))
+                    s.wait_for_no_window("^Confirm$")
                 box = s.prompt_when(lambda box: "Too many files are open" in box["text"], after=seen)
                 window = s.wait_for_window(BOX)
                 s.key("Return", window=window)
                 s.wait_for_no_window(BOX)
                 self.assertEqual(s.find_windows(SAVE_AS) + s.find_windows("^Open$"), [])
         self.assertEqual(s.title(), "Untitled - Vornemo")
-        # The text is still there, unsaved: closing asks about it.
+        # The limit back as it was (a sanitizer build reads files at exit);
+        # the text is still there, unsaved: closing asks about it.
+        subprocess.run(["prlimit", "--pid", str(s.proc.pid), "--nofile=%s:" % soft], check=True)
         s.key("alt+x")
         self.assertEqual(s.prompt_when(lambda box: box["title"] == "Confirm")["kind"], "ConfirmBox")
         s.key("alt+n", window=s.wait_for_window("^Confirm$"))

@@ -357,8 +357,15 @@ class VornemoSession:
         for w in self.x("xdotool", "search", "--onlyvisible", "--name", ".", check=False).split():
             names.append(self.x("xdotool", "getwindowname", w, check=False).strip())
         active = self.x("xdotool", "getactivewindow", "getwindowname", check=False).strip()
-        return ("visible windows: %r\nactive window: %r\nprogram output:\n%s"
-                % (names, active, self.program_output()[-3000:]))
+        stacks = ""
+        if self.proc.poll() is None and shutil.which("gdb"):
+            # Where each thread of a program that shows nothing is waiting.
+            result = subprocess.run(["gdb", "-p", str(self.proc.pid), "-batch", "-nx",
+                                     "-ex", "thread apply all bt 25"],
+                                    capture_output=True, text=True, timeout=WAIT)
+            stacks = "\n".join(l for l in result.stdout.splitlines() if l.startswith(("#", "Thread")))
+        return ("visible windows: %r\nactive window: %r\nprogram output:\n%s\nthreads:\n%s"
+                % (names, active, self.program_output()[-3000:], stacks[-6000:]))
 
     def wait_for_no_window(self, title_regex, timeout=WAIT):
         _wait_until("no window titled %r" % title_regex,
