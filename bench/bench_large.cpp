@@ -106,7 +106,8 @@ double startupMs(const QString &program, const QString &file, const QString &fol
 }
 
 // CPU time of the whole program from its start with file until it is idle:
-// its first paint with the document noted and then no CPU used for 0.5 s.
+// its first paint with the document noted and then no CPU used for 0.5 s
+// (at most 20 s after the first paint).
 double cpuUntilIdleMs(const QString &program, const QString &file, const QString &folder) {
     std::vector<double> times;
     for (int run = 0; run < std::min(g_runs, 3); ++run) {
@@ -132,8 +133,11 @@ double cpuUntilIdleMs(const QString &program, const QString &file, const QString
             // utime and stime, fields 14 and 15 of the line.
             return fields.size() > 13 ? fields[12].toLongLong() + fields[13].toLongLong() : -1LL;
         };
+        // A program that never comes to rest is cut off after 20 s.
+        QElapsedTimer waited;
+        waited.start();
         long long before = -2, now = cpuTicks();
-        while (now != before && now >= 0) {
+        while (now != before && now >= 0 && waited.elapsed() < 20000) {
             before = now;
             process.waitForFinished(500);
             now = cpuTicks();

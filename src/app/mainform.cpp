@@ -22,6 +22,7 @@
 #include <QResizeEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStatusBar>
@@ -368,6 +369,8 @@ void TMainForm::FormActivate() {
     // named on the command line; later ones keep the user's edits.
     const bool first = !m_firstActivationDone;
     m_firstActivationDone = true;
+    // Progress of a large load paints the window before the text is in.
+    const auto finished = qScopeGuard([this, first] { m_firstActivationFinished = m_firstActivationFinished || first; });
     if (first)
         editor()->setModified(false);
     TimerTimer();

@@ -123,7 +123,7 @@ public:
     QString FExtensions;
 
     // Whether the first activation has run (and loaded the command-line file).
-    bool firstActivationDone() const { return m_firstActivationDone; }
+    bool firstActivationDone() const { return m_firstActivationFinished; }
 
     // Components that sit on the main window.
     TFormat *DskFmt1 = nullptr;
@@ -162,6 +162,7 @@ private:
     QLabel *m_panels[4] = {};
     QString m_hint;
     bool m_firstActivationDone = false;
+    bool m_firstActivationFinished = false;
     bool m_sessionAnswered = false;
     bool m_fitFramePending = false;
 
