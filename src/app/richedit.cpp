@@ -143,8 +143,11 @@ TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
     accessibilityActiveChanged(QAccessible::isActive());
     // Without change notifications the change signal comes from the
     // display update that follows every change of the text.
+    m_caretPeriod = long(SendScintilla(SCI_GETCARETPERIOD));
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         strikeVisibleText();
+        if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT))
+            blinkCaretWhereCheap();
         if ((updated & SC_UPDATE_CONTENT) && !accessibilityActive)
             emit textChanged();
     });
@@ -155,6 +158,18 @@ TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
                 if ((type & SC_MOD_CONTAINER) && (type & SC_PERFORMED_REDO) && token == ReplacementMark)
                     m_markRedone = true;
             });
+}
+
+// Each blink of the caret redraws its line, and Scintilla lays out the
+// whole line to draw any of it: in a line of megabytes (minified data, a log
+// without breaks) that kept a core busy while the user did nothing. In such
+// a line the caret stays lit.
+void TRichEdit::blinkCaretWhereCheap() {
+    constexpr long LongLine = 100000;
+    const long line = long(SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS)));
+    const long period = long(SendScintilla(SCI_LINELENGTH, line)) > LongLine ? 0 : m_caretPeriod;
+    if (long(SendScintilla(SCI_GETCARETPERIOD)) != period)
+        SendScintilla(SCI_SETCARETPERIOD, period);
 }
 
 TRichEdit::~TRichEdit() {

@@ -126,6 +126,8 @@ private:
     void accessibilityActiveChanged(bool active) override;
 
     void *m_initialDocument = nullptr;
+    long m_caretPeriod = 500; // the blink period outside very long lines
+    void blinkCaretWhereCheap();
     // Documents before the whole-text replacements that can be undone, the
     // latest last, and after those undone, the next one last.
     std::vector<KeptDocument> m_before;

@@ -284,6 +284,22 @@ private slots:
         QCOMPARE(w.main->FExtensions, QString()); // an empty list is a list, not the default
     }
 
+    // A blink redraws the caret's whole line: in a line of megabytes the
+    // caret stays lit, elsewhere it blinks as the desktop's caret does.
+    void caretStaysLitOnlyInVeryLongLines() {
+        WindowFixture w;
+        TRichEdit *e = w.editor();
+        const long blinking = sci(e, QsciScintillaBase::SCI_GETCARETPERIOD);
+        QVERIFY(blinking > 0);
+        const QByteArray text = QByteArray(300000, 'x') + "\nshort line\n";
+        e->setTextBytes(text, {});
+        QTRY_COMPARE(sci(e, QsciScintillaBase::SCI_GETCARETPERIOD), 0L);
+        sci(e, QsciScintillaBase::SCI_DOCUMENTEND);
+        QTRY_COMPARE(sci(e, QsciScintillaBase::SCI_GETCARETPERIOD), blinking);
+        sci(e, QsciScintillaBase::SCI_GOTOPOS, 5);
+        QTRY_COMPARE(sci(e, QsciScintillaBase::SCI_GETCARETPERIOD), 0L);
+    }
+
     void applyingLeavesTheCaretAtTheStartWithNothingSelected() {
         WindowFixture w;
         w.editor()->setText("one\r\ntwo\r\nthree");

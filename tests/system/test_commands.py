@@ -11,6 +11,7 @@ that fails or ends the program gets a fresh run for the rows after it.
 
 import os
 import pathlib
+import signal
 import stat
 import subprocess
 import tempfile
@@ -120,6 +121,14 @@ class Walk:
         if self.session is not None:
             self.session.stop()
             self.session = None
+        # The stand-in help viewers read a pipe that never ends (the real
+        # viewer outlives the editor): they go with the session.
+        for entry in pathlib.Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and self.bin.name.encode() in (entry / "cmdline").read_bytes():
+                    os.kill(int(entry.name), signal.SIGTERM)
+            except OSError:
+                pass
 
 
 class CommandMap(unittest.TestCase):
