@@ -68,9 +68,14 @@ def visible_windows(s):
 
 
 def wait_painted(s, window):
-    """Waits until two reads of the window agree and show its contents."""
-    vs.settled(lambda: window_image(s, window).data, lambda data: painted(vs.Image(1, 1, data)),
-               same=True)
+    """Waits until two reads of the window agree and show its contents. A
+    window unmapped between finding it and reading it reads as unpainted."""
+    def read():
+        try:
+            return window_image(s, window).data
+        except subprocess.CalledProcessError:
+            return b""
+    vs.settled(read, lambda data: painted(vs.Image(1, 1, data)), same=True)
 
 
 class Themes(SessionCase):
@@ -154,8 +159,11 @@ class Themes(SessionCase):
         # The Format menu, opened from its neighbour (it has no access key),
         # with BackUp, Word Wrap and Select Toolbar checked.
         before = visible_windows(s)
+        # The Help menu shows for a moment on the way: the Format menu is the
+        # one new window that stays.
         s.key("alt+h", "Left")
-        menu = vs._wait_until("the Format menu", lambda: (visible_windows(s) - before) or None)
+        menu = vs.settled(lambda: visible_windows(s) - before, lambda new: len(new) == 1, same=True)
+        self.assertEqual(len(menu), 1, "the Format menu")
         wait_painted(s, next(iter(menu)))
         self.shot(s, theme, scale, "menu")
         s.key("Escape", "Escape")
