@@ -144,6 +144,32 @@ def _send_delete_window(display_name, window):
         xlib.XCloseDisplay(dpy)
 
 
+def _probe_window_mapped(display_name, viewable):
+    """Maps a small window of its own and returns once viewable(window) says
+    the window manager has shown it; the window goes with the connection."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
+    xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+        [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+    xlib.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = xlib.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise SessionError("cannot open display " + display_name)
+    try:
+        window = xlib.XCreateSimpleWindow(dpy, xlib.XDefaultRootWindow(dpy), 0, 0, 8, 8, 0, 0, 0)
+        xlib.XMapWindow(dpy, window)
+        xlib.XFlush(dpy)
+        _wait_until("the window manager to show a window", lambda: viewable(window))
+    finally:
+        xlib.XCloseDisplay(dpy)
+
+
 class VornemoSession:
     """One X server and one run of the program.
 
@@ -253,6 +279,10 @@ class VornemoSession:
             out = self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
             return "window id" in out
         _wait_until("openbox to manage the screen", managing)
+        # It announces itself before it has finished starting: a window of
+        # the tests' own, shown by it, proves it handles new windows.
+        _probe_window_mapped(self.display, lambda window: "IsViewable" in self.x(
+            "xwininfo", "-id", str(window), check=False))
 
     def program_env(self):
         env = {
@@ -364,8 +394,18 @@ class VornemoSession:
                                      "-ex", "thread apply all bt 25"],
                                     capture_output=True, text=True, timeout=WAIT)
             stacks = "\n".join(l for l in result.stdout.splitlines() if l.startswith(("#", "Thread")))
-        return ("visible windows: %r\nactive window: %r\nprogram output:\n%s\nthreads:\n%s"
-                % (names, active, self.program_output()[-3000:], stacks[-6000:]))
+        # The program's top-level windows with their map state, and whether
+        # the window manager still runs.
+        tree = [l.strip() for l in self.x("xwininfo", "-root", "-tree", check=False).splitlines()
+                if "vornemo" in l.lower()]
+        states = [self.x("xwininfo", "-id", l.split()[0], check=False) for l in tree]
+        states = [re.search(r"Map State: (\w+)", s) for s in states]
+        wm = "none" if self.wm is None else ("running" if self.wm.poll() is None
+                                              else "ended with %s" % self.wm.returncode)
+        return ("visible windows: %r\nactive window: %r\nwindow manager: %s\n"
+                "program's top-level windows: %r\nprogram output:\n%s\nthreads:\n%s"
+                % (names, active, wm, list(zip(tree, [m.group(1) if m else "?" for m in states])),
+                   self.program_output()[-3000:], stacks[-6000:]))
 
     def wait_for_no_window(self, title_regex, timeout=WAIT):
         _wait_until("no window titled %r" % title_regex,
