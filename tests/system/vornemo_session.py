@@ -32,6 +32,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -517,6 +518,11 @@ class VornemoSession:
             self.exit_code = self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise SessionError("program did not end:\n" + self.program_output()) from None
+        if self.exit_code < 0:
+            # Ended by a signal (a sanitizer's report aborts): what it said is
+            # in the test's log, as the session's folder goes with it.
+            sys.stderr.write("program ended by signal %d; its output:\n%s\n"
+                             % (-self.exit_code, self.program_output()[-6000:]))
         return self.exit_code
 
     def settings_text(self):
