@@ -164,9 +164,14 @@ def _probe_window_mapped(display_name, viewable):
         raise SessionError("cannot open display " + display_name)
     try:
         window = xlib.XCreateSimpleWindow(dpy, xlib.XDefaultRootWindow(dpy), 0, 0, 8, 8, 0, 0, 0)
-        xlib.XMapWindow(dpy, window)
-        xlib.XFlush(dpy)
-        _wait_until("the window manager to show a window", lambda: viewable(window))
+
+        # A request to show a window that comes while the manager is still
+        # starting can be lost: it is asked again until it is shown.
+        def shown():
+            xlib.XMapWindow(dpy, window)
+            xlib.XFlush(dpy)
+            return viewable(window)
+        _wait_until("the window manager to show a window", shown)
     finally:
         xlib.XCloseDisplay(dpy)
 
