@@ -83,6 +83,7 @@ public:
         virtual void settled() = 0;
     };
     void setChangeListener(ChangeListener *listener) { m_listener = listener; }
+    ChangeListener *changeListener() const { return m_listener; }
     // Hands a finished insertion to the listener now.
     void settleChanges();
 

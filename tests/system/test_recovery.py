@@ -17,6 +17,9 @@ CONFIRM = r"^Confirm$"
 QUESTION = "Recover the unsaved changes?"
 ORIGINAL = "Première ligne du fichier\r\nsecond line, plain\r\n"
 MARK = "clipboard before the copy"
+# The main window: Untitled, the file named on the command line, or a
+# recovered file's full path.
+MAIN = r" - Vornemo$|^letter\.txt$|^/"
 
 
 def legacy_bytes(text):
@@ -51,7 +54,7 @@ class RecoverySession(VornemoSession):
     def start_again(self, args=()):
         self.args = list(args)
         self._start_program()
-        self.main_window = self.wait_for_window(r"^.*Vornemo$|^/")
+        self.main_window = self.wait_for_window(MAIN)
 
     def set_clipboard(self, text):
         subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=text.encode(),
@@ -94,7 +97,7 @@ class KilledAndRecovered(unittest.TestCase):
         s = RecoverySession(**kwargs)
         self.addCleanup(s.stop)
         s.start(wait_for_main=False)
-        s.main_window = s.wait_for_window(r"^.*Vornemo$|^/")
+        s.main_window = s.wait_for_window(MAIN)
         return s
 
     # The edits, each through real input; each returns whether the text is
@@ -131,6 +134,11 @@ class KilledAndRecovered(unittest.TestCase):
         return legacy
 
     def convert(self, s, rnd, legacy):
+        # A character the conversion changes: the document then takes the
+        # legacy page.
+        s.set_clipboard("é")
+        vs.settled(s.clipboard_bytes, lambda b: b == "é".encode(), same=True)
+        s.key("ctrl+v")
         seen = len(s.prompts())
         s.key("alt+t", "v", "a")
         s.answer(seen, ["ANSI to OEM"])
@@ -222,9 +230,10 @@ class KilledAndRecovered(unittest.TestCase):
         # Panel 3 starts after the three fixed panels and their frames.
         crop = (372, height - 20, width - 372 - 20, 18)
         read = lambda: " ".join(s.window_text(s.main_window, crop).split())
-        hint = vs.settled(read, lambda text: text.startswith("Unsaved changes are not protected"),
-                          same=True)
-        self.assertTrue(hint.startswith("Unsaved changes are not protected"), hint)
+        # A narrow window cuts the panel's end off.
+        told = "Unsaved changes are not prot"
+        hint = vs.settled(read, lambda text: text.startswith(told), same=True)
+        self.assertTrue(hint.startswith(told), hint)
         # The program works as before.
         self.assertEqual(s.shown_text(), b"typed anyway")
 
