@@ -158,6 +158,8 @@ public:
     bool insert(qint64 at, QByteArrayView bytes) {
         if (at > size())
             return false;
+        if (bytes.isEmpty())
+            return true;
         moveGap(at);
         if (m_gapEnd - m_gapStart < bytes.size()) {
             // Grow by half the text at least, so that a row of inserts is

@@ -135,14 +135,18 @@ QList<AbandonedJournal> abandonedJournals(const QString &folder) {
             ::close(fd);
             continue;
         }
-        std::optional<RecoveredText> recovered;
-        if (!name.endsWith(QStringLiteral("-new")))
-            if (const std::optional<QByteArray> bytes = readAll(fd))
-                recovered = recoverText(*bytes);
-        if (!recovered || recovered->nothingToRecover) {
+        const bool incomplete = name.endsWith(QStringLiteral("-new"));
+        const std::optional<QByteArray> bytes = incomplete ? std::nullopt : readAll(fd);
+        std::optional<RecoveredText> recovered = bytes ? recoverText(*bytes) : std::nullopt;
+        if (incomplete || (recovered && recovered->nothingToRecover)) {
             // A journal that was never completed, or one that holds no
             // change: nothing to offer.
             ::unlink(native.constData());
+            ::close(fd);
+            continue;
+        }
+        if (!recovered) {
+            // Unreadable, or of another version of the program: left as it is.
             ::close(fd);
             continue;
         }

@@ -25,7 +25,8 @@ struct AbandonedJournal {
 
 // The journals in folder whose program no longer runs (their lock was
 // free and is held now), newest first. Leftovers of journals that were
-// never completed, and files that are no journal at all, are removed.
+// never completed, and journals without a change, are removed; one that
+// cannot be read (damaged in its header, or of another version) is left.
 QList<AbandonedJournal> abandonedJournals(const QString &folder);
 // Removes the journal and lets its lock go.
 void discardJournal(AbandonedJournal &found);
