@@ -5,6 +5,7 @@
 //
 //   bench_large DATA_FOLDER            all figures but peak memory
 //   bench_large --memory FILE          peak memory of opening FILE (own process)
+//   bench_large --journal DATA_FOLDER  the edit journal's figures only
 //
 // The data folder is written by scripts/bench-data.py.
 //
@@ -24,6 +25,7 @@
 #include "ui_mainform.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,6 +33,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -69,6 +72,12 @@ QString quoted(const QString &path) { return QLatin1Char('\'') + path + QLatin1C
 void line(const char *what, double ms, const char *refName, double refMs, const char *goal) {
     std::printf("%-44s %9.1f ms | %-22s %8.1f ms | ratio %7.2fx | goal %s\n", what, ms, refName, refMs,
                 ms / std::max(refMs, 0.001), goal);
+}
+
+// The same for figures of a fraction of a millisecond.
+void fineLine(const char *what, double ms, const char *refName, double refMs, const char *goal) {
+    std::printf("%-44s %9.3f ms | %-22s %8.3f ms | ratio %7.2fx | goal %s\n", what, ms, refName,
+                refMs, ms / std::max(refMs, 0.001), goal);
 }
 
 // Until the text is in the Editor and its first screen painted.
@@ -162,6 +171,90 @@ long peakKb() {
     return usage.ru_maxrss;
 }
 
+// Keys typed into the middle of the 50 MB document and a 50 MB paste, with
+// the edit journal recording them and with no one listening to the
+// Editor's changes, each key timed from its press to its release handled
+// (the journal's record is written by then).
+void journalFigures(TMainForm *main, const QString &text50) {
+    TRichEdit *e = main->editor();
+    TRichEdit::ChangeListener *journal = e->changeListener();
+    setWrap(main, false);
+    openAndPaint(main, text50);
+    settle();
+    e->SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
+                     e->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) / 2);
+    // Keys with and without the journal by turns, so that whatever else
+    // the machine does weighs on both alike.
+    const auto keys = [&](int count, bool alternate) {
+        std::vector<double> times[2];
+        for (int i = 0; i < count; ++i) {
+            const bool on = alternate ? i % 2 == 1 : true;
+            e->setChangeListener(on ? journal : nullptr);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QElapsedTimer t;
+            t.start();
+            QApplication::sendEvent(e, &press);
+            QApplication::sendEvent(e, &release);
+            times[on].push_back(double(t.nsecsElapsed()) / 1e6);
+            if (i % 20 == 19)
+                settle();
+        }
+        for (std::vector<double> &kind : times)
+            std::sort(kind.begin(), kind.end());
+        const auto at = [&](bool on, double share) {
+            return times[on].empty() ? 0.0
+                                     : times[on][size_t(double(times[on].size() - 1) * share)];
+        };
+        return std::array<double, 4>{at(false, 0.5), at(true, 0.5), at(false, 0.99),
+                                     at(true, 0.99)};
+    };
+    e->setChangeListener(nullptr);
+    e->insert(QStringLiteral("a")); // Scintilla's gap moves to where the keys go
+    // The first key starts the journal: a file, its lock and its header.
+    const double first = keys(1, false)[1];
+    const auto [off, on, offP99, onP99] = keys(2000, true);
+    // The keys with the journal on are in it: a record of 18 bytes each.
+    qint64 journaled = 0;
+    const QDir state(qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/vornemo"));
+    for (const QFileInfo &file :
+         state.entryInfoList({QStringLiteral("edits-*.journal")}, QDir::Files))
+        journaled += file.size();
+    if (journaled < 1000 * 18)
+        std::printf("the journal holds only %lld bytes?!\n", journaled);
+    fineLine("Key in 50 MB, journal on (median)", on, "journal off", off, "+ < 0.1 ms");
+    fineLine("Key in 50 MB, journal on (99th percentile)", onP99, "journal off", offP99,
+             "+ < 0.5 ms");
+    fineLine("First key in 50 MB: journal made", first, "journal off", off, "+ < 0.5 ms");
+
+    // Paste 50 MB at the end of the empty document, undone between runs.
+    e->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    settle();
+    QFile f(text50);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QApplication::clipboard()->setText(QString::fromUtf8(f.readAll()));
+    const auto paste = [&](bool on) {
+        e->setChangeListener(on ? journal : nullptr);
+        return medianMs(
+            [&] {
+                main->PasteItemClick();
+                settle();
+            },
+            g_runs,
+            [&] {
+                e->undo();
+                settle();
+            });
+    };
+    const double pasteOff = paste(false);
+    const double pasteOn = paste(true);
+    e->setChangeListener(journal);
+    line("Paste 50 MB, journal on", pasteOn, "journal off", pasteOff, "<= 1.5x");
+    e->undo();
+    settle();
+}
+
 int memory(TMainForm *main, const QString &path) {
     QApplication::processEvents();
     const long empty = peakKb();
@@ -181,6 +274,8 @@ int main(int argc, char *argv[]) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    // Journals of unsaved changes go there too.
+    qputenv("XDG_STATE_HOME", (config.path() + QStringLiteral("/state")).toLocal8Bit());
     // The log of runs goes to the current folder: a private one.
     const QString startFolder = QDir::currentPath();
     QDir::setCurrent(config.path());
@@ -198,6 +293,12 @@ int main(int argc, char *argv[]) {
     TRichEdit *e = main->editor();
     if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--memory") && argc > 2)
         return memory(main.get(), QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])));
+    if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--journal") && argc > 2) {
+        journalFigures(main.get(),
+                       QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])) +
+                           QStringLiteral("/text-50mb.txt"));
+        return 0;
+    }
 
     const QString dir = QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[1]));
     const QString text50 = dir + QStringLiteral("/text-50mb.txt");
@@ -256,6 +357,7 @@ int main(int argc, char *argv[]) {
         line("Worst of 20 keys after opening 50 MB", *std::max_element(keys.begin(), keys.end()),
              "16 ms frame", 16.0, "<= 1x");
     }
+    journalFigures(main.get(), text50);
 
     // Find that misses, on the 50 MB document.
     openAndPaint(main.get(), text50);

@@ -7,6 +7,8 @@
 #include "app/prompts.h"
 #include "app/richedit.h"
 #include "app/toolbar.h"
+#include "document/editorjournal.h"
+#include "document/safetycopy.h"
 #include "settings/reginifile.h"
 #include "tools/format.h"
 #include "tools/logfile.h"
@@ -114,6 +116,17 @@ TMainForm::TMainForm(std::optional<QString> commandLineFile, QWidget *parent)
     buildStatusBar();
     DskFmt1 = new TFormat(this);
     bindCommands();
+    // Every change goes to the journal; it is flushed to the disk when the
+    // program loses the focus, never on a key.
+    m_journal = std::make_unique<EditorJournal>(editor(), stateFolder);
+    m_journal->journal.onFailure = [this](const QString &folder) { warnUnprotected(folder); };
+    m_journal->journal.begin(journal::Header{});
+    editor()->setChangeListener(m_journal.get());
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state != Qt::ApplicationActive)
+                    m_journal->journal.sync();
+            });
     editor()->installEventFilter(this);
     connect(editor(), &QsciScintilla::textChanged, this, &TMainForm::RichEditChange);
     connect(editor(), &TRichEdit::fileDropped, this,
@@ -142,6 +155,8 @@ TMainForm::TMainForm(std::optional<QString> commandLineFile, QWidget *parent)
 }
 
 TMainForm::~TMainForm() {
+    // The journal stays on disk: only the clean ends remove it.
+    editor()->setChangeListener(nullptr);
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -377,8 +392,10 @@ void TMainForm::FormActivate() {
     if (first && m_commandLineFile) {
         OpenDocumentFile(*m_commandLineFile, QStringLiteral("File \"%1\" Not found!"));
     }
-    if (first)
+    if (first) {
         reportLeftoverCopies();
+        offerRecoveredText();
+    }
 }
 
 void TMainForm::FormCloseQuery(bool &canClose) {
@@ -392,6 +409,7 @@ void TMainForm::FormCloseQuery(bool &canClose) {
     // The document is saved or given up by now: a store that cannot be
     // written is reported once and must not keep the window open.
     canClose = true;
+    m_journal->journal.end();
     try {
         store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Width"), client.width());
         store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Height"), client.height());

@@ -16,6 +16,7 @@ namespace Ui {
 class TMainForm;
 }
 class ActivationTracker;
+class EditorJournal;
 class QLabel;
 class QSessionManager;
 class TFormat;
@@ -145,6 +146,14 @@ private:
     bool saveDocumentTo(const QString &path);
     // Tells where copies of old text are that interrupted saves left.
     void reportLeftoverCopies();
+    // Offers the unsaved text of runs that ended without a clean end.
+    void offerRecoveredText();
+    // The text is now the file's at path as loaded or saved (empty path:
+    // an Untitled text): the journal starts afresh from it.
+    void beginJournal(const QString &path, QByteArrayView text,
+                      std::optional<qint64> stampedSize = std::nullopt,
+                      std::optional<qint64> stampedTime = std::nullopt);
+    void warnUnprotected(const QString &folder);
     std::optional<QString> askSaveName(bool rebuildFilter);
     void convertWholeText(CodePageDirection direction);
     // One find step and one find-and-replace step (Search menu).
@@ -167,6 +176,9 @@ private:
     bool m_fitFramePending = false;
 
     DocumentFormat m_format;
+    // The journal of the unsaved changes.
+    std::unique_ptr<EditorJournal> m_journal;
+    bool m_unprotectedTold = false;
     // The file dialogs keep their file types and last choices for the run.
     QString m_saveFilter = InitialSaveFilter;
     int m_saveTypeIndex = 0;

@@ -69,9 +69,14 @@ void setDocumentSettings(QsciScintillaBase *editor, const DocumentSettingValues 
 // of the document it replaced.
 constexpr long ReplacementMark = 0x56524d4b;
 
-// Change notifications wanted while no assistive technology listens: only
-// those of the replacement marks, which come once per undo or redo.
-constexpr long QuietEventMask = QsciScintillaBase::SC_MOD_CONTAINER;
+// Change notifications wanted while no assistive technology listens: those
+// of the replacement marks, which come once per undo or redo, and the
+// notices before each insertion and deletion, which the change listener
+// hears. The notices after a change are left out: for them QScintilla's
+// accessibility counts the characters from the start of the text.
+constexpr long QuietEventMask = QsciScintillaBase::SC_MOD_CONTAINER |
+                                QsciScintillaBase::SC_MOD_BEFOREINSERT |
+                                QsciScintillaBase::SC_MOD_BEFOREDELETE;
 
 // Scintilla has no struck-out font: a strike indicator draws the line.
 constexpr long StrikeIndicator = 8; // the first indicator Scintilla leaves to its users
@@ -154,9 +159,12 @@ TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
     SendScintilla(SCI_INDICSETSTYLE, StrikeIndicator, long(INDIC_STRIKE));
     SendScintilla(SCI_INDICSETALPHA, StrikeIndicator, 255L);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int, int type, const char *, int, int, int, int, int, int token, int) {
+            [this](int position, int type, const char *, int length, int, int, int, int, int token,
+                   int) {
                 if ((type & SC_MOD_CONTAINER) && (type & SC_PERFORMED_REDO) && token == ReplacementMark)
                     m_markRedone = true;
+                if (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))
+                    textAboutToChange(type, position, length);
             });
 }
 
@@ -172,7 +180,52 @@ void TRichEdit::blinkCaretWhereCheap() {
         SendScintilla(SCI_SETCARETPERIOD, period);
 }
 
+void TRichEdit::textAboutToChange(int type, long position, long length) {
+    // The insertion before this change is complete and still where it went.
+    settleChanges();
+    if (!m_listener)
+        return;
+    m_listener->changing();
+    if (type & SC_MOD_BEFOREINSERT) {
+        m_insertedAt = position;
+        m_insertedLength = length;
+    } else {
+        m_listener->deleted(position, length);
+    }
+    if (!m_settleQueued) {
+        m_settleQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_settleQueued = false;
+                settleChanges();
+                if (m_listener)
+                    m_listener->settled();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TRichEdit::settleChanges() {
+    if (m_insertedAt < 0)
+        return;
+    const long at = m_insertedAt;
+    m_insertedAt = -1;
+    if (!m_listener)
+        return;
+    // Right before the gap, where the insertion left it: no bytes move.
+    const auto *bytes = reinterpret_cast<const char *>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(at), m_insertedLength));
+    m_listener->inserted(at, QByteArrayView(bytes, m_insertedLength));
+}
+
+void TRichEdit::tellReplaced() {
+    if (m_listener)
+        m_listener->replaced(textBytes());
+}
+
 TRichEdit::~TRichEdit() {
+    m_listener = nullptr;
     QAccessible::removeActivationObserver(this);
     dropKept(m_before);
     dropKept(m_after);
@@ -278,6 +331,7 @@ void TRichEdit::applyColors() {
 
 void TRichEdit::setTextBytes(QByteArrayView utf8,
                              const std::function<void(qint64 done, qint64 total)> &progress) {
+    settleChanges();
     dropKept(m_before);
     dropKept(m_after);
     m_unsaved = false;
@@ -340,6 +394,7 @@ void TRichEdit::replaceWholeText(qint64 sizeHint,
                                  const StepHook &hook) {
     if (isReadOnly())
         return;
+    settleChanges();
     // The mark is an empty step of the old document's history. Undoing the
     // replacement takes it back; while it can be redone, the old document
     // has not been edited since, and redoing it redoes the replacement.
@@ -358,6 +413,7 @@ void TRichEdit::replaceWholeText(qint64 sizeHint,
     SendScintilla(SCI_SETEMPTYSELECTION, caret);
     // Each character keeps its line: the view stays where it was.
     scrollTo(old);
+    tellReplaced();
     emit textChanged();
 }
 
@@ -374,6 +430,7 @@ TRichEdit::KeptDocument TRichEdit::keepCurrentDocument() {
 }
 
 void TRichEdit::showKeptDocument(const KeptDocument &kept, bool undoMark) {
+    settleChanges();
     const DocumentSettingValues settings = documentSettings(this);
     SendScintilla(SCI_SETDOCPOINTER, 0UL, kept.document);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, kept.document);
@@ -386,6 +443,7 @@ void TRichEdit::showKeptDocument(const KeptDocument &kept, bool undoMark) {
     announceSavePoint();
     SendScintilla(SCI_SETSEL, kept.anchor, kept.caret);
     scrollTo(kept);
+    tellReplaced();
     emit textChanged();
 }
 
@@ -497,7 +555,16 @@ bool TRichEdit::event(QEvent *event) {
             }
         }
     }
-    return QsciScintilla::event(event);
+    const bool handled = QsciScintilla::event(event);
+    // A key, an input method's text or a drop has made its change.
+    settleChanges();
+    return handled;
+}
+
+void TRichEdit::paintEvent(QPaintEvent *event) {
+    // Nothing is shown before the listener has it.
+    settleChanges();
+    QsciScintilla::paintEvent(event);
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent *event) {

@@ -64,6 +64,29 @@ public:
     // Shortcuts that the main window owns; the Editor never keeps them.
     void releaseShortcuts(const QList<QKeySequence> &keys);
 
+    // Hears of every change to the text, in the text's byte positions:
+    // changing() before an insertion or deletion reaches the text, an
+    // insertion once its bytes are in (at the next change or when the event
+    // that made it is done, whichever comes first), a deletion before it
+    // happens, and a whole other document once it is in view (a whole-text
+    // replacement, its undo or redo). setTextBytes tells nobody: its caller
+    // says what the new text is. Each change costs the listener only its own
+    // bytes, never a scan of the text.
+    class ChangeListener {
+    public:
+        virtual ~ChangeListener() = default;
+        virtual void changing() = 0;
+        virtual void inserted(qint64 position, QByteArrayView bytes) = 0;
+        virtual void deleted(qint64 position, qint64 length) = 0;
+        virtual void replaced(QByteArrayView text) = 0;
+        // No change is under way; the event that made the last one is done.
+        virtual void settled() = 0;
+    };
+    void setChangeListener(ChangeListener *listener) { m_listener = listener; }
+    ChangeListener *changeListener() const { return m_listener; }
+    // Hands a finished insertion to the listener now.
+    void settleChanges();
+
 signals:
     void contextMenuWanted(const QPoint &globalPos);
     // A file from the file manager was dropped on the Editor.
@@ -73,6 +96,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -138,6 +162,16 @@ private:
     bool m_unsaved = false;
     // Set when redo has just redone a replacement's mark.
     bool m_markRedone = false;
+    // Scintilla reports an insertion's bytes only with the notice that its
+    // accessibility code turns into a count of characters from the start of
+    // the text; the notice before it has the place and length, and the bytes
+    // are read once they are in.
+    void textAboutToChange(int type, long position, long length);
+    void tellReplaced();
+    ChangeListener *m_listener = nullptr;
+    long m_insertedAt = -1;
+    long m_insertedLength = 0;
+    bool m_settleQueued = false;
     QList<QKeySequence> m_released;
     QList<int> m_undoKeys;
     QList<int> m_redoKeys;

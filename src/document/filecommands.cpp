@@ -9,6 +9,8 @@
 #include "app/richedit.h"
 #include "document/backupname.h"
 #include "document/codepage.h"
+#include "document/editorjournal.h"
+#include "document/journalrecovery.h"
 #include "document/nativepath.h"
 #include "document/progressfeedback.h"
 #include "document/safesave.h"
@@ -16,6 +18,7 @@
 #include "settings/reginifile.h"
 #include "ui_mainform.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QScopeGuard>
 #include <QStatusBar>
@@ -104,6 +107,7 @@ bool TMainForm::DocumentChanged() const { return editor()->isModified() && edito
 
 void TMainForm::setDocumentFormat(const DocumentFormat &format) {
     m_format = format;
+    m_journal->journal.formatChanged(format);
     editor()->setEolMode(eolMode(format.lineBreak));
 }
 
@@ -121,6 +125,10 @@ void TMainForm::LoadDocument(const QString &path) {
         throw PlatformError(failure);
     }
     setWindowTitle(displayPath(path));
+    // The file as it was before reading, for the journal: a change while it
+    // is read makes the journal's base differ from it, never the reverse.
+    struct stat before {};
+    const bool stamped = ::fstat(file.handle(), &before) == 0;
     // Half the bar for reading, half for filling the Editor.
     ProgressFeedback progress(statusBar(), QStringLiteral("Loading %1").arg(fileNameOf(path)));
     const qint64 expected = qMax<qint64>(file.size(), 1);
@@ -147,6 +155,89 @@ void TMainForm::LoadDocument(const QString &path) {
     });
     setDocumentFormat(text.format);
     editor()->setModified(false);
+    beginJournal(path, text.utf8, stamped ? std::optional<qint64>(before.st_size) : std::nullopt,
+                 stamped ? std::optional<qint64>(qint64(before.st_mtim.tv_sec) * 1000000000 +
+                                                 before.st_mtim.tv_nsec)
+                         : std::nullopt);
+}
+
+void TMainForm::beginJournal(const QString &path, QByteArrayView text,
+                             std::optional<qint64> stampedSize, std::optional<qint64> stampedTime) {
+    journal::Header base;
+    base.format = m_format;
+    if (!path.isEmpty()) {
+        base.path = nativePath(absolutePath(path));
+        base.file = fileStampOf(base.path, text, legacyAnsiCodePage().name());
+        if (stampedSize && stampedTime) {
+            base.file->size = *stampedSize;
+            base.file->modifiedNs = *stampedTime;
+        }
+    }
+    m_journal->journal.begin(base);
+}
+
+void TMainForm::warnUnprotected(const QString &folder) {
+    // Said once: the program works on as before, without a journal.
+    if (m_unprotectedTold)
+        return;
+    m_unprotectedTold = true;
+    m_hint = QStringLiteral("Unsaved changes are not protected: %1 cannot be written")
+                 .arg(displayPath(folder));
+    DisplayHint();
+}
+
+void TMainForm::offerRecoveredText() {
+    QList<AbandonedJournal> found = abandonedJournals(stateFolder());
+    const auto release = qScopeGuard([&found] {
+        for (AbandonedJournal &journal : found)
+            releaseJournal(journal);
+    });
+    for (AbandonedJournal &journal : found) {
+        const QString path =
+            journal.header.path.isEmpty() ? QString() : pathFromNative(journal.header.path);
+        const QString name = path.isEmpty() ? QStringLiteral("Untitled") : displayPath(path);
+        const QString when = QDateTime::fromMSecsSinceEpoch(journal.lastChangeMs)
+                                 .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (!journal.text) {
+            Prompts::current().showMessage(
+                QStringLiteral("The unsaved changes to %1 of %2 cannot be recovered: the file has "
+                               "changed on disk since, and they were made to its old text.")
+                    .arg(name, when));
+            discardJournal(journal);
+            continue;
+        }
+        QString question =
+            QStringLiteral("%1 has unsaved changes, last changed %2.").arg(name, when);
+        if (journal.baseChanged)
+            question += QStringLiteral("\nThe file has changed on disk since; the text comes "
+                                       "from the journal's own copy.");
+        if (journal.damaged)
+            question += QStringLiteral("\nThe journal is damaged at its end; the changes before "
+                                       "the damage are recovered.");
+        question += QStringLiteral("\nRecover the unsaved changes?");
+        const Prompts::Answer answer = Prompts::current().confirm(question);
+        if (answer == Prompts::Answer::No) {
+            discardJournal(journal);
+            continue;
+        }
+        // Escape or the close box decide nothing: asked again at the next start.
+        if (answer == Prompts::Answer::Dismissed)
+            continue;
+        // A text changed meanwhile (another recovered one) is offered for saving first.
+        if (!QuerySave())
+            return;
+        // Nothing is written to the file until the user saves: the text is
+        // a changed document under its old name, and a journal of this run
+        // holds it from now on.
+        editor()->setTextBytes(*journal.text);
+        setDocumentFormat(journal.format);
+        setWindowTitle(path.isEmpty() ? UntitledCaption : displayPath(path));
+        m_journal->journal.begin(journal::Header{journal.header.path, journal.format, std::nullopt},
+                                 true);
+        editor()->setModified(true);
+        discardJournal(journal);
+        editor()->setFocus();
+    }
 }
 
 // The save steps: backup copy, write, modified flag. False when nothing was
@@ -176,6 +267,8 @@ bool TMainForm::saveDocumentTo(const QString &path) {
     saveFileSafely(path, *bytes, [&progress](qint64 done, qint64 total) { progress(done, total); });
     setDocumentFormat(format);
     editor()->setModified(false);
+    // The saved file is the journal's base now; a failed save keeps the journal.
+    beginJournal(path, editor()->textBytes());
     return true;
 }
 
@@ -224,12 +317,18 @@ bool TMainForm::QuerySave() {
 void TMainForm::FileNewItemClick() {
     if (!QuerySave())
         return;
-    // An ordinary deletion: Undo brings the old text back.
+    // An ordinary deletion: Undo brings the old text back. The text left
+    // is given up: its journal ends, and the new one starts empty.
+    m_journal->paused = true;
+    const auto resume = qScopeGuard([this] { m_journal->paused = false; });
     editor()->selectAll();
     editor()->removeSelectedText();
+    editor()->settleChanges();
+    m_journal->paused = false;
     editor()->setModified(false);
     setWindowTitle(UntitledCaption);
     setDocumentFormat(DocumentFormat{});
+    beginJournal(QString(), {});
     editor()->setFocus();
 }
 

@@ -37,18 +37,6 @@ PlatformError noCopy(const QString &path) {
         QStringLiteral("Cannot make a safety copy of %1. The file was not changed.").arg(path));
 }
 
-// The folder and any missing parents, private to us as the XDG rules ask.
-bool makePrivateFolder(const QString &path) {
-    const QByteArray folder = native(path);
-    for (qsizetype slash = folder.indexOf('/', 1); slash >= 0;
-         slash = folder.indexOf('/', slash + 1))
-        ::mkdir(folder.left(slash).constData(), 0700);
-    ::mkdir(folder.constData(), 0700);
-    // Never a folder of someone else, nor a link to one.
-    struct stat st {};
-    return ::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
-}
-
 bool writeAllAt(int fd, const char *data, qint64 size, qint64 offset) {
     for (qint64 done = 0; done < size;) {
         const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), offset + done);
@@ -123,6 +111,17 @@ int createRecord(const QString &folder, const QString &file, const QString &copy
     return -1;
 }
 } // namespace
+
+bool makePrivateFolder(const QString &path) {
+    const QByteArray folder = native(path);
+    for (qsizetype slash = folder.indexOf('/', 1); slash >= 0;
+         slash = folder.indexOf('/', slash + 1))
+        ::mkdir(folder.left(slash).constData(), 0700);
+    ::mkdir(folder.constData(), 0700);
+    // Never a folder of someone else, nor a link to one.
+    struct stat st {};
+    return ::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
 
 QString stateFolder() {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");

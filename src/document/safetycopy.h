@@ -13,6 +13,9 @@
 
 // $XDG_STATE_HOME/vornemo, by default ~/.local/state/vornemo.
 QString stateFolder();
+// Makes the folder and any missing parents, private to us as the XDG rules
+// ask; false unless it is then a folder of ours (not a link to one).
+bool makePrivateFolder(const QString &path);
 
 class SafetyCopy {
 public:

@@ -24,6 +24,12 @@ public:
                            std::optional<QString> file = std::nullopt, bool show = true,
                            std::source_location where = std::source_location::current()) {
         qputenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit());
+        // Journals of unsaved changes, and what earlier windows left there,
+        // stay with this window, unless the test chose the state folder.
+        if (qEnvironmentVariableIsEmpty("XDG_STATE_HOME")) {
+            qputenv("XDG_STATE_HOME", (configDir.path() + QStringLiteral("/state")).toLocal8Bit());
+            ownStateHome = true;
+        }
         // The log of runs is written to the current folder: a private one.
         QDir::setCurrent(configDir.path());
         if (!storeText.isEmpty()) {
@@ -45,6 +51,8 @@ public:
         // Leave without the close query: tests check it explicitly.
         main.reset();
         QDir::setCurrent(previousFolder);
+        if (ownStateHome)
+            qunsetenv("XDG_STATE_HOME");
     }
 
     TRichEdit *editor() const { return main->editor(); }
@@ -55,6 +63,7 @@ public:
 
     QString previousFolder = QDir::currentPath();
     QTemporaryDir configDir;
+    bool ownStateHome = false;
     std::unique_ptr<TMainForm> main;
 };
 

@@ -94,7 +94,14 @@ private slots:
         QSignalSpy changes(e, &QsciScintilla::textChanged);
         typeAtStart(QStringLiteral("a"));
         QTRY_VERIFY(!changes.isEmpty()); // the change signal stays
-        QVERIFY(notified.isEmpty());
+        // Only the notices before a change come (the journal hears them);
+        // those after it, which the accessibility code counts characters
+        // for, do not.
+        const int afterChange =
+            QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT;
+        for (const QList<QVariant> &notice : std::as_const(notified))
+            QVERIFY(!(notice.at(1).toInt() & afterChange));
+        notified.clear();
 
         QAccessible::setActive(true);
         QAccessibleInterface *full = QAccessible::queryAccessibleInterface(e);

@@ -96,6 +96,8 @@ private slots:
         QTest::newRow("backups") << "files.html" << "letter.~xt";
         QTest::newRow("settings file") << "settings.html" << "vornemo/vornemo.reg";
         QTest::newRow("log file") << "settings.html" << "Vornemo-log.txt";
+        QTest::newRow("recovery") << "recovery.html"
+                                  << "Recover the unsaved changes?";
         QTest::newRow("using help") << "usinghelp.html" << "Index";
     }
     void collectionHoldsThePages() {
@@ -119,6 +121,8 @@ private slots:
         QTest::newRow("line breaks") << "Line breaks" << "files.html";
         QTest::newRow("settings") << "vornemo.reg" << "settings.html";
         QTest::newRow("log") << "Vornemo-log.txt" << "settings.html";
+        QTest::newRow("journal") << "Journal"
+                                 << "recovery.html";
         QTest::newRow("shortcuts") << "Keyboard shortcuts" << "keys.html";
     }
     void keywordIndexLeadsToPages() {

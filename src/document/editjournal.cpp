@@ -1,0 +1,285 @@
+#include "document/editjournal.h"
+
+#include "document/nativepath.h"
+#include "document/safetycopy.h"
+
+#include <QRandomGenerator>
+#include <QtEndian>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/uio.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace journal;
+
+namespace {
+// A text up to this size goes into the journal whole when it starts, even
+// where a file holds it: the journal then does not depend on the file, and
+// writing it costs less than a tenth of a millisecond.
+constexpr qint64 SmallText = 256 * 1024;
+// Rewriting a tiny text's journal often would gain nothing.
+constexpr qint64 CompactSlack = 1 << 20;
+
+QString randomTag() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString tag;
+    for (int i = 0; i < 6; ++i)
+        tag += QLatin1Char(letters[QRandomGenerator::global()->bounded(36)]);
+    return tag;
+}
+
+QByteArray i64Bytes(qint64 value) {
+    QByteArray out(8, Qt::Uninitialized);
+    qToLittleEndian(value, out.data());
+    return out;
+}
+
+// All of the pieces, in one writev where the kernel takes them at once.
+bool writeAll(int fd, std::vector<iovec> pieces) {
+    size_t first = 0;
+    while (first < pieces.size()) {
+        const int count = int(qMin<size_t>(pieces.size() - first, IOV_MAX));
+        ssize_t n = ::writev(fd, pieces.data() + first, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        while (n > 0 && first < pieces.size()) {
+            iovec &piece = pieces[first];
+            const size_t used = qMin<size_t>(size_t(n), piece.iov_len);
+            piece.iov_base = static_cast<char *>(piece.iov_base) + used;
+            piece.iov_len -= used;
+            n -= ssize_t(used);
+            if (piece.iov_len == 0)
+                ++first;
+        }
+    }
+    return true;
+}
+
+bool writeRecordTo(int fd, Kind kind, std::initializer_list<QByteArrayView> body, qint64 *size) {
+    qint64 bodySize = 0;
+    for (QByteArrayView piece : body)
+        bodySize += piece.size();
+    if (bodySize > MaxBody)
+        return false;
+    const QByteArray prefix = recordPrefix(kind, bodySize);
+    const QByteArray suffix = recordSuffix(kind, body);
+    std::vector<iovec> pieces;
+    pieces.reserve(body.size() + 2);
+    pieces.push_back({const_cast<char *>(prefix.constData()), size_t(prefix.size())});
+    for (QByteArrayView piece : body)
+        if (!piece.isEmpty())
+            pieces.push_back({const_cast<char *>(piece.data()), size_t(piece.size())});
+    pieces.push_back({const_cast<char *>(suffix.constData()), size_t(suffix.size())});
+    *size = RecordOverhead + bodySize;
+    return writeAll(fd, std::move(pieces));
+}
+} // namespace
+
+EditJournal::EditJournal(std::function<QString()> folder, TextSource text)
+    : m_folder(std::move(folder)), m_text(std::move(text)) {}
+
+EditJournal::~EditJournal() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void EditJournal::begin(const Header &base, bool startNow) {
+    end();
+    m_base = base;
+    m_format = base.format;
+    m_failed = false;
+    if (startNow)
+        start(true);
+}
+
+void EditJournal::end() {
+    if (m_fd < 0)
+        return;
+    // Gone by name before the lock goes, so that no copy starting now
+    // offers it.
+    ::unlink(nativePath(m_path).constData());
+    ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+int EditJournal::createLocked(const QString &folder, QString &path, QString &temporary) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = folder + QStringLiteral("/edits-") + randomTag() + QStringLiteral(".journal");
+        temporary = path + QStringLiteral("-new");
+        const int fd = ::open(nativePath(temporary).constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return -1;
+        if (::flock(fd, LOCK_EX) != 0) {
+            ::unlink(nativePath(temporary).constData());
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    return -1;
+}
+
+// A new journal: the header, and the text where the base needs it, written
+// under a name that no start-up reads until it is complete and locked.
+bool EditJournal::start(bool snapshot) {
+    if (m_failed)
+        return false;
+    const QString folder = m_folder();
+    QString path, temporary;
+    const int fd = makePrivateFolder(folder) ? createLocked(folder, path, temporary) : -1;
+    if (fd < 0) {
+        fail();
+        return false;
+    }
+    Header header = m_base;
+    header.format = m_format;
+    const QByteArray headerBytes = headerBody(header);
+    qint64 written = 0, size = 0;
+    bool ok = writeRecordTo(fd, Kind::Header, {headerBytes}, &size);
+    written += size;
+    QByteArrayView text;
+    if (snapshot) {
+        text = m_text();
+        ok = ok && writeRecordTo(fd, Kind::Snapshot, {text}, &size);
+        written += size;
+    }
+    if (!ok || ::rename(nativePath(temporary).constData(), nativePath(path).constData()) != 0) {
+        ::unlink(nativePath(temporary).constData());
+        ::close(fd);
+        fail();
+        return false;
+    }
+    m_fd = fd;
+    m_path = path;
+    m_written = written;
+    m_textSize = snapshot ? text.size() : (m_base.file ? m_base.file->textSize : 0);
+    m_unsynced = m_newFile = true;
+    setCompactLimit();
+    return true;
+}
+
+void EditJournal::fail() {
+    // A journal with a torn record at its end keeps what came before; it
+    // stays locked until the next begin() so that no other copy offers it
+    // while this one runs.
+    m_failed = true;
+    if (onFailure)
+        onFailure(m_folder());
+}
+
+bool EditJournal::writeRecord(Kind kind, std::initializer_list<QByteArrayView> body) {
+    qint64 size = 0;
+    if (!writeRecordTo(m_fd, kind, body, &size)) {
+        fail();
+        return false;
+    }
+    m_written += size;
+    m_unsynced = true;
+    return true;
+}
+
+void EditJournal::changing() {
+    if (m_fd < 0 && !m_failed)
+        start(!m_base.file || m_base.file->textSize <= SmallText);
+}
+
+void EditJournal::inserted(qint64 position, QByteArrayView bytes) {
+    if (m_fd < 0 || m_failed)
+        return;
+    const QByteArray at = i64Bytes(position);
+    if (writeRecord(Kind::Insert, {at, bytes}))
+        m_textSize += bytes.size();
+}
+
+void EditJournal::deleted(qint64 position, qint64 length) {
+    changing();
+    if (m_fd < 0 || m_failed)
+        return;
+    const QByteArray body = i64Bytes(position) + i64Bytes(length);
+    if (writeRecord(Kind::Delete, {body}))
+        m_textSize -= length;
+}
+
+void EditJournal::replaced(QByteArrayView text) {
+    if (m_fd < 0 && (m_failed || !start(false)))
+        return;
+    if (m_failed)
+        return;
+    if (writeRecord(Kind::Snapshot, {text})) {
+        m_textSize = text.size();
+        setCompactLimit();
+    }
+}
+
+void EditJournal::formatChanged(const DocumentFormat &format) {
+    if (format == m_format)
+        return;
+    m_format = format;
+    if (m_fd >= 0 && !m_failed)
+        writeRecord(Kind::Format, {formatBody(format)});
+}
+
+void EditJournal::setCompactLimit() {
+    m_compactAt = m_written + 2 * m_textSize + CompactSlack;
+}
+
+void EditJournal::compactIfDue() {
+    if (m_fd >= 0 && !m_failed && m_written > m_compactAt)
+        compact();
+}
+
+void EditJournal::compact() {
+    const QString folder = m_folder();
+    QString path, temporary;
+    const int fd = createLocked(folder, path, temporary);
+    Header header = m_base;
+    header.format = m_format;
+    const QByteArray headerBytes = headerBody(header);
+    const QByteArrayView text = m_text();
+    qint64 headerSize = 0, textSize = 0;
+    // The new journal takes the old one's name in one step: a crash on the
+    // way leaves the old one whole.
+    if (fd < 0 || !writeRecordTo(fd, Kind::Header, {headerBytes}, &headerSize) ||
+        !writeRecordTo(fd, Kind::Snapshot, {text}, &textSize) ||
+        ::rename(nativePath(temporary).constData(), nativePath(m_path).constData()) != 0) {
+        if (fd >= 0) {
+            ::unlink(nativePath(temporary).constData());
+            ::close(fd);
+        }
+        // The old journal still holds everything; try again when it has
+        // grown as much once more.
+        m_compactAt = 2 * m_written;
+        return;
+    }
+    ::close(m_fd);
+    m_fd = fd;
+    m_written = headerSize + textSize;
+    m_textSize = text.size();
+    m_unsynced = m_newFile = true;
+    setCompactLimit();
+}
+
+void EditJournal::sync() {
+    if (m_fd < 0 || !m_unsynced)
+        return;
+    ::fdatasync(m_fd);
+    m_unsynced = false;
+    if (m_newFile) {
+        const QString folder = m_path.left(m_path.lastIndexOf(QLatin1Char('/')));
+        const int dir = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        m_newFile = false;
+    }
+}

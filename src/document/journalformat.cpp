@@ -1,0 +1,343 @@
+#include "document/journalformat.h"
+
+#include <QtEndian>
+
+#include <cstring>
+#include <vector>
+#include <zlib.h>
+
+namespace journal {
+namespace {
+constexpr qint64 FingerprintReach = 64 * 1024;
+
+void putU8(QByteArray &out, quint8 v) {
+    out.append(char(v));
+}
+void putU16(QByteArray &out, quint16 v) {
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+void putU32(QByteArray &out, quint32 v) {
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+void putI64(QByteArray &out, qint64 v) {
+    char b[8];
+    qToLittleEndian(v, b);
+    out.append(b, 8);
+}
+void putBytes(QByteArray &out, QByteArrayView bytes) {
+    putU32(out, quint32(bytes.size()));
+    out.append(bytes);
+}
+
+void putFormat(QByteArray &out, const DocumentFormat &format) {
+    putU8(out, quint8(format.encoding));
+    putU8(out, format.byteOrderMark ? 1 : 0);
+    putU8(out, quint8(format.lineBreak));
+}
+
+// Reads little-endian fields from a body; every read past its end fails the
+// whole reader, so a short or odd body is found out without a crash.
+class Fields {
+public:
+    explicit Fields(QByteArrayView bytes) : m_bytes(bytes) {}
+    bool ok() const { return m_ok; }
+    bool atEnd() const { return m_at == m_bytes.size(); }
+    QByteArrayView take(qint64 n) {
+        if (!m_ok || n < 0 || n > m_bytes.size() - m_at) {
+            m_ok = false;
+            return {};
+        }
+        const QByteArrayView piece = m_bytes.sliced(m_at, n);
+        m_at += n;
+        return piece;
+    }
+    QByteArrayView rest() { return take(m_bytes.size() - m_at); }
+    quint8 u8() {
+        const QByteArrayView b = take(1);
+        return m_ok ? quint8(b[0]) : 0;
+    }
+    quint16 u16() {
+        const QByteArrayView b = take(2);
+        return m_ok ? qFromLittleEndian<quint16>(b.data()) : 0;
+    }
+    quint32 u32() {
+        const QByteArrayView b = take(4);
+        return m_ok ? qFromLittleEndian<quint32>(b.data()) : 0;
+    }
+    qint64 i64() {
+        const QByteArrayView b = take(8);
+        return m_ok ? qFromLittleEndian<qint64>(b.data()) : 0;
+    }
+    QByteArrayView bytes() { return take(u32()); }
+    std::optional<DocumentFormat> format() {
+        const quint8 encoding = u8(), bom = u8(), lineBreak = u8();
+        if (!m_ok || encoding > quint8(TextEncoding::LegacyAnsi) || bom > 1 ||
+            lineBreak > quint8(LineBreak::Cr))
+            return std::nullopt;
+        return DocumentFormat{TextEncoding(encoding), bom == 1, LineBreak(lineBreak)};
+    }
+
+private:
+    QByteArrayView m_bytes;
+    qint64 m_at = 0;
+    bool m_ok = true;
+};
+
+std::optional<Header> readHeader(QByteArrayView body) {
+    Fields f(body);
+    if (f.u16() != Version)
+        return std::nullopt;
+    Header header;
+    header.path = f.bytes().toByteArray();
+    const std::optional<DocumentFormat> format = f.format();
+    if (!format)
+        return std::nullopt;
+    header.format = *format;
+    const quint8 hasFile = f.u8();
+    if (hasFile > 1)
+        return std::nullopt;
+    if (hasFile) {
+        FileStamp stamp;
+        stamp.size = f.i64();
+        stamp.modifiedNs = f.i64();
+        stamp.textSize = f.i64();
+        stamp.fingerprint = f.u32();
+        stamp.codePage = f.bytes().toByteArray();
+        if (stamp.size < 0 || stamp.textSize < 0)
+            return std::nullopt;
+        header.file = stamp;
+    }
+    if (!f.ok() || !f.atEnd())
+        return std::nullopt;
+    return header;
+}
+
+std::optional<Record> readChange(Kind kind, QByteArrayView body) {
+    Fields f(body);
+    Record record;
+    record.kind = kind;
+    switch (kind) {
+    case Kind::Insert:
+        record.position = f.i64();
+        record.bytes = f.rest();
+        break;
+    case Kind::Delete:
+        record.position = f.i64();
+        record.length = f.i64();
+        break;
+    case Kind::Snapshot:
+        record.bytes = f.rest();
+        break;
+    case Kind::Format: {
+        const std::optional<DocumentFormat> format = f.format();
+        if (!format)
+            return std::nullopt;
+        record.format = *format;
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    if (!f.ok() || !f.atEnd() || record.position < 0 || record.length < 0)
+        return std::nullopt;
+    return record;
+}
+
+// The text being rebuilt, with a gap where the last change was: typing and
+// deleting near one place cost only the bytes changed, not the whole text.
+class GapText {
+public:
+    explicit GapText(QByteArrayView text) : m_buffer(text.begin(), text.end()) {
+        m_gapStart = m_gapEnd = qint64(m_buffer.size());
+    }
+    qint64 size() const { return qint64(m_buffer.size()) - (m_gapEnd - m_gapStart); }
+    bool insert(qint64 at, QByteArrayView bytes) {
+        if (at > size())
+            return false;
+        if (bytes.isEmpty())
+            return true;
+        moveGap(at);
+        if (m_gapEnd - m_gapStart < bytes.size()) {
+            // Grow by half the text at least, so that a row of inserts is
+            // linear in what they insert.
+            const qint64 grow = qMax<qint64>(bytes.size(), size() / 2 + 4096);
+            const qint64 tail = qint64(m_buffer.size()) - m_gapEnd;
+            m_buffer.resize(m_buffer.size() + size_t(grow));
+            std::memmove(m_buffer.data() + m_buffer.size() - tail, m_buffer.data() + m_gapEnd,
+                         size_t(tail));
+            m_gapEnd = qint64(m_buffer.size()) - tail;
+        }
+        std::memcpy(m_buffer.data() + m_gapStart, bytes.data(), size_t(bytes.size()));
+        m_gapStart += bytes.size();
+        return true;
+    }
+    bool erase(qint64 at, qint64 length) {
+        if (at > size() || length > size() - at)
+            return false;
+        moveGap(at);
+        m_gapEnd += length;
+        return true;
+    }
+    QByteArray text() const {
+        QByteArray out;
+        out.reserve(size());
+        out.append(m_buffer.data(), m_gapStart);
+        out.append(m_buffer.data() + m_gapEnd, qsizetype(qint64(m_buffer.size()) - m_gapEnd));
+        return out;
+    }
+
+private:
+    void moveGap(qint64 at) {
+        char *d = m_buffer.data();
+        if (at < m_gapStart) {
+            const qint64 n = m_gapStart - at;
+            std::memmove(d + m_gapEnd - n, d + at, size_t(n));
+            m_gapStart -= n;
+            m_gapEnd -= n;
+        } else if (at > m_gapStart) {
+            const qint64 n = at - m_gapStart;
+            std::memmove(d + m_gapStart, d + m_gapEnd, size_t(n));
+            m_gapStart += n;
+            m_gapEnd += n;
+        }
+    }
+    std::vector<char> m_buffer;
+    qint64 m_gapStart = 0;
+    qint64 m_gapEnd = 0;
+};
+} // namespace
+
+quint32 checksum(QByteArrayView kindAndBody, quint32 previous) {
+    // zlib takes at most 4 GiB at a time.
+    uLong crc = previous;
+    for (qint64 at = 0; at < kindAndBody.size();) {
+        const qint64 n = qMin<qint64>(kindAndBody.size() - at, qint64(1) << 30);
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(kindAndBody.data() + at), uInt(n));
+        at += n;
+    }
+    return quint32(crc);
+}
+
+quint32 textFingerprint(QByteArrayView text) {
+    const qint64 reach = qMin<qint64>(FingerprintReach, text.size());
+    QByteArray size;
+    putI64(size, text.size());
+    quint32 crc = checksum(size);
+    crc = checksum(text.first(reach), crc);
+    return checksum(text.last(reach), crc);
+}
+
+QByteArray headerBody(const Header &header) {
+    QByteArray out;
+    putU16(out, Version);
+    putBytes(out, header.path);
+    putFormat(out, header.format);
+    putU8(out, header.file ? 1 : 0);
+    if (header.file) {
+        putI64(out, header.file->size);
+        putI64(out, header.file->modifiedNs);
+        putI64(out, header.file->textSize);
+        putU32(out, header.file->fingerprint);
+        putBytes(out, header.file->codePage);
+    }
+    return out;
+}
+
+QByteArray formatBody(const DocumentFormat &format) {
+    QByteArray out;
+    putFormat(out, format);
+    return out;
+}
+
+QByteArray recordPrefix(Kind kind, qint64 bodySize) {
+    QByteArray out;
+    putU32(out, quint32(bodySize));
+    putU8(out, quint8(kind));
+    return out;
+}
+
+QByteArray recordSuffix(Kind kind, std::initializer_list<QByteArrayView> body) {
+    const char k = char(kind);
+    quint32 crc = checksum(QByteArrayView(&k, 1));
+    for (QByteArrayView piece : body)
+        crc = checksum(piece, crc);
+    QByteArray out;
+    putU32(out, crc);
+    return out;
+}
+
+std::optional<Parsed> parse(QByteArrayView bytes) {
+    Parsed parsed;
+    qint64 at = 0;
+    bool first = true;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < RecordOverhead)
+            break;
+        const qint64 length = qFromLittleEndian<quint32>(bytes.data() + at);
+        if (length > bytes.size() - at - RecordOverhead)
+            break;
+        const QByteArrayView kindAndBody = bytes.sliced(at + 4, 1 + length);
+        const quint32 stored = qFromLittleEndian<quint32>(bytes.data() + at + 5 + length);
+        if (checksum(kindAndBody) != stored)
+            break;
+        const Kind kind = Kind(quint8(kindAndBody[0]));
+        const QByteArrayView body = kindAndBody.sliced(1);
+        if (first) {
+            const std::optional<Header> header =
+                kind == Kind::Header ? readHeader(body) : std::nullopt;
+            if (!header)
+                return std::nullopt;
+            parsed.header = *header;
+            parsed.format = header->format;
+            first = false;
+        } else {
+            const std::optional<Record> record = readChange(kind, body);
+            if (!record)
+                break;
+            if (record->kind == Kind::Snapshot)
+                parsed.lastSnapshot = parsed.records.size();
+            if (record->kind == Kind::Format)
+                parsed.format = record->format;
+            parsed.records.append(*record);
+        }
+        at += RecordOverhead + length;
+    }
+    if (first)
+        return std::nullopt;
+    parsed.damaged = at < bytes.size();
+    return parsed;
+}
+
+bool needsBaseFile(const Parsed &parsed) {
+    return parsed.lastSnapshot < 0 && parsed.header.file.has_value();
+}
+
+std::optional<Replayed> replay(const Parsed &parsed, std::optional<QByteArrayView> base) {
+    QByteArrayView start;
+    qsizetype from = 0;
+    if (parsed.lastSnapshot >= 0) {
+        start = parsed.records[parsed.lastSnapshot].bytes;
+        from = parsed.lastSnapshot + 1;
+    } else if (parsed.header.file) {
+        if (!base)
+            return std::nullopt;
+        start = *base;
+    }
+    GapText text(start);
+    Replayed result;
+    for (qsizetype i = from; i < parsed.records.size() && result.complete; ++i) {
+        const Record &record = parsed.records[i];
+        if (record.kind == Kind::Insert)
+            result.complete = text.insert(record.position, record.bytes);
+        else if (record.kind == Kind::Delete)
+            result.complete = text.erase(record.position, record.length);
+    }
+    result.text = text.text();
+    return result;
+}
+
+} // namespace journal

@@ -1,0 +1,104 @@
+#pragma once
+// The edit journal's file format, and reading it back.
+//
+// A journal is a row of records, each
+//     u32 length of the body | u8 kind | body | u32 CRC-32 of kind and body
+// in little-endian order. The first record is the header: the document's
+// name, its format and the file it was loaded from or saved to (size,
+// modification time, and the size and a fingerprint of its decoded text),
+// if its text is that file's. Then come the changes, in the Editor's byte
+// positions of its UTF-8 text:
+//     Insert   i64 position | the bytes
+//     Delete   i64 position | i64 length
+//     Snapshot the whole text, in place of everything before
+//     Format   encoding | byte-order mark | line break
+// A record that is cut off or fails its checksum ends the journal: a reader
+// keeps every complete record before it.
+
+#include "document/textformat.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <optional>
+
+namespace journal {
+
+enum class Kind : quint8 {
+    Header = 'H',
+    Insert = 'I',
+    Delete = 'D',
+    Snapshot = 'S',
+    Format = 'F',
+};
+
+constexpr quint16 Version = 1;
+// Length word, kind byte and checksum around each body.
+constexpr qint64 RecordOverhead = 4 + 1 + 4;
+// Bodies above this are damage, not text (the Editor holds less).
+constexpr qint64 MaxBody = qint64(1) << 40;
+
+quint32 checksum(QByteArrayView kindAndBody, quint32 previous = 0);
+
+// What the base file was when the journal began: the recovered text may be
+// built on it only while it is the same.
+struct FileStamp {
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 textSize = 0;     // of its decoded text
+    quint32 fingerprint = 0; // of its decoded text, see textFingerprint
+    QByteArray codePage;     // the legacy page it was decoded with
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+// A quick sign of a text: its size and the checksum of its first and last
+// 64 KiB. Cheap at any size, and enough to tell another decoding or another
+// file of the same size and time apart.
+quint32 textFingerprint(QByteArrayView text);
+
+struct Header {
+    QByteArray path; // native bytes; empty for Untitled
+    DocumentFormat format;
+    std::optional<FileStamp> file;
+    friend bool operator==(const Header &, const Header &) = default;
+};
+
+QByteArray headerBody(const Header &header);
+QByteArray formatBody(const DocumentFormat &format);
+// The length word and kind byte in front of a body of bodySize bytes.
+QByteArray recordPrefix(Kind kind, qint64 bodySize);
+// The checksum after a body: over the kind byte and the body pieces.
+QByteArray recordSuffix(Kind kind, std::initializer_list<QByteArrayView> body);
+
+struct Record {
+    Kind kind = Kind::Insert;
+    qint64 position = 0;   // Insert, Delete
+    qint64 length = 0;     // Delete
+    QByteArrayView bytes;  // Insert, Snapshot: into the journal's bytes
+    DocumentFormat format; // Format
+};
+
+struct Parsed {
+    Header header;
+    QList<Record> records;       // every complete record after the header
+    qsizetype lastSnapshot = -1; // index in records, or -1
+    DocumentFormat format;       // as the last Format record left it
+    bool damaged = false;        // bytes after the last complete record
+};
+
+// nullopt when not even the header is whole. The records view bytes.
+std::optional<Parsed> parse(QByteArrayView bytes);
+
+// Whether the text comes from the journal alone (a snapshot), not from the
+// base file. Untitled text without a snapshot starts empty.
+bool needsBaseFile(const Parsed &parsed);
+
+struct Replayed {
+    QByteArray text;
+    bool complete = true; // false: a change did not fit and replay stopped there
+};
+// The text the journal ends with, starting from base where it needs the
+// base file's decoded text (nullopt there when it is not given).
+std::optional<Replayed> replay(const Parsed &parsed, std::optional<QByteArrayView> base);
+
+} // namespace journal

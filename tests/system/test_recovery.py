@@ -1,0 +1,242 @@
+"""Unsaved text survives a kill: the real program is killed with SIGKILL at
+many points while it types, pastes, replaces and converts, started again in
+the same home, the recovered text is taken (Yes) and saved, and the saved
+bytes are what the program showed before the kill."""
+
+import os
+import pathlib
+import random
+import signal
+import subprocess
+import unittest
+
+import vornemo_session as vs
+from vornemo_session import VornemoSession
+
+CONFIRM = r"^Confirm$"
+QUESTION = "Recover the unsaved changes?"
+ORIGINAL = "Première ligne du fichier\r\nsecond line, plain\r\n"
+MARK = "clipboard before the copy"
+# The main window: Untitled, the file named on the command line, or a
+# recovered file's full path.
+MAIN = r" - Vornemo$|^letter\.txt$|^/"
+
+
+def legacy_bytes(text):
+    """The text in windows-1252, the legacy page of the C locale, its five
+    undefined bytes standing for the control characters of their number."""
+    out = bytearray()
+    for ch in text:
+        out += bytes([ord(ch)]) if ord(ch) in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else ch.encode("cp1252")
+    return bytes(out)
+
+
+class RecoverySession(VornemoSession):
+    """A session whose program can be killed and started again in the same
+    home, state and working folder."""
+
+    def __init__(self, prepare=None, **kwargs):
+        super().__init__(**kwargs)
+        self.prepare = prepare
+
+    def _start_program(self):
+        if self.prepare:
+            self.prepare(self)
+            self.prepare = None
+        super()._start_program()
+
+    def kill_program(self):
+        self.proc.send_signal(signal.SIGKILL)
+        self.proc.wait(timeout=vs.WAIT)
+        self._log.close()
+        self._log = None
+
+    def start_again(self, args=()):
+        self.args = list(args)
+        self._start_program()
+        self.main_window = self.wait_for_window(MAIN)
+
+    def set_clipboard(self, text):
+        subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=text.encode(),
+                       env=dict(os.environ, DISPLAY=self.display), check=True, timeout=vs.WAIT)
+
+    def clipboard_bytes(self):
+        return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
+                              env=dict(os.environ, DISPLAY=self.display), timeout=vs.WAIT).stdout
+
+    def shown_text(self):
+        """The Editor's whole text as the program holds it, through Ctrl+A
+        and Ctrl+C, once two reads of the clipboard agree."""
+        self.set_clipboard(MARK)
+        self.key("Escape", "ctrl+a", "ctrl+c")
+        return vs.settled(self.clipboard_bytes, lambda b: b != MARK.encode(), same=True)
+
+    def answer(self, seen, expect, key="Return"):
+        box = self.prompt_when(lambda box: box["title"] == "Confirm", after=seen)
+        for piece in expect:
+            assert piece in box["text"], box["text"]
+        self.key(key, window=self.wait_for_window(CONFIRM))
+        self.wait_for_no_window(CONFIRM)
+        return box
+
+    def save_as(self, path):
+        self.key("ctrl+s")
+        dialog = self.wait_for_window(r"^Save As$")
+        self.key("ctrl+a", window=dialog)
+        self.x("xdotool", "type", "--clearmodifiers", str(path))
+        self.key("Return", window=dialog)
+        self.wait_for_no_window(r"^Save As$")
+
+
+class KilledAndRecovered(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        vs.require_tools()
+
+    def session(self, **kwargs):
+        s = RecoverySession(**kwargs)
+        self.addCleanup(s.stop)
+        s.start(wait_for_main=False)
+        s.main_window = s.wait_for_window(MAIN)
+        return s
+
+    # The edits, each through real input; each returns whether the text is
+    # in the legacy page afterwards.
+    def type_words(self, s, rnd, legacy):
+        s.x("xdotool", "type", "--clearmodifiers", "--delay", "15",
+            rnd.choice(["some words ", "more text", " and a bit", "x"]))
+        return legacy
+
+    def new_line(self, s, rnd, legacy):
+        s.key("Return")
+        return legacy
+
+    def paste(self, s, rnd, legacy):
+        text = rnd.choice(["pasted é text\nover two lines", "a paste ñ", "P" * 300])
+        s.set_clipboard(text)
+        vs.settled(s.clipboard_bytes, lambda b: b == text.encode(), same=True)
+        s.key("ctrl+v")
+        return legacy
+
+    def replace_word(self, s, rnd, legacy):
+        s.key("shift+ctrl+Left")
+        s.x("xdotool", "type", "--clearmodifiers", "replaced")
+        return legacy
+
+    def delete(self, s, rnd, legacy):
+        s.key(*["BackSpace"] * rnd.randint(1, 4))
+        return legacy
+
+    def undo(self, s, rnd, legacy):
+        # Undo of a typed run; a conversion is not undone here, so the
+        # encoding stays known.
+        s.key("ctrl+z")
+        return legacy
+
+    def convert(self, s, rnd, legacy):
+        # A character the conversion changes: the document then takes the
+        # legacy page.
+        s.set_clipboard("é")
+        vs.settled(s.clipboard_bytes, lambda b: b == "é".encode(), same=True)
+        s.key("ctrl+v")
+        seen = len(s.prompts())
+        s.key("alt+t", "v", "a")
+        s.answer(seen, ["ANSI to OEM"])
+        return True
+
+    def test_kill_at_many_points(self):
+        rnd = random.Random(24)
+        edits = [self.type_words, self.new_line, self.paste, self.replace_word, self.delete,
+                 self.convert, self.type_words]
+        rounds = 10
+        for round_ in range(rounds):
+            named = round_ % 2 == 0
+            with self.subTest(round=round_, named=named):
+                s = self.session(files={"letter.txt": ORIGINAL},
+                                 args=["letter.txt"] if named else [])
+                path = s.workdir / "letter.txt"
+                if named:
+                    vs._wait_until("the file loaded", lambda: s.title() == "letter.txt")
+                s.key("ctrl+End")
+                legacy = False
+                steps = [self.type_words] + [rnd.choice(edits) for _ in range(round_ % 5 + 1)]
+                if round_ in (3, 8):
+                    steps.insert(1, self.undo)
+                steps.append(self.type_words)
+                for step in steps:
+                    legacy = step(s, rnd, legacy)
+                shown = s.shown_text()
+                s.kill_program()
+
+                s.start_again()
+                seen = 0
+                s.answer(seen, [str(path) if named else "Untitled", QUESTION])
+                s.focus()
+                self.assertEqual(s.title(), str(path) if named else "Untitled - Vornemo")
+                # Nothing was written to the file.
+                self.assertEqual(path.read_bytes(), ORIGINAL.encode())
+                saved = s.workdir / ("saved-%d.txt" % round_)
+                s.save_as(saved)
+                vs._wait_until("the saved file", lambda: saved.exists() and saved.stat().st_size > 0)
+                text = shown.decode("utf-8")
+                expected = legacy_bytes(text) if legacy else text.encode("utf-8")
+                self.assertEqual(vs.settled(saved.read_bytes, lambda b: b == expected), expected)
+                # Saving ended the journal; a clean exit leaves nothing to offer.
+                s.key("alt+f", "x")
+                self.assertEqual(s.wait_exit(), 0)
+                state = s.home / ".local/state/vornemo"
+                self.assertEqual([n for n in os.listdir(state) if n.startswith("edits-")], [])
+                s.stop()
+
+    def test_changed_file_recovers_from_the_journals_own_copy(self):
+        s = self.session(files={"letter.txt": ORIGINAL}, args=["letter.txt"])
+        path = s.workdir / "letter.txt"
+        vs._wait_until("the file loaded", lambda: s.title() == "letter.txt")
+        s.key("ctrl+End")
+        s.x("xdotool", "type", "--clearmodifiers", "typed before the kill")
+        shown = s.shown_text()
+        s.kill_program()
+        path.write_text("someone else wrote this file\n")
+        s.start_again()
+        s.answer(0, [str(path), "changed on disk since", QUESTION])
+        saved = s.workdir / "saved.txt"
+        s.save_as(saved)
+        self.assertEqual(vs.settled(lambda: saved.read_bytes() if saved.exists() else b"",
+                                    lambda b: b == shown), shown)
+        self.assertEqual(path.read_text(), "someone else wrote this file\n")
+
+    def test_no_removes_the_journal(self):
+        s = self.session()
+        s.x("xdotool", "type", "--clearmodifiers", "unsaved words")
+        s.shown_text()
+        s.kill_program()
+        s.start_again()
+        s.answer(0, ["Untitled", QUESTION], key="alt+n")
+        s.kill_program()
+        # Nothing is offered any more.
+        s.start_again()
+        s.x("xdotool", "type", "--clearmodifiers", "z")
+        self.assertEqual(s.shown_text(), b"z")
+        self.assertEqual([box for box in s.prompts() if box["title"] == "Confirm"], [])
+
+    def test_unwritable_state_folder_is_told_in_the_hint_panel(self):
+        def state_is_a_file(s):
+            state = s.home / ".local" / "state"
+            state.mkdir(parents=True)
+            (state / "vornemo").write_text("a file where the folder should be")
+        s = self.session(prepare=state_is_a_file)
+        s.x("xdotool", "type", "--clearmodifiers", "typed anyway")
+        _, _, width, height = s.geometry()
+        # Panel 3 starts after the three fixed panels and their frames.
+        crop = (372, height - 20, width - 372 - 20, 18)
+        read = lambda: " ".join(s.window_text(s.main_window, crop).split())
+        # A narrow window cuts the panel's end off.
+        told = "Unsaved changes are not prot"
+        hint = vs.settled(read, lambda text: text.startswith(told), same=True)
+        self.assertTrue(hint.startswith(told), hint)
+        # The program works as before.
+        self.assertEqual(s.shown_text(), b"typed anyway")
+
+
+if __name__ == "__main__":
+    unittest.main()
