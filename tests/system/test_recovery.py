@@ -56,6 +56,12 @@ class RecoverySession(VornemoSession):
         self._start_program()
         self.main_window = self.wait_for_window(MAIN)
 
+    def type_text(self, text, *options):
+        """Types into the Editor: a window just shown may not have the focus
+        yet, and keys typed then go nowhere."""
+        self.focus()
+        self.x("xdotool", "type", "--clearmodifiers", *options, text)
+
     def set_clipboard(self, text):
         subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=text.encode(),
                        env=dict(os.environ, DISPLAY=self.display), check=True, timeout=vs.WAIT)
@@ -103,8 +109,7 @@ class KilledAndRecovered(unittest.TestCase):
     # The edits, each through real input; each returns whether the text is
     # in the legacy page afterwards.
     def type_words(self, s, rnd, legacy):
-        s.x("xdotool", "type", "--clearmodifiers", "--delay", "15",
-            rnd.choice(["some words ", "more text", " and a bit", "x"]))
+        s.type_text(rnd.choice(["some words ", "more text", " and a bit", "x"]), "--delay", "15")
         return legacy
 
     def new_line(self, s, rnd, legacy):
@@ -120,7 +125,7 @@ class KilledAndRecovered(unittest.TestCase):
 
     def replace_word(self, s, rnd, legacy):
         s.key("shift+ctrl+Left")
-        s.x("xdotool", "type", "--clearmodifiers", "replaced")
+        s.type_text("replaced")
         return legacy
 
     def delete(self, s, rnd, legacy):
@@ -193,7 +198,7 @@ class KilledAndRecovered(unittest.TestCase):
         path = s.workdir / "letter.txt"
         vs._wait_until("the file loaded", lambda: s.title() == "letter.txt")
         s.key("ctrl+End")
-        s.x("xdotool", "type", "--clearmodifiers", "typed before the kill")
+        s.type_text("typed before the kill")
         shown = s.shown_text()
         s.kill_program()
         path.write_text("someone else wrote this file\n")
@@ -207,7 +212,7 @@ class KilledAndRecovered(unittest.TestCase):
 
     def test_no_removes_the_journal(self):
         s = self.session()
-        s.x("xdotool", "type", "--clearmodifiers", "unsaved words")
+        s.type_text("unsaved words")
         s.shown_text()
         s.kill_program()
         s.start_again()
@@ -215,7 +220,7 @@ class KilledAndRecovered(unittest.TestCase):
         s.kill_program()
         # Nothing is offered any more.
         s.start_again()
-        s.x("xdotool", "type", "--clearmodifiers", "z")
+        s.type_text("z")
         self.assertEqual(s.shown_text(), b"z")
         self.assertEqual([box for box in s.prompts() if box["title"] == "Confirm"], [])
 
@@ -225,7 +230,7 @@ class KilledAndRecovered(unittest.TestCase):
             state.mkdir(parents=True)
             (state / "vornemo").write_text("a file where the folder should be")
         s = self.session(prepare=state_is_a_file)
-        s.x("xdotool", "type", "--clearmodifiers", "typed anyway")
+        s.type_text("typed anyway")
         _, _, width, height = s.geometry()
         # Panel 3 starts after the three fixed panels and their frames.
         crop = (372, height - 20, width - 372 - 20, 18)
