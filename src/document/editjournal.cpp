@@ -3,7 +3,6 @@
 #include "document/nativepath.h"
 #include "document/safetycopy.h"
 
-#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <cerrno>
@@ -22,14 +21,6 @@ namespace {
 constexpr qint64 SmallText = 256 * 1024;
 // Rewriting a tiny text's journal often would gain nothing.
 constexpr qint64 CompactSlack = 1 << 20;
-
-QString randomTag() {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString tag;
-    for (int i = 0; i < 6; ++i)
-        tag += QLatin1Char(letters[QRandomGenerator::global()->bounded(36)]);
-    return tag;
-}
 
 QByteArray i64Bytes(qint64 value) {
     QByteArray out(8, Qt::Uninitialized);

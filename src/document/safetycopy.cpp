@@ -24,14 +24,6 @@ QString folderOf(const QString &path) {
     return path.left(qMax<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
 }
 
-QString randomTag() {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString tag;
-    for (int i = 0; i < 6; ++i)
-        tag += QLatin1Char(letters[QRandomGenerator::global()->bounded(36)]);
-    return tag;
-}
-
 PlatformError noCopy(const QString &path) {
     return PlatformError(
         QStringLiteral("Cannot make a safety copy of %1. The file was not changed.").arg(path));
@@ -111,6 +103,14 @@ int createRecord(const QString &folder, const QString &file, const QString &copy
     return -1;
 }
 } // namespace
+
+QString randomTag() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString tag;
+    for (int i = 0; i < 6; ++i)
+        tag += QLatin1Char(letters[QRandomGenerator::global()->bounded(36)]);
+    return tag;
+}
 
 bool makePrivateFolder(const QString &path) {
     const QByteArray folder = native(path);

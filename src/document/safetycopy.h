@@ -16,6 +16,9 @@ QString stateFolder();
 // Makes the folder and any missing parents, private to us as the XDG rules
 // ask; false unless it is then a folder of ours (not a link to one).
 bool makePrivateFolder(const QString &path);
+// Six random letters and digits that make a file name in the state folder
+// unlikely to be taken.
+QString randomTag();
 
 class SafetyCopy {
 public:
