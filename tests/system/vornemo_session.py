@@ -23,6 +23,7 @@ Environment:
                      (default: ../../build/tests/system)
 """
 
+import contextlib
 import ctypes
 import ctypes.util
 import json
@@ -116,8 +117,10 @@ class _XEvent(ctypes.Union):
     _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
 
 
-def _send_delete_window(display_name, window):
-    """Sends WM_DELETE_WINDOW to a window, as a window manager's close box does."""
+@contextlib.contextmanager
+def _xlib_display(display_name):
+    """Xlib with the calls the tests make, and a connection to a display
+    that is closed on leaving (its windows go with it)."""
     xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     xlib.XOpenDisplay.restype = ctypes.c_void_p
     xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -125,32 +128,6 @@ def _send_delete_window(display_name, window):
     xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                                 ctypes.POINTER(_XEvent)]
-    xlib.XFlush.argtypes = [ctypes.c_void_p]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    dpy = xlib.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise SessionError("cannot open display " + display_name)
-    try:
-        event = _XEvent()
-        event.xclient.type = 33  # ClientMessage
-        event.xclient.window = window
-        event.xclient.message_type = xlib.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
-        event.xclient.format = 32
-        event.xclient.data[0] = xlib.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-        event.xclient.data[1] = 0  # CurrentTime
-        if not xlib.XSendEvent(dpy, window, 0, 0, ctypes.byref(event)):
-            raise SessionError("XSendEvent failed")
-        xlib.XFlush(dpy)
-    finally:
-        xlib.XCloseDisplay(dpy)
-
-
-def _probe_window_mapped(display_name, viewable):
-    """Maps a small window of its own and returns once viewable(window) says
-    the window manager has shown it; the window goes with the connection."""
-    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
     xlib.XDefaultRootWindow.restype = ctypes.c_ulong
     xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
     xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
@@ -163,6 +140,30 @@ def _probe_window_mapped(display_name, viewable):
     if not dpy:
         raise SessionError("cannot open display " + display_name)
     try:
+        yield xlib, dpy
+    finally:
+        xlib.XCloseDisplay(dpy)
+
+
+def _send_delete_window(display_name, window):
+    """Sends WM_DELETE_WINDOW to a window, as a window manager's close box does."""
+    with _xlib_display(display_name) as (xlib, dpy):
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = xlib.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = xlib.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        if not xlib.XSendEvent(dpy, window, 0, 0, ctypes.byref(event)):
+            raise SessionError("XSendEvent failed")
+        xlib.XFlush(dpy)
+
+
+def _probe_window_mapped(display_name, viewable):
+    """Maps a small window of its own and returns once viewable(window) says
+    the window manager has shown it; the window goes with the connection."""
+    with _xlib_display(display_name) as (xlib, dpy):
         window = xlib.XCreateSimpleWindow(dpy, xlib.XDefaultRootWindow(dpy), 0, 0, 8, 8, 0, 0, 0)
 
         # A request to show a window that comes while the manager is still
@@ -172,8 +173,6 @@ def _probe_window_mapped(display_name, viewable):
             xlib.XFlush(dpy)
             return viewable(window)
         _wait_until("the window manager to show a window", shown)
-    finally:
-        xlib.XCloseDisplay(dpy)
 
 
 class VornemoSession:
