@@ -90,24 +90,32 @@ void openAndPaint(TMainForm *main, const QString &path) {
 // Idle work of the Editor goes on between timed steps.
 void settle() { QApplication::processEvents(); }
 
+// Starts program on file in a home of its own and waits (at most waitMs
+// between outputs) for its start-up trace's note of the first paint.
+bool startUntilFirstPaint(QProcess &process, const QString &program, const QString &file,
+                          const QString &folder, int waitMs) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vornemo.startup.info=true"));
+    env.insert(QStringLiteral("HOME"), folder);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder);
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(folder);
+    process.setReadChannel(QProcess::StandardError);
+    process.start(program, {file});
+    QByteArray seen;
+    while (!seen.contains("first painted") && process.waitForReadyRead(waitMs))
+        seen += process.readAllStandardError();
+    return seen.contains("first painted");
+}
+
 // From starting program with the small file to its note of the first paint
 // with the document (the start-up trace) on standard error.
 double startupMs(const QString &program, const QString &file, const QString &folder) {
     return medianMs([&] {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vornemo.startup.info=true"));
-        env.insert(QStringLiteral("HOME"), folder);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder);
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(folder);
-        process.setReadChannel(QProcess::StandardError);
-        process.start(program, {file});
-        QByteArray seen;
-        while (!seen.contains("first painted") && process.waitForReadyRead(10000))
-            seen += process.readAllStandardError();
-        if (!seen.contains("first painted"))
+        const bool painted = startUntilFirstPaint(process, program, file, folder, 10000);
+        if (!painted)
             std::fprintf(stderr, "%s did not report its first paint\n", qPrintable(program));
         process.kill();
         process.waitForFinished();
@@ -121,18 +129,7 @@ double cpuUntilIdleMs(const QString &program, const QString &file, const QString
     std::vector<double> times;
     for (int run = 0; run < std::min(g_runs, 3); ++run) {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vornemo.startup.info=true"));
-        env.insert(QStringLiteral("HOME"), folder);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder);
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(folder);
-        process.setReadChannel(QProcess::StandardError);
-        process.start(program, {file});
-        QByteArray seen;
-        while (!seen.contains("first painted") && process.waitForReadyRead(60000))
-            seen += process.readAllStandardError();
+        startUntilFirstPaint(process, program, file, folder, 60000);
         const QString stat = QStringLiteral("/proc/%1/stat").arg(process.processId());
         const auto cpuTicks = [&stat] {
             QFile f(stat);
