@@ -11,7 +11,7 @@ import subprocess
 import unittest
 
 import vornemo_session as vs
-from vornemo_session import VornemoSession
+from test_userfiles import PreparedSession
 
 CONFIRM = r"^Confirm$"
 QUESTION = "Recover the unsaved changes?"
@@ -31,19 +31,13 @@ def legacy_bytes(text):
     return bytes(out)
 
 
-class RecoverySession(VornemoSession):
+class RecoverySession(PreparedSession):
     """A session whose program can be killed and started again in the same
-    home, state and working folder."""
-
-    def __init__(self, prepare=None, **kwargs):
-        super().__init__(**kwargs)
-        self.prepare = prepare
+    home, state and working folder, prepared only before its first start."""
 
     def _start_program(self):
-        if self.prepare:
-            self.prepare(self)
-            self.prepare = None
         super()._start_program()
+        self.prepare = None
 
     def kill_program(self):
         self.proc.send_signal(signal.SIGKILL)
