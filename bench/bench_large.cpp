@@ -14,10 +14,10 @@
 // slices of about 10 ms between events) runs before each step, untimed.
 
 #include "app/mainform.h"
-#include "app/richedit.h"
+#include "widgets/richedit.h"
 #include "app/windows.h"
 #include "document/codepage.h"
-#include "document/editortext.h"
+#include "widgets/editortext.h"
 #include "document/safesave.h"
 #include "document/textformat.h"
 #include "search/editorsearch.h"

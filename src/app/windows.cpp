@@ -1,7 +1,7 @@
 #include "app/windows.h"
 
-#include "app/activation.h"
-#include "app/fontstandins.h"
+#include "widgets/activation.h"
+#include "appearance/fontstandins.h"
 #include "app/mainform.h"
 
 #include <QApplication>
@@ -27,6 +27,7 @@ TMainForm *createWindows(std::optional<QString> commandLineFile) {
     SearchDialog = new TSearchDialog(main);
     FindReplace = new TFindReplace(main);
     InfoForm = new TInfoForm(main);
+    AboutBox->setInfoWindow(InfoForm);
     main->activation()->addModeless(InfoForm);
     QObject::connect(main, &QObject::destroyed, [] {
         AboutBox = nullptr;

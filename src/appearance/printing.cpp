@@ -1,8 +1,8 @@
 #include "appearance/printing.h"
 
-#include "app/platformerror.h"
-#include "app/prompts.h"
-#include "app/richedit.h"
+#include "base/platformerror.h"
+#include "widgets/prompts.h"
+#include "widgets/richedit.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // The main window's page-setup component and printer object, and the
 // Editor's print operation.
 
-#include "appearance/pagelayout.h"
+#include "document/pagelayout.h"
 
 #include <QObject>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "document/backupname.h"
 
-#include "document/nativepath.h"
+#include "base/nativepath.h"
 
 #include <QRandomGenerator>
 #include <QScopeGuard>

@@ -1,5 +1,5 @@
 #include "document/codepage.h"
-#include "document/utf8.h"
+#include "base/utf8.h"
 
 #include <QSet>
 #include <iconv.h>

@@ -1,6 +1,6 @@
 #include "document/editjournal.h"
 
-#include "document/nativepath.h"
+#include "base/nativepath.h"
 #include "document/safetycopy.h"
 
 #include <QtEndian>

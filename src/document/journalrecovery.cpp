@@ -1,7 +1,7 @@
 #include "document/journalrecovery.h"
 
 #include "document/codepage.h"
-#include "document/nativepath.h"
+#include "base/nativepath.h"
 
 #include <QDir>
 

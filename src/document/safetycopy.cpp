@@ -1,7 +1,7 @@
 #include "document/safetycopy.h"
 
-#include "app/platformerror.h"
-#include "document/nativepath.h"
+#include "base/platformerror.h"
+#include "base/nativepath.h"
 
 #include <QDir>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 #include "document/textconversion.h"
-#include "app/largepages.h"
-#include "document/utf8.h"
+#include "base/largepages.h"
+#include "base/utf8.h"
 
 #include "document/codepage.h"
 

@@ -1,6 +1,6 @@
 #include "document/textformat.h"
 
-#include "app/largepages.h"
+#include "base/largepages.h"
 #include "document/codepage.h"
 
 #include <algorithm>

@@ -1,7 +1,5 @@
 #include "search/searchform.h"
 
-#include "app/mainform.h"
-
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -44,18 +42,19 @@ void SearchForm::done(int result) {
     QDialog::done(result);
     // The dialog's controls are gone from under the mouse, and so is their
     // hint; whatever is under the mouse now gives its own when entered.
-    if (MainForm) {
+    if (QWidget *owner = parentWidget()) {
         QStatusTipEvent tip{QString()};
-        QCoreApplication::sendEvent(MainForm, &tip);
+        QCoreApplication::sendEvent(owner, &tip);
     }
 }
 
 bool SearchForm::event(QEvent *event) {
-    // A control's hint becomes the application's hint, which the main
-    // window shows in its status bar.
-    if (event->type() == QEvent::StatusTip && MainForm) {
+    // A control's hint goes to the window that owns the dialog, the main
+    // window, which shows it in its status bar.
+    QWidget *owner = parentWidget();
+    if (event->type() == QEvent::StatusTip && owner) {
         QStatusTipEvent tip(static_cast<QStatusTipEvent *>(event)->tip());
-        QCoreApplication::sendEvent(MainForm, &tip);
+        QCoreApplication::sendEvent(owner, &tip);
         return true;
     }
     return QDialog::event(event);

@@ -1,6 +1,6 @@
 #include "settings/reginifile.h"
 
-#include "app/platformerror.h"
+#include "base/platformerror.h"
 
 #include <QDir>
 #include <QFile>

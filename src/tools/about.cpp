@@ -1,6 +1,5 @@
 #include "tools/about.h"
 
-#include "app/windows.h"
 #include "tools/decorations.h"
 #include "tools/helpviewer.h"
 #include "tools/zusatz.h"
@@ -37,14 +36,14 @@ TAboutBox::~TAboutBox() = default;
 void TAboutBox::BitBtn1Click() { accept(); }
 
 void TAboutBox::BitBtn2Click() {
-    if (!InfoForm)
+    if (!m_info)
         return;
     // Shown above the open About box and usable at once: the modal box lets
     // through the windows that belong to it.
-    InfoForm->setOwnerWindow(this);
-    InfoForm->show();
-    InfoForm->raise();
-    InfoForm->activateWindow();
+    m_info->setOwnerWindow(this);
+    m_info->show();
+    m_info->raise();
+    m_info->activateWindow();
 }
 
 void TAboutBox::done(int result) {

@@ -9,6 +9,7 @@
 namespace Ui {
 class TAboutBox;
 }
+class TInfoForm;
 
 class TAboutBox : public QDialog {
     Q_OBJECT
@@ -16,6 +17,8 @@ public:
     explicit TAboutBox(QWidget *parent = nullptr);
     ~TAboutBox() override;
     Ui::TAboutBox *ui() const { return m_ui.get(); }
+    // The information window that "General information" opens.
+    void setInfoWindow(TInfoForm *info) { m_info = info; }
 
     void BitBtn1Click();
     void BitBtn2Click();
@@ -34,6 +37,7 @@ private:
     void updateMakerColor();
 
     std::unique_ptr<Ui::TAboutBox> m_ui;
+    TInfoForm *m_info = nullptr;
     // The maker line's style sheet from the form, without a colour; unset
     // while the form is being built.
     std::optional<QString> m_makerStyle;

@@ -1,6 +1,6 @@
 #include "tools/format.h"
 
-#include "app/prompts.h"
+#include "widgets/prompts.h"
 #include "tools/diskformat.h"
 #include "tools/formatdialog.h"
 

@@ -1,10 +1,10 @@
 target_sources(vornemo_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/helpviewer.h ${CMAKE_CURRENT_SOURCE_DIR}/helpviewer.cpp)
 target_sources(vornemo_gui PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/helpcommands.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/decorations.h ${CMAKE_CURRENT_SOURCE_DIR}/decorations.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/about.h ${CMAKE_CURRENT_SOURCE_DIR}/about.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/zusatz.h ${CMAKE_CURRENT_SOURCE_DIR}/zusatz.cpp
+  ${CMAKE_SOURCE_DIR}/src/forms/about.ui ${CMAKE_SOURCE_DIR}/src/forms/zusatz.ui
   ${CMAKE_CURRENT_SOURCE_DIR}/images/about.qrc)
 file(GLOB about_pictures CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/images/*.xpm)
 vornemo_add_pictures_2x(vornemo_gui about_2x /about ${about_pictures})

@@ -1,3 +1,2 @@
 target_sources(vornemo_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/logfile.h ${CMAKE_CURRENT_SOURCE_DIR}/logfile.cpp)
-target_sources(vornemo_gui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/logcommands.cpp)

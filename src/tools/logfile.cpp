@@ -1,7 +1,7 @@
 #include "tools/logfile.h"
 
 #include "document/codepage.h"
-#include "document/nativepath.h"
+#include "base/nativepath.h"
 
 #include <QDesktopServices>
 

@@ -10,8 +10,8 @@
 // followed: it counts as a log that cannot be opened, so neither the lines
 // nor the archiving ever touch the file it points at.
 
-#include "app/datetimetext.h"
-#include "app/platformerror.h"
+#include "base/datetimetext.h"
+#include "base/platformerror.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #include "tools/spellchecker.h"
 
-#include "app/activation.h"
-#include "app/prompts.h"
-#include "app/richedit.h"
+#include "widgets/activation.h"
+#include "widgets/prompts.h"
+#include "widgets/richedit.h"
 #include "tools/spelldialog.h"
 
 class TSpellChecker::EditorTarget : public SpellTarget {

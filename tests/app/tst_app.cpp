@@ -1,8 +1,8 @@
 // Start-up, activation, status bar, close query and the command map.
 
-#include "app/activation.h"
-#include "app/datetimetext.h"
-#include "app/largepages.h"
+#include "widgets/activation.h"
+#include "base/datetimetext.h"
+#include "base/largepages.h"
 #include "filebytes.h"
 #include "modalscript.h"
 #include "scriptedprompts.h"

@@ -2,7 +2,7 @@
 // extension or with quotes through the real file dialogs, pipes and devices,
 // a settings store that cannot be written, absurd stored sizes.
 
-#include "app/prompts.h"
+#include "widgets/prompts.h"
 #include "appearance/displayoptions.h"
 #include "document/codepage.h"
 #include "childprocess.h"

@@ -1,7 +1,7 @@
 // Display options: what ApplySettings shows for stored values, and the
 // Format menu commands that change them.
 
-#include "app/menustyle.h"
+#include "widgets/menustyle.h"
 #include "appearance/colorvalue.h"
 #include "appearance/displayoptions.h"
 #include "scriptedprompts.h"

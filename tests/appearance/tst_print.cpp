@@ -1,8 +1,8 @@
 // Printing: the margin arithmetic, the page-setup dialog's values, and whole
 // print jobs to a PDF printer read back with the poppler tools.
 
-#include "appearance/pagelayout.h"
-#include "appearance/pagesetupdialog.h"
+#include "document/pagelayout.h"
+#include "widgets/pagesetupdialog.h"
 #include "appearance/printing.h"
 #include "filebytes.h"
 #include "scriptedprompts.h"

@@ -2,7 +2,7 @@
 // Answers the program's questions by script and records what was asked, so
 // tests drive commands without real dialogs.
 
-#include "app/prompts.h"
+#include "widgets/prompts.h"
 
 #include <QPrinter>
 #include <QQueue>

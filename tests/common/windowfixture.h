@@ -5,7 +5,7 @@
 // a program that has not started the way a user's does.
 
 #include "app/mainform.h"
-#include "app/richedit.h"
+#include "widgets/richedit.h"
 #include "app/windows.h"
 #include "settings/reginifile.h"
 

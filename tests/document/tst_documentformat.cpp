@@ -1,12 +1,12 @@
 // The document file format, code pages, backup names, dialog filters and
 // the safe writer.
 
-#include "app/platformerror.h"
+#include "base/platformerror.h"
 #include "childprocess.h"
 #include "document/backupname.h"
 #include "document/codepage.h"
 #include "document/filefilter.h"
-#include "document/nativepath.h"
+#include "base/nativepath.h"
 #include "document/safesave.h"
 #include "document/textformat.h"
 #include "filebytes.h"

@@ -2,7 +2,7 @@
 // the character maps on their own, and the commands driven through the
 // main window.
 
-#include "app/prompts.h"
+#include "widgets/prompts.h"
 #include "filebytes.h"
 #include "document/codepage.h"
 #include "document/textconversion.h"

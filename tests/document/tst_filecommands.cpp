@@ -1,11 +1,11 @@
 // New, Open, Save As, Exit, the save-changes prompt, backups and the
 // standard extensions, driven through the main window.
 
-#include "app/prompts.h"
+#include "widgets/prompts.h"
 #include "filebytes.h"
 #include "childprocess.h"
 #include "document/codepage.h"
-#include "document/progressfeedback.h"
+#include "widgets/progressfeedback.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
 #include "windowfixture.h"

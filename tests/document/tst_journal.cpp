@@ -3,11 +3,11 @@
 // journals its changes, offers them back at the next start and ends the
 // journal at each clean end.
 
-#include "app/prompts.h"
+#include "widgets/prompts.h"
 #include "document/codepage.h"
 #include "document/editjournal.h"
 #include "document/journalrecovery.h"
-#include "document/nativepath.h"
+#include "base/nativepath.h"
 #include "document/safetycopy.h"
 #include "filebytes.h"
 #include "scriptedprompts.h"

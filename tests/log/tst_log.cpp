@@ -1,7 +1,7 @@
 // The log of runs: its exact bytes, the timestamp, archiving by size, several
 // processes sharing one log, and how the main window opens and shows it.
 
-#include "app/datetimetext.h"
+#include "base/datetimetext.h"
 #include "filebytes.h"
 #include "scriptedprompts.h"
 #include "tools/logfile.h"

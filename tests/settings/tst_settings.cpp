@@ -2,7 +2,7 @@
 // hand edits survive writes, and that two running programs never lose each
 // other's values.
 
-#include "app/platformerror.h"
+#include "base/platformerror.h"
 #include "childprocess.h"
 #include "settings/reginifile.h"
 

@@ -1,6 +1,6 @@
 // The manual, the help commands, the About box and the information window.
 
-#include "app/activation.h"
+#include "widgets/activation.h"
 #include "tools/decorations.h"
 #include "tools/helpviewer.h"
 #include "ui_about.h"

@@ -1,7 +1,7 @@
 // Any settings file: reads give a value, a default or one of the store's
 // read errors; a write keeps every line that was there and reads back.
 
-#include "app/platformerror.h"
+#include "base/platformerror.h"
 #include "settings/reginifile.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/menustyle.h"
+#include "widgets/menustyle.h"
 
 #include <QPainter>
 #include <qdrawutil.h>

@@ -1,7 +1,7 @@
 // Handler of File > Print.
 
 #include "app/mainform.h"
-#include "app/richedit.h"
+#include "widgets/richedit.h"
 #include "appearance/printing.h"
 
 void TMainForm::DruckenClick() {

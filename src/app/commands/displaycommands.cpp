@@ -2,9 +2,9 @@
 // pushes every stored option into the Editor, the tool bar and the menus.
 
 #include "app/mainform.h"
-#include "app/prompts.h"
-#include "app/richedit.h"
-#include "app/toolbar.h"
+#include "widgets/prompts.h"
+#include "widgets/richedit.h"
+#include "widgets/toolbar.h"
 #include "appearance/colorvalue.h"
 #include "appearance/displayoptions.h"
 #include "settings/reginifile.h"

@@ -1,4 +1,4 @@
-#include "document/progressfeedback.h"
+#include "widgets/progressfeedback.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>

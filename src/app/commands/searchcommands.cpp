@@ -2,8 +2,8 @@
 // two steps they run.
 
 #include "app/mainform.h"
-#include "app/prompts.h"
-#include "app/richedit.h"
+#include "widgets/prompts.h"
+#include "widgets/richedit.h"
 #include "app/windows.h"
 #include "search/editorsearch.h"
 

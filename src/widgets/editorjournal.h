@@ -1,7 +1,7 @@
 #pragma once
 // Feeds the Editor's changes into the edit journal (document/editjournal.h).
 
-#include "app/richedit.h"
+#include "widgets/richedit.h"
 #include "document/editjournal.h"
 
 class EditorJournal : public TRichEdit::ChangeListener {

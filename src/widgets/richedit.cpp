@@ -1,5 +1,5 @@
-#include "app/richedit.h"
-#include "document/nativepath.h"
+#include "widgets/richedit.h"
+#include "base/nativepath.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>

@@ -1,6 +1,6 @@
-#include "app/toolbar.h"
+#include "widgets/toolbar.h"
 
-#include "app/flowlayout.h"
+#include "widgets/flowlayout.h"
 
 #include <QActionEvent>
 #include <QPainter>

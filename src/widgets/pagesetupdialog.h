@@ -2,7 +2,7 @@
 // The page-setup dialog: margins in the locale's unit, paper, orientation and
 // the printer, which is one of the system's printers or a PDF file.
 
-#include "appearance/pagelayout.h"
+#include "document/pagelayout.h"
 
 #include <QDialog>
 #include <QPageLayout>

@@ -1,4 +1,4 @@
-#include "app/largepages.h"
+#include "base/largepages.h"
 
 #include <cstdint>
 #include <sys/mman.h>

@@ -3,7 +3,7 @@
 // standard library, which frees what malloc gave. Sanitizer builds keep
 // their own allocation functions.
 
-#include "app/largepages.h"
+#include "base/largepages.h"
 
 #include <cstdlib>
 #include <new>

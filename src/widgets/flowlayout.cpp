@@ -1,4 +1,4 @@
-#include "app/flowlayout.h"
+#include "widgets/flowlayout.h"
 
 #include <QWidget>
 #include <QWidgetItem>

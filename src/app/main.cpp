@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Vornemo: a single-document plain-text editor.
 
-#include "app/appinfo.h"
+#include "base/appinfo.h"
 #include "app/commandline.h"
+#include "base/filehandles.h"
 #include "app/mainform.h"
-#include "app/menustyle.h"
-#include "app/platformerror.h"
-#include "app/prompts.h"
-#include "app/richedit.h"
+#include "widgets/menustyle.h"
+#include "base/platformerror.h"
+#include "widgets/prompts.h"
+#include "widgets/richedit.h"
 #include "app/startuptrace.h"
 #include "app/windows.h"
-#include "document/nativepath.h"
+#include "base/nativepath.h"
 
 #include <QApplication>
 

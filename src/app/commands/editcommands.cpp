@@ -2,10 +2,10 @@
 // Editor in one operation, so the Editor's own undo covers it.
 
 #include "app/mainform.h"
-#include "app/prompts.h"
-#include "app/richedit.h"
+#include "widgets/prompts.h"
+#include "widgets/richedit.h"
 #include "document/codepage.h"
-#include "document/editortext.h"
+#include "widgets/editortext.h"
 
 namespace {
 const QString UpperCaseQuestion = QStringLiteral("Change selected Text to Upper Case?");

@@ -1,4 +1,4 @@
-#include "app/activation.h"
+#include "widgets/activation.h"
 
 #include <QApplication>
 #include <QEvent>

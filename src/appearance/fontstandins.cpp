@@ -1,4 +1,4 @@
-#include "app/fontstandins.h"
+#include "appearance/fontstandins.h"
 
 #include <QFont>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // The Help menu and the help tool button. The help commands leave the
 // keyboard focus where it is; Assistant shows the manual in its own window.
 
-#include "app/activation.h"
+#include "widgets/activation.h"
 #include "app/mainform.h"
-#include "app/richedit.h"
+#include "widgets/richedit.h"
 #include "app/windows.h"
 #include "tools/helpviewer.h"
 

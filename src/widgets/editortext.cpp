@@ -1,6 +1,6 @@
-#include "document/editortext.h"
+#include "widgets/editortext.h"
 
-#include "app/richedit.h"
+#include "widgets/richedit.h"
 
 #include <future>
 

@@ -1,4 +1,4 @@
-#include "appearance/pagelayout.h"
+#include "document/pagelayout.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "document/nativepath.h"
+#include "base/nativepath.h"
 
-#include "document/utf8.h"
+#include "base/utf8.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -1,7 +1,7 @@
 // File > Read Logfile.
 
 #include "app/mainform.h"
-#include "document/nativepath.h"
+#include "base/nativepath.h"
 #include "tools/logfile.h"
 
 // Shows the log this program writes, wherever the current folder is now. The

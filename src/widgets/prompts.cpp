@@ -1,10 +1,10 @@
-#include "app/prompts.h"
+#include "widgets/prompts.h"
 
-#include "app/appinfo.h"
-#include "app/commandline.h"
-#include "app/platformerror.h"
-#include "appearance/pagesetupdialog.h"
-#include "document/nativepath.h"
+#include "base/appinfo.h"
+#include "base/filehandles.h"
+#include "base/platformerror.h"
+#include "widgets/pagesetupdialog.h"
+#include "base/nativepath.h"
 
 #include <QApplication>
 #include <QColorDialog>

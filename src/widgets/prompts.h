@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "appearance/pagelayout.h"
+#include "document/pagelayout.h"
 
 class QPrinter;
 class QWidget;
