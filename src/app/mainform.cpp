@@ -9,7 +9,7 @@
 #include "widgets/toolbar.h"
 #include "widgets/editorjournal.h"
 #include "document/safetycopy.h"
-#include "settings/reginifile.h"
+#include "settings/settings.h"
 #include "tools/format.h"
 #include "tools/logfile.h"
 #include "tools/spellchecker.h"
@@ -35,7 +35,6 @@
 TMainForm *MainForm = nullptr;
 
 namespace {
-const QString DefaultExtensions = QStringLiteral("*.txt;*.c;*.cpp;*.h;*.pas;*.bat");
 
 // A stored size may be larger than the screen, but not without bound: the
 // window system cuts an absurd one at its own limit and that would be
@@ -291,21 +290,21 @@ void TMainForm::bindCommands() {
 
 // Start-up values of the window, before it is shown.
 void TMainForm::FormCreate() {
-    TRegIniFile store;
+    const Settings settings;
     FLastSearch = 0;
     setWindowTitle(UntitledCaption);
     FBackup = false;
-    FExtensions = DefaultExtensions;
+    FExtensions = Setting::Extensions.def.toString();
     m_ui->ToolBar->hide();
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize desktop = screen ? screen->virtualGeometry().size() : QSize(4096, 4096);
-    const int width = store.ReadInteger(QStringLiteral("Position"), QStringLiteral("Width"), 600);
+    const int width = settings.value(Setting::WindowWidth);
     resize(windowExtent(width, desktop.width()), height());
-    const int height = store.ReadInteger(QStringLiteral("Position"), QStringLiteral("Height"), 400);
+    const int height = settings.value(Setting::WindowHeight);
     resize(this->width(), windowExtent(height, desktop.height()));
-    const int top = store.ReadInteger(QStringLiteral("Position"), QStringLiteral("Top"), 0);
+    const int top = settings.value(Setting::WindowTop);
     move(x(), top);
-    const int left = store.ReadInteger(QStringLiteral("Position"), QStringLiteral("Left"), 0);
+    const int left = settings.value(Setting::WindowLeft);
     move(left, y());
 }
 
@@ -399,7 +398,7 @@ void TMainForm::FormActivate() {
 }
 
 void TMainForm::FormCloseQuery(bool &canClose) {
-    TRegIniFile store;
+    Settings settings;
     canClose = false;
     if (!QuerySave())
         return;
@@ -411,10 +410,10 @@ void TMainForm::FormCloseQuery(bool &canClose) {
     canClose = true;
     m_journal->journal.end();
     try {
-        store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Width"), client.width());
-        store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Height"), client.height());
-        store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Top"), frame.top());
-        store.WriteInteger(QStringLiteral("Position"), QStringLiteral("Left"), frame.left());
+        settings.set(Setting::WindowWidth, client.width());
+        settings.set(Setting::WindowHeight, client.height());
+        settings.set(Setting::WindowTop, frame.top());
+        settings.set(Setting::WindowLeft, frame.left());
     } catch (const PlatformError &error) {
         Prompts::current().showError(error.text());
     }

@@ -3,11 +3,10 @@
 // top byte 0x80 a system colour by index (5 the window background, 8 the
 // window text).
 
+#include "settings/settings.h"
+
 #include <QColor>
 #include <QPalette>
-
-constexpr qint32 SystemWindowColor = qint32(0x80000005u);
-constexpr qint32 SystemWindowTextColor = qint32(0x80000008u);
 
 bool isSystemColor(qint32 value);
 // The colour a value stands for, system colours taken from the palette.

@@ -1,26 +1,25 @@
 #include "appearance/displayoptions.h"
 
-#include "settings/reginifile.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <cmath>
 
-DisplayOptions readDisplayOptions(const TRegIniFile &store, const QString &currentExtensions) {
-    const QString font = QStringLiteral("Font");
+DisplayOptions readDisplayOptions(const Settings &settings, const QString &currentExtensions) {
     DisplayOptions o;
-    o.fontName = store.ReadString(font, QStringLiteral("Name"), o.fontName);
-    o.fontSize = store.ReadInteger(font, QStringLiteral("Size"), o.fontSize);
-    o.bold = store.ReadBool(font, QStringLiteral("Bold"), false);
-    o.italic = store.ReadBool(font, QStringLiteral("Italic"), false);
-    o.underline = store.ReadBool(font, QStringLiteral("Underline"), false);
-    o.strikeOut = store.ReadBool(font, QStringLiteral("StrikeOut"), false);
-    o.fontColor = store.ReadInteger(font, QStringLiteral("Color"), o.fontColor);
-    o.backgroundColor = store.ReadInteger(QStringLiteral("Background Color"), QString(), o.backgroundColor);
-    o.tabWidth = store.ReadInteger(QStringLiteral("TabWidth"), QString(), o.tabWidth);
-    o.backup = store.ReadBool(QStringLiteral("Backup"), QString(), false);
-    o.wordWrap = store.ReadBool(QStringLiteral("WordWrap"), QString(), false);
-    o.extensions = store.ReadString(QStringLiteral("Extensions"), QString(), currentExtensions);
-    o.toolBar = store.ReadBool(QStringLiteral("ToolBar"), QString(), false);
+    o.fontName = settings.value(Setting::FontName);
+    o.fontSize = settings.value(Setting::FontSize);
+    o.bold = settings.value(Setting::FontBold);
+    o.italic = settings.value(Setting::FontItalic);
+    o.underline = settings.value(Setting::FontUnderline);
+    o.strikeOut = settings.value(Setting::FontStrikeOut);
+    o.fontColor = settings.value(Setting::FontColor);
+    o.backgroundColor = settings.value(Setting::BackgroundColor);
+    o.tabWidth = settings.value(Setting::TabWidth);
+    o.backup = settings.value(Setting::Backup);
+    o.wordWrap = settings.value(Setting::WordWrap);
+    o.extensions = settings.value(Setting::Extensions, currentExtensions);
+    o.toolBar = settings.value(Setting::ToolBar);
     return o;
 }
 

@@ -4,20 +4,20 @@
 
 #include <QString>
 
-class TRegIniFile;
+class Settings;
 
+// Without a stored colour the text takes the desktop's colour for text, as
+// the paper takes its window colour: dark themes stay readable.
 struct DisplayOptions {
-    QString fontName = QStringLiteral("Fixedsys");
-    int fontSize = 10;
+    QString fontName;
+    int fontSize = 0;
     bool bold = false;
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
-    // Without a stored colour the text takes the desktop's colour for text,
-    // as the paper takes its window colour: dark themes stay readable.
-    qint32 fontColor = qint32(0x80000008u);
-    qint32 backgroundColor = qint32(0x80000005u);
-    int tabWidth = 2;
+    qint32 fontColor = 0;
+    qint32 backgroundColor = 0;
+    int tabWidth = 0;
     bool backup = false;
     bool wordWrap = false;
     QString extensions;
@@ -26,7 +26,7 @@ struct DisplayOptions {
 
 // Reads every option; a missing or unconvertible value gives its default, the
 // extensions list defaulting to the current one.
-DisplayOptions readDisplayOptions(const TRegIniFile &store, const QString &currentExtensions);
+DisplayOptions readDisplayOptions(const Settings &settings, const QString &currentExtensions);
 
 // One place of the tab width in points: the width in pixels of 20 blanks in
 // the window's own font, divided by 10 (integer division).

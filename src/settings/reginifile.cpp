@@ -469,8 +469,7 @@ QString decodeHexString(const QByteArray &bytes, bool wide) {
 }
 
 // The value's text, or nullopt when the key or the value does not exist.
-std::optional<QString> readText(const QString &path, const QString &ident) {
-    const RegFile file(readFileBytes(TRegIniFile::filePath()).value_or(QByteArray()));
+std::optional<QString> readText(const RegFile &file, const QString &path, const QString &ident) {
     const ValueEntry *entry = file.findValue(path, ident);
     if (!entry)
         return std::nullopt;
@@ -523,6 +522,10 @@ std::optional<int> toInteger(const QString &text) {
     if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
         return std::nullopt;
     return int(value);
+}
+
+QString subkeyPath(const QString &rootKey, const QString &section) {
+    return section.isEmpty() ? rootKey : rootKey + u'\\' + section;
 }
 
 enum class UpdateResult { Done, CannotCreate, CannotSave };
@@ -590,22 +593,48 @@ QString TRegIniFile::filePath() {
 }
 
 QString TRegIniFile::keyPath(const QString &section) const {
-    return section.isEmpty() ? m_rootKey : m_rootKey + u'\\' + section;
+    return subkeyPath(m_rootKey, section);
 }
+
+RegIniReading TRegIniFile::reading() const { return RegIniReading(m_rootKey); }
 
 QString TRegIniFile::ReadString(const QString &section, const QString &ident,
                                 const QString &def) const {
-    return readText(keyPath(section), ident).value_or(def);
+    return reading().ReadString(section, ident, def);
 }
 
 int TRegIniFile::ReadInteger(const QString &section, const QString &ident, int def) const {
-    const auto text = readText(keyPath(section), ident);
+    return reading().ReadInteger(section, ident, def);
+}
+
+bool TRegIniFile::ReadBool(const QString &section, const QString &ident, bool def) const {
+    return reading().ReadBool(section, ident, def);
+}
+
+struct RegIniReading::Parsed {
+    RegFile file;
+};
+
+RegIniReading::RegIniReading(const QString &rootKey)
+    : m_file(std::make_shared<const Parsed>(
+          Parsed{RegFile(readFileBytes(TRegIniFile::filePath()).value_or(QByteArray()))})),
+      m_rootKey(rootKey) {}
+
+RegIniReading::~RegIniReading() = default;
+
+QString RegIniReading::ReadString(const QString &section, const QString &ident,
+                                  const QString &def) const {
+    return readText(m_file->file, subkeyPath(m_rootKey, section), ident).value_or(def);
+}
+
+int RegIniReading::ReadInteger(const QString &section, const QString &ident, int def) const {
+    const auto text = readText(m_file->file, subkeyPath(m_rootKey, section), ident);
     if (!text)
         return def;
     return toInteger(*text).value_or(def);
 }
 
-bool TRegIniFile::ReadBool(const QString &section, const QString &ident, bool def) const {
+bool RegIniReading::ReadBool(const QString &section, const QString &ident, bool def) const {
     return ReadInteger(section, ident, def ? 1 : 0) != 0;
 }
 

@@ -7,6 +7,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class RegIniReading;
+
 class TRegIniFile {
 public:
     // Opens the root key HKEY_CURRENT_USER\<name>, creating the file and the
@@ -20,6 +24,8 @@ public:
     QString ReadString(const QString &section, const QString &ident, const QString &def) const;
     int ReadInteger(const QString &section, const QString &ident, int def) const;
     bool ReadBool(const QString &section, const QString &ident, bool def) const;
+    // The store as the file holds it now, for many reads from one reading.
+    RegIniReading reading() const;
 
     // Writes store text values; failures throw PlatformError.
     void WriteString(const QString &section, const QString &ident, const QString &value);
@@ -32,5 +38,22 @@ public:
 private:
     QString keyPath(const QString &section) const;
 
+    QString m_rootKey;
+};
+
+// The store as the file held it at one moment: the file is read and parsed
+// once, however many values are read from it. Reads behave as TRegIniFile's.
+class RegIniReading {
+public:
+    explicit RegIniReading(const QString &rootKey);
+    ~RegIniReading();
+
+    QString ReadString(const QString &section, const QString &ident, const QString &def) const;
+    int ReadInteger(const QString &section, const QString &ident, int def) const;
+    bool ReadBool(const QString &section, const QString &ident, bool def) const;
+
+private:
+    struct Parsed;
+    std::shared_ptr<const Parsed> m_file;
     QString m_rootKey;
 };

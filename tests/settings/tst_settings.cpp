@@ -5,6 +5,7 @@
 #include "base/platformerror.h"
 #include "childprocess.h"
 #include "settings/reginifile.h"
+#include "settings/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -105,6 +106,9 @@ private slots:
     void storedData_data();
     void storedData();
     void readsSeeEveryChangeAtOnce();
+    void tableKeepsTheStoredNames_data();
+    void tableKeepsTheStoredNames();
+    void settingsReadOnceUntilTheyWrite();
     void writeKeepsHandWrittenFile_data();
     void writeKeepsHandWrittenFile();
     void keysDeletedElsewhereAreRecreated_data();
@@ -553,6 +557,80 @@ void TestSettings::readsSeeEveryChangeAtOnce() {
     writeStore(withRoot(fontKey("\"Size\"=\"14\"")));
     QCOMPARE(writer.ReadInteger(font, size, 0), 14);
     QCOMPARE(reader.ReadInteger(font, size, 0), 14);
+}
+
+// Every stored value under the section and ident that files written by
+// earlier versions use, so that those files keep their meaning.
+void TestSettings::tableKeepsTheStoredNames_data() {
+    using Write = std::function<void(Settings &)>;
+    QTest::addColumn<Write>("write");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("ident");
+    QTest::addColumn<QString>("text");
+    auto row = [](const char *name, Write write, const char *section, const char *ident,
+                  const char *text) {
+        QTest::newRow(name) << write << QString::fromLatin1(section) << QString::fromLatin1(ident)
+                            << QString::fromLatin1(text);
+    };
+    row("font name", [](Settings &s) { s.set(Setting::FontName, QStringLiteral("Courier")); },
+        "Font", "Name", "Courier");
+    row("font size", [](Settings &s) { s.set(Setting::FontSize, 14); }, "Font", "Size", "14");
+    row("bold", [](Settings &s) { s.set(Setting::FontBold, true); }, "Font", "Bold", "1");
+    row("italic", [](Settings &s) { s.set(Setting::FontItalic, true); }, "Font", "Italic", "1");
+    row("underline", [](Settings &s) { s.set(Setting::FontUnderline, true); }, "Font",
+        "Underline", "1");
+    row("strike-out", [](Settings &s) { s.set(Setting::FontStrikeOut, true); }, "Font",
+        "StrikeOut", "1");
+    row("font colour", [](Settings &s) { s.set(Setting::FontColor, 255); }, "Font", "Color",
+        "255");
+    row("background", [](Settings &s) { s.set(Setting::BackgroundColor, 65280); },
+        "Background Color", "", "65280");
+    row("tab width", [](Settings &s) { s.set(Setting::TabWidth, 8); }, "TabWidth", "", "8");
+    row("backup", [](Settings &s) { s.set(Setting::Backup, true); }, "Backup", "", "1");
+    row("word wrap", [](Settings &s) { s.set(Setting::WordWrap, true); }, "WordWrap", "", "1");
+    row("extensions", [](Settings &s) { s.set(Setting::Extensions, QStringLiteral("*.md")); },
+        "Extensions", "", "*.md");
+    row("tool bar", [](Settings &s) { s.set(Setting::ToolBar, true); }, "ToolBar", "", "1");
+    row("width", [](Settings &s) { s.set(Setting::WindowWidth, 640); }, "Position", "Width",
+        "640");
+    row("height", [](Settings &s) { s.set(Setting::WindowHeight, 480); }, "Position", "Height",
+        "480");
+    row("top", [](Settings &s) { s.set(Setting::WindowTop, -3); }, "Position", "Top", "-3");
+    row("left", [](Settings &s) { s.set(Setting::WindowLeft, 7); }, "Position", "Left", "7");
+}
+
+void TestSettings::tableKeepsTheStoredNames() {
+    QFETCH(std::function<void(Settings &)>, write);
+    QFETCH(QString, section);
+    QFETCH(QString, ident);
+    QFETCH(QString, text);
+    Settings settings;
+    write(settings);
+    QCOMPARE(TRegIniFile().ReadString(section, ident, QStringLiteral("missing")), text);
+}
+
+// One command reads the file once: what another copy writes meanwhile shows
+// at the next command, or after this one writes.
+void TestSettings::settingsReadOnceUntilTheyWrite() {
+    writeStore(withRoot(fontKey("\"Size\"=\"12\"")));
+    Settings settings;
+    QCOMPARE(settings.value(Setting::FontSize), 12);
+    QCOMPARE(settings.value(Setting::TabWidth), Setting::TabWidth.def);
+    QCOMPARE(settings.value(Setting::FontName), QStringLiteral("Fixedsys"));
+    QCOMPARE(settings.value(Setting::Extensions, QStringLiteral("*.log")), QStringLiteral("*.log"));
+
+    TRegIniFile().WriteInteger(QStringLiteral("Font"), QStringLiteral("Size"), 14);
+    QCOMPARE(settings.value(Setting::FontSize), 12);
+    QCOMPARE(Settings().value(Setting::FontSize), 14);
+
+    settings.set(Setting::TabWidth, 4);
+    QCOMPARE(settings.value(Setting::FontSize), 14);
+    QCOMPARE(settings.value(Setting::TabWidth), 4);
+
+    // A value of the wrong type is an error at its read, as in the store.
+    writeStore(withRoot(fontKey("\"Size\"=dword:0000000c")));
+    QCOMPARE(errorOf([] { Settings().value(Setting::FontSize); }),
+             QStringLiteral("Invalid data type for 'Size'"));
 }
 
 void TestSettings::writeKeepsHandWrittenFile_data() {

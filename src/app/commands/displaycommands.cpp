@@ -7,7 +7,7 @@
 #include "widgets/toolbar.h"
 #include "appearance/colorvalue.h"
 #include "appearance/displayoptions.h"
-#include "settings/reginifile.h"
+#include "settings/settings.h"
 #include "ui_mainform.h"
 
 #include <QFontInfo>
@@ -17,7 +17,6 @@
 #include <QScreen>
 
 namespace {
-const QString FontSection = QStringLiteral("Font");
 
 // Fonts of the old system that Linux lacks keep their names; matching picks a
 // stand-in of the same kind.
@@ -62,7 +61,7 @@ QFont windowFont() {
 void TMainForm::ApplySettings() {
     // Everything is read before anything changes, so an error in the store
     // leaves the Editor as it was and visible.
-    const DisplayOptions o = readDisplayOptions(TRegIniFile(), FExtensions);
+    const DisplayOptions o = readDisplayOptions(Settings(), FExtensions);
     TRichEdit *edit = editor();
     edit->setUpdatesEnabled(false);
     const auto show = qScopeGuard([edit] { edit->setUpdatesEnabled(true); });
@@ -95,37 +94,36 @@ void TMainForm::ApplySettings() {
 }
 
 void TMainForm::FontClick() {
-    TRegIniFile store;
-    const DisplayOptions o = readDisplayOptions(store, FExtensions);
+    Settings settings;
+    const DisplayOptions o = readDisplayOptions(settings, FExtensions);
     Prompts::FontChoice initial{shownFont(storedFont(o)),
                                 colorFromValue(o.fontColor, editor()->palette())};
     if (const auto choice = Prompts::current().chooseFont(initial)) {
         const QFont &f = choice->font;
-        store.WriteString(FontSection, QStringLiteral("Name"), f.family());
-        store.WriteInteger(FontSection, QStringLiteral("Size"), qRound(f.pointSizeF()));
-        store.WriteBool(FontSection, QStringLiteral("Bold"), f.bold());
-        store.WriteBool(FontSection, QStringLiteral("Italic"), f.italic());
-        store.WriteBool(FontSection, QStringLiteral("Underline"), f.underline());
-        store.WriteBool(FontSection, QStringLiteral("StrikeOut"), f.strikeOut());
-        store.WriteInteger(FontSection, QStringLiteral("Color"), valueFromColor(choice->color));
+        settings.set(Setting::FontName, f.family());
+        settings.set(Setting::FontSize, qRound(f.pointSizeF()));
+        settings.set(Setting::FontBold, f.bold());
+        settings.set(Setting::FontItalic, f.italic());
+        settings.set(Setting::FontUnderline, f.underline());
+        settings.set(Setting::FontStrikeOut, f.strikeOut());
+        settings.set(Setting::FontColor, valueFromColor(choice->color));
         ApplySettings();
     }
     editor()->setFocus();
 }
 
 void TMainForm::ColorClick() {
-    TRegIniFile store;
-    const qint32 value =
-        store.ReadInteger(QStringLiteral("Background Color"), QString(), SystemWindowColor);
+    Settings settings;
+    const qint32 value = settings.value(Setting::BackgroundColor);
     if (const auto color = Prompts::current().chooseColor(colorFromValue(value, editor()->palette()))) {
-        store.WriteInteger(QStringLiteral("Background Color"), QString(), valueFromColor(*color));
+        settings.set(Setting::BackgroundColor, valueFromColor(*color));
         ApplySettings();
     }
     editor()->setFocus();
 }
 
 void TMainForm::TabulatorClick() {
-    const int width = TRegIniFile().ReadInteger(QStringLiteral("TabWidth"), QString(), 2);
+    const int width = Settings().value(Setting::TabWidth);
     QAction *items[] = {nullptr, nullptr, m_ui->Tab2, m_ui->Tab3, m_ui->Tab4, nullptr, m_ui->Tab6, nullptr, m_ui->Tab8};
     if (width >= 0 && width <= 8 && items[width])
         items[width]->setChecked(true);
@@ -133,10 +131,7 @@ void TMainForm::TabulatorClick() {
 }
 
 void TMainForm::setTabWidthSetting(int width) {
-    {
-        TRegIniFile store;
-        store.WriteInteger(QStringLiteral("TabWidth"), QString(), width);
-    }
+    Settings().set(Setting::TabWidth, width);
     ApplySettings();
 }
 
@@ -151,14 +146,14 @@ void TMainForm::UmbruchClick() {
     // was triggered, so its state is the inverted one.
     const bool wrap = m_ui->Umbruch->isChecked();
     editor()->setWordWrap(wrap);
-    TRegIniFile().WriteBool(QStringLiteral("WordWrap"), QString(), wrap);
+    Settings().set(Setting::WordWrap, wrap);
 }
 
 void TMainForm::WerkzeugleisteClick() {
     // Decided from the store, not from what the screen shows.
-    TRegIniFile store;
-    const bool shown = store.ReadBool(QStringLiteral("ToolBar"), QString(), false);
+    Settings settings;
+    const bool shown = settings.value(Setting::ToolBar);
     m_ui->ToolBar->setVisible(!shown);
     m_ui->Werkzeugleiste->setChecked(!shown);
-    store.WriteBool(QStringLiteral("ToolBar"), QString(), !shown);
+    settings.set(Setting::ToolBar, !shown);
 }

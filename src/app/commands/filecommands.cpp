@@ -15,7 +15,7 @@
 #include "widgets/progressfeedback.h"
 #include "document/safesave.h"
 #include "document/safetycopy.h"
-#include "settings/reginifile.h"
+#include "settings/settings.h"
 #include "ui_mainform.h"
 
 #include <QDateTime>
@@ -372,15 +372,15 @@ void TMainForm::BackupClick() {
     const bool on = !FBackup;
     m_ui->Backup->setChecked(on);
     FBackup = on;
-    TRegIniFile().WriteBool(QStringLiteral("Backup"), QString(), on);
+    Settings().set(Setting::Backup, on);
 }
 
 void TMainForm::DateierweiterungenClick() {
-    TRegIniFile store;
-    FExtensions = store.ReadString(QStringLiteral("Extensions"), QString(), FExtensions);
+    Settings settings;
+    FExtensions = settings.value(Setting::Extensions, FExtensions);
     const std::optional<QString> typed = Prompts::current().input(
         QStringLiteral("Enter Standard Extensions"),
         QStringLiteral("Separate with a Semi-Colon, i.e.: *.txt;*.c;*.h"), FExtensions, 255);
     FExtensions = typed.value_or(FExtensions);
-    store.WriteString(QStringLiteral("Extensions"), QString(), FExtensions);
+    settings.set(Setting::Extensions, FExtensions);
 }
