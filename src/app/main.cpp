@@ -26,7 +26,7 @@ int main(int argc, char *argv[]) {
     int qtArgc = qMin(argc, 1);
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("vornemo"));
-    QApplication::setApplicationVersion(QStringLiteral("2.4"));
+    QApplication::setApplicationVersion(QStringLiteral(VORNEMO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.example.Vornemo"));
     QApplication::setStyle(new FlatMenuStyle);
 

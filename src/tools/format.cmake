@@ -3,4 +3,4 @@ target_sources(vornemo_core PRIVATE
 target_sources(vornemo_gui PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/format.h ${CMAKE_CURRENT_SOURCE_DIR}/format.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/formatdialog.h ${CMAKE_CURRENT_SOURCE_DIR}/formatdialog.cpp
-  ${CMAKE_SOURCE_DIR}/src/forms/formatdialog.ui)
+  ${VORNEMO_FORMS}/formatdialog.ui)

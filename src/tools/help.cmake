@@ -4,7 +4,7 @@ target_sources(vornemo_gui PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/decorations.h ${CMAKE_CURRENT_SOURCE_DIR}/decorations.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/about.h ${CMAKE_CURRENT_SOURCE_DIR}/about.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/zusatz.h ${CMAKE_CURRENT_SOURCE_DIR}/zusatz.cpp
-  ${CMAKE_SOURCE_DIR}/src/forms/about.ui ${CMAKE_SOURCE_DIR}/src/forms/zusatz.ui
+  ${VORNEMO_FORMS}/about.ui ${VORNEMO_FORMS}/zusatz.ui
   ${CMAKE_CURRENT_SOURCE_DIR}/images/about.qrc)
 file(GLOB about_pictures CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/images/*.xpm)
 vornemo_add_pictures_2x(vornemo_gui about_2x /about ${about_pictures})
@@ -19,14 +19,19 @@ find_program(QHELPGENERATOR NAMES qhelpgenerator
   REQUIRED)
 set(VORNEMO_HELP_DIR ${CMAKE_SOURCE_DIR}/help)
 file(GLOB VORNEMO_HELP_SOURCES CONFIGURE_DEPENDS ${VORNEMO_HELP_DIR}/*)
+# The pages are staged with the version filled in.
 set(VORNEMO_HELP_STAGE ${CMAKE_BINARY_DIR}/help-src)
+set(VORNEMO_HELP_STAGED)
+foreach(page ${VORNEMO_HELP_SOURCES})
+  get_filename_component(name ${page} NAME)
+  configure_file(${page} ${VORNEMO_HELP_STAGE}/${name} @ONLY)
+  list(APPEND VORNEMO_HELP_STAGED ${VORNEMO_HELP_STAGE}/${name})
+endforeach()
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/Vornemo.qhc ${CMAKE_BINARY_DIR}/Vornemo.qch
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${VORNEMO_HELP_STAGE}
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${VORNEMO_HELP_DIR} ${VORNEMO_HELP_STAGE}
   COMMAND ${QHELPGENERATOR} -s ${VORNEMO_HELP_STAGE}/vornemo.qhcp -o ${VORNEMO_HELP_STAGE}/Vornemo.qhc
   COMMAND ${CMAKE_COMMAND} -E copy ${VORNEMO_HELP_STAGE}/Vornemo.qhc ${VORNEMO_HELP_STAGE}/Vornemo.qch ${CMAKE_BINARY_DIR}
-  DEPENDS ${VORNEMO_HELP_SOURCES}
+  DEPENDS ${VORNEMO_HELP_STAGED}
   COMMENT "Building the help collection Vornemo"
   VERBATIM)
 add_custom_target(vornemo_help ALL DEPENDS ${CMAKE_BINARY_DIR}/Vornemo.qhc)

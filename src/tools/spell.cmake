@@ -8,7 +8,7 @@ target_sources(vornemo_gui PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/spellchecker.h ${CMAKE_CURRENT_SOURCE_DIR}/spellchecker.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/spelldialog.h ${CMAKE_CURRENT_SOURCE_DIR}/spelldialog.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/spelllanguagecombobox.h ${CMAKE_CURRENT_SOURCE_DIR}/spelllanguagecombobox.cpp
-  ${CMAKE_SOURCE_DIR}/src/forms/spelldialog.ui)
+  ${VORNEMO_FORMS}/spelldialog.ui)
 # The dictionary box's engine pictures: one drawing of a small book, its
 # cover coloured and lettered for each engine (edge and spine are the cover
 # 1.4 and 1.6 times darker), rendered at build time at 16 pixels and at 32 as

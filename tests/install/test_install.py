@@ -52,7 +52,7 @@ class Install(unittest.TestCase):
         text = metainfo.read_text()
         self.assertIn("<project_license>GPL-3.0-or-later</project_license>", text)
         self.assertIn("<developer_name>Vornemo developers</developer_name>", text)
-        self.assertIn('<release version="2.4"', text)
+        self.assertIn('<release version="%s"' % os.environ["VORNEMO_VERSION"], text)
 
     def test_licence_notice_is_installed(self):
         notice = (self.prefix / "share" / "doc" / "Vornemo" / "LICENSE").read_text()

@@ -21,6 +21,8 @@ Environment:
   VORNEMO_BINARY     the program to run (default: ../../build/vornemo)
   VORNEMO_ARTIFACTS  where screenshots for people are kept
                      (default: ../../build/tests/system)
+  VORNEMO_VERSION    the program's version (default: the one in
+                     ../../CMakeLists.txt)
 """
 
 import contextlib
@@ -43,7 +45,13 @@ ARTIFACTS = pathlib.Path(os.environ.get("VORNEMO_ARTIFACTS", ROOT / "build" / "t
 
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 1024
-APP_TITLE = "Vornemo 2.4"
+
+def _project_version():
+    text = (ROOT / "CMakeLists.txt").read_text()
+    return re.search(r"project\(Vornemo VERSION ([0-9.]+)", text).group(1)
+
+
+APP_TITLE = "Vornemo " + (os.environ.get("VORNEMO_VERSION") or _project_version())
 ROOT_KEY = "[HKEY_CURRENT_USER\\vornemo]"
 
 # Generous: the sanitizer build on a busy two-core machine may take many

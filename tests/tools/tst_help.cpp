@@ -1,5 +1,6 @@
 // The manual, the help commands, the About box and the information window.
 
+#include "base/version.h"
 #include "widgets/activation.h"
 #include "tools/decorations.h"
 #include "tools/helpviewer.h"
@@ -250,7 +251,7 @@ private slots:
         QTest::newRow("frame") << "Bevel1" << QRect(16, 8, 329, 193) << "";
         QTest::newRow("icon") << "Image1" << QRect(32, 24, 33, 33) << "";
         QTest::newRow("name") << "KLabel21" << QRect(64, 8, 251, 75) << "Vornemo";
-        QTest::newRow("version") << "DRLabel1" << QRect(160, 80, 76, 19) << "Version 2.4";
+        QTest::newRow("version") << "DRLabel1" << QRect(160, 80, 76, 19) << "Version " VORNEMO_VERSION;
         QTest::newRow("mail") << "EmailLink" << QRect(136, 112, 104, 16) << "Email Vornemo";
         QTest::newRow("web") << "WebLink" << QRect(128, 136, 115, 16) << "About the Project";
         QTest::newRow("maker") << "Label4" << QRect(48, 176, 270, 16) << "Made by the Vornemo developers";
@@ -426,7 +427,7 @@ private slots:
         QVERIFY(u.BitBtn1->isDefault());
         QVERIFY(u.Memo1->isReadOnly());
         const QStringList expected{QString(43, ' ') + "VORNEMO",
-                                   QString(43, ' ') + "Version 2.4",
+                                   QString(43, ' ') + "Version " VORNEMO_VERSION,
                                    "",
                                    "    Vornemo is a text Editor using ASCII and RichEdit Text, it is ",
                                    "    designed as an alternative to the Windows NotePad,",
