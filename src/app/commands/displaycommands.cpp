@@ -89,6 +89,8 @@ void TMainForm::ApplySettings() {
     m_ui->Backup->setChecked(FBackup);
     m_ui->Umbruch->setChecked(o.wordWrap);
 
+    // Deliberate: applying the options starts the view afresh, at every activation too: the
+    // caret goes to the start of the text with nothing selected.
     edit->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, 0L);
     edit->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
     edit->setFocus();
@@ -125,6 +127,8 @@ void TMainForm::ColorClick() {
 }
 
 void TMainForm::TabulatorClick() {
+    // Deliberate: each time the submenu opens, the stored width decides its check mark, not the
+    // item checked before; another running copy may have changed the store.
     const int width = TRegIniFile().ReadInteger(QStringLiteral("TabWidth"), QString(), 2);
     QAction *items[] = {nullptr, nullptr, m_ui->Tab2, m_ui->Tab3, m_ui->Tab4, nullptr, m_ui->Tab6, nullptr, m_ui->Tab8};
     if (width >= 0 && width <= 8 && items[width])
@@ -147,7 +151,7 @@ void TMainForm::Tab6Click() { m_ui->Tab6->setChecked(true); setTabWidthSetting(6
 void TMainForm::Tab8Click() { m_ui->Tab8->setChecked(true); setTabWidthSetting(8); }
 
 void TMainForm::UmbruchClick() {
-    // The check mark is the program's: the action toggled it already when it
+    // Deliberate: the check mark is the program's: the action toggled it already when it
     // was triggered, so its state is the inverted one.
     const bool wrap = m_ui->Umbruch->isChecked();
     editor()->setWordWrap(wrap);
@@ -155,7 +159,8 @@ void TMainForm::UmbruchClick() {
 }
 
 void TMainForm::WerkzeugleisteClick() {
-    // Decided from the store, not from what the screen shows.
+    // Deliberate: decided from the store, not from what the screen shows. The store is shared
+    // by every running copy and never cached; the bar follows it.
     TRegIniFile store;
     const bool shown = store.ReadBool(QStringLiteral("ToolBar"), QString(), false);
     m_ui->ToolBar->setVisible(!shown);
