@@ -149,6 +149,8 @@ TMainForm::TMainForm(std::optional<QString> commandLineFile, QWidget *parent)
     SpellChecker1->ShowFinishMessage = true;
     SpellChecker1->Caption = QString();
     m_ui->SpellLanguageComboBox1->setSpellChecker(SpellChecker1);
+    // Deliberate: a stored value of the wrong type ends FormCreate where it is read, shown in
+    // the error box; the steps after it keep the window's design values.
     runGuarded([this] { FormCreate(); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::SessionCloseQuery);
 }
@@ -223,6 +225,8 @@ void TMainForm::bindCommands() {
         {u.HH, &TMainForm::HHClick},
         {u.Information1, &TMainForm::Information1Click},
         // Tool buttons do what their glyph and hint say.
+        // Deliberate: OpenBtn shows the disk and "Save to File" and runs Save As; SaveBtn shows
+        // the printer and prints. The object names stay as the form has them.
         {u.NewBtn, &TMainForm::FileNewItemClick},
         {u.FOpenBtn, &TMainForm::FileOpenItemClick},
         {u.OpenBtn, &TMainForm::FileSaveAsItemClick},
@@ -302,6 +306,8 @@ void TMainForm::FormCreate() {
     resize(windowExtent(width, desktop.width()), height());
     const int height = settings.value(Setting::WindowHeight);
     resize(this->width(), windowExtent(height, desktop.height()));
+    // Deliberate: Top and Left are read and applied, but showFirst() centres the window on the
+    // primary screen all the same, so it opens in full view whatever screen they came from.
     const int top = settings.value(Setting::WindowTop);
     move(x(), top);
     const int left = settings.value(Setting::WindowLeft);

@@ -12,6 +12,7 @@
 
 QString MakeBackupName(const QString &path) {
     const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    // Deliberate: the first dot of the name, not the last: archive.tar.gz gets archive.~ar.gz.
     const qsizetype dot = path.indexOf(QLatin1Char('.'), nameStart);
     if (dot < 0)
         return path + QStringLiteral(".~");

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+// Deliberate: the Open dialog gets this list too, its first type called "Save As" as well.
 QString fileDialogFilter(const QString &extensions) {
     return QStringLiteral("Save As (") + extensions + QStringLiteral(")|") + extensions +
            QStringLiteral("|All Files (*.*)|*.*");

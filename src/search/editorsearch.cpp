@@ -4,6 +4,8 @@
 
 namespace search {
 
+// Deliberate: not the caret. With nothing selected a step starts at the start of the text, and
+// no step wraps round from the end.
 qsizetype stepStart(QsciScintillaBase *editor) {
     const qsizetype start = editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
     const qsizetype end = editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);

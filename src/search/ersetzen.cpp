@@ -6,6 +6,8 @@
 TFindReplace::TFindReplace(QWidget *parent) : SearchForm(parent), m_ui(std::make_unique<Ui::TFindReplace>()) {
     m_ui->setupUi(this);
     setUpButtons(m_ui->ButtonErsetzen, m_ui->ButtonBreak, m_ui->Suchedit);
+    // Deliberate: only the replacement's changes run the rule; a search text typed or deleted
+    // afterwards leaves OK as it was.
     connect(m_ui->ErsatzEdit, &QLineEdit::textChanged, this, &TFindReplace::ErsatzEditChange);
 }
 

@@ -61,7 +61,7 @@ bool SearchForm::event(QEvent *event) {
 }
 
 void SearchForm::keyPressEvent(QKeyEvent *event) {
-    // Neither button is a default or a cancel button: Enter in a text field
+    // Deliberate: neither button is a default or a cancel button: Enter in a text field
     // and Escape do nothing. Enter on a focused button presses it.
     switch (event->key()) {
     case Qt::Key_Return:

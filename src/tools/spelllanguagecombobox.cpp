@@ -27,6 +27,7 @@ void TSpellLanguageComboBox::reload() {
         setItemData(count() - 1, d.tag + QStringLiteral(" (") + d.provider + QLatin1Char(')'),
                     Qt::ToolTipRole);
     }
+    // Deliberate: the first entry at every start; the user's choice is never stored.
     setCurrentIndex(count() > 0 ? 0 : -1);
     apply();
 }

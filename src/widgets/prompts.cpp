@@ -61,6 +61,8 @@ Prompts &Prompts::current() {
 
 void Prompts::install(Prompts *prompts) { installed = prompts; }
 
+// Deliberate: the test is the character's code, so quotes, '!' and ')' get no full stop while
+// letters, digits and even '?' get one.
 QString errorBoxText(const QString &text) {
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         return text + QLatin1Char('.');

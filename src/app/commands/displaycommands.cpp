@@ -88,6 +88,8 @@ void TMainForm::ApplySettings() {
     m_ui->Backup->setChecked(FBackup);
     m_ui->Umbruch->setChecked(o.wordWrap);
 
+    // Deliberate: applying the options starts the view afresh, at every activation too: the
+    // caret goes to the start of the text with nothing selected.
     edit->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, 0L);
     edit->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
     edit->setFocus();
@@ -123,6 +125,8 @@ void TMainForm::ColorClick() {
 }
 
 void TMainForm::TabulatorClick() {
+    // Deliberate: each time the submenu opens, the stored width decides its check mark, not the
+    // item checked before; another running copy may have changed the store.
     const int width = Settings().value(Setting::TabWidth);
     QAction *items[] = {nullptr, nullptr, m_ui->Tab2, m_ui->Tab3, m_ui->Tab4, nullptr, m_ui->Tab6, nullptr, m_ui->Tab8};
     if (width >= 0 && width <= 8 && items[width])
@@ -142,7 +146,7 @@ void TMainForm::Tab6Click() { m_ui->Tab6->setChecked(true); setTabWidthSetting(6
 void TMainForm::Tab8Click() { m_ui->Tab8->setChecked(true); setTabWidthSetting(8); }
 
 void TMainForm::UmbruchClick() {
-    // The check mark is the program's: the action toggled it already when it
+    // Deliberate: the check mark is the program's: the action toggled it already when it
     // was triggered, so its state is the inverted one.
     const bool wrap = m_ui->Umbruch->isChecked();
     editor()->setWordWrap(wrap);
@@ -150,7 +154,8 @@ void TMainForm::UmbruchClick() {
 }
 
 void TMainForm::WerkzeugleisteClick() {
-    // Decided from the store, not from what the screen shows.
+    // Deliberate: decided from the store, not from what the screen shows. The store is shared
+    // by every running copy; the bar follows it.
     Settings settings;
     const bool shown = settings.value(Setting::ToolBar);
     m_ui->ToolBar->setVisible(!shown);

@@ -8,6 +8,8 @@
 #include "widgets/editortext.h"
 
 namespace {
+// Deliberate: the two case questions differ in their capitals; they are the program's own
+// texts, and the manual quotes them.
 const QString UpperCaseQuestion = QStringLiteral("Change selected Text to Upper Case?");
 const QString LowerCaseQuestion = QStringLiteral("Change Selected Text To Lower Case?");
 const QString OemToAnsiQuestion = QStringLiteral("Convert the text from OEM to ANSI Font?");
@@ -44,6 +46,9 @@ void TMainForm::ANSIClick() { convertWholeText(CodePageDirection::AnsiToOem); }
 void TMainForm::OEMClick() { convertWholeText(CodePageDirection::OemToAnsi); }
 
 void TMainForm::convertWholeText(CodePageDirection direction) {
+    // Deliberate: an empty text is left alone without a question; otherwise the whole text is
+    // converted, a selection is ignored, and it is of the legacy page afterwards, also when it
+    // was UTF-8 (undo brings its encoding back).
     if (EditorEmpty())
         return;
     const QString &question = direction == CodePageDirection::OemToAnsi ? OemToAnsiQuestion : AnsiToOemQuestion;

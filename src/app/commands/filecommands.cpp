@@ -103,6 +103,7 @@ bool TMainForm::OpenDocumentFile(const QString &path, const QString &notFoundTex
 
 bool TMainForm::EditorEmpty() const { return editor()->length() == 0; }
 
+// Deliberate: an empty text is never offered for saving, changed or not: no text is lost.
 bool TMainForm::DocumentChanged() const { return editor()->isModified() && editor()->length() > 0; }
 
 void TMainForm::setDocumentFormat(const DocumentFormat &format) {
@@ -121,6 +122,8 @@ void TMainForm::LoadDocument(const QString &path) {
             Prompts::current().showMessage(failure);
             return;
         }
+        // Deliberate: the caption names the file before its text is read, also when the read
+        // is refused: it tells which file the error is about, and the old text stays.
         setWindowTitle(displayPath(path));
         throw PlatformError(failure);
     }
@@ -261,6 +264,7 @@ bool TMainForm::saveDocumentTo(const QString &path) {
         format.byteOrderMark = false;
         bytes = encodeText(editor()->textBytes(), format, page);
     }
+    // Deliberate: a backup that cannot be made stays unreported and does not stop the save.
     if (FBackup && target.regular)
         copyReplacing(path, MakeBackupName(path)); // a failed copy is not reported
     ProgressFeedback progress(statusBar(), QStringLiteral("Saving %1").arg(fileNameOf(path)));
@@ -285,6 +289,8 @@ void TMainForm::reportLeftoverCopies() {
 std::optional<QString> TMainForm::askSaveName(bool rebuildFilter) {
     if (rebuildFilter)
         m_saveFilter = fileDialogFilter(FExtensions);
+    // Deliberate: the proposed name is the caption, "Untitled - Vornemo" for a new text; the
+    // save-changes question offers the first list of types until Save As rebuilds it.
     const Prompts::FileRequest request{parseFilter(m_saveFilter), m_saveTypeIndex, windowTitle(),
                                        DefaultExtension};
     const auto choice = Prompts::current().saveFileName(request);
@@ -354,6 +360,8 @@ void TMainForm::FileOpenItemClick() {
     OpenDocumentFile(choice->path, QStringLiteral("File \"%1\" File Not Found!"));
 }
 
+// Deliberate: there is no plain Save. Ctrl+S and the save tool button come here too, and the
+// dialog proposes the document's own path, so Enter saves over the file after a question.
 void TMainForm::FileSaveAsItemClick() {
     auto focus = qScopeGuard([this] { editor()->setFocus(); });
     const std::optional<QString> path = askSaveName(true);
@@ -368,7 +376,8 @@ void TMainForm::FileExitItemClick() {
 }
 
 void TMainForm::BackupClick() {
-    // The menu item may already have turned its check mark; FBackup has not.
+    // Deliberate: decided from FBackup, not from the check mark, which the menu item may
+    // already have turned; FBackup has not.
     const bool on = !FBackup;
     m_ui->Backup->setChecked(on);
     FBackup = on;
@@ -382,5 +391,6 @@ void TMainForm::DateierweiterungenClick() {
         QStringLiteral("Enter Standard Extensions"),
         QStringLiteral("Separate with a Semi-Colon, i.e.: *.txt;*.c;*.h"), FExtensions, 255);
     FExtensions = typed.value_or(FExtensions);
+    // Deliberate: written back also on Cancel, as read above; the store holds what the box showed.
     settings.set(Setting::Extensions, FExtensions);
 }

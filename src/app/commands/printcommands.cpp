@@ -5,6 +5,7 @@
 #include "appearance/printing.h"
 
 void TMainForm::DruckenClick() {
+    // Deliberate: an empty text prints nothing and shows no dialog.
     if (EditorEmpty())
         return;
     PageSetupComponent &setup = PageSetupComponent::of(this);

@@ -7,6 +7,8 @@
 #include "app/windows.h"
 #include "search/editorsearch.h"
 
+// Deliberate: on an empty text Find, Find and Replace and Find Next do nothing at all, not
+// even show their dialog.
 void TMainForm::FindClick() {
     if (EditorEmpty())
         return;
@@ -26,7 +28,7 @@ void TMainForm::ReplaceClick() {
 void TMainForm::AgainClick() {
     if (EditorEmpty())
         return;
-    // Two tests of their own: a find leaves 1, so at most one step runs.
+    // Deliberate: two tests of their own: a find leaves 1, so at most one step runs.
     if (FLastSearch == 1)
         DoFind();
     if (FLastSearch == 2)
@@ -56,6 +58,7 @@ void TMainForm::DoReplace() {
     }
     editor()->setFocus();
     search::selectRange(editor(), match.position, match.length);
+    // Deliberate: one occurrence per step, each one asked about; there is no Replace All.
     // The Editor keeps showing the selection while the question is open.
     const QString replacement = FindReplace->replacementText();
     if (Prompts::current().confirm(search::replaceQuestion(needle, replacement)) == Prompts::Answer::Yes) {
