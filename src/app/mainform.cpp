@@ -108,7 +108,8 @@ TMainForm::TMainForm(std::optional<QString> commandLineFile, QWidget *parent)
     FnugryLogFile1->Loaded();
     MainForm = this;
     setAttribute(Qt::WA_DeleteOnClose, false);
-    m_ui->centralwidget->setBackgroundRole(QPalette::Dark); // the workspace colour behind a hidden Editor
+    // The workspace colour behind a hidden Editor.
+    m_ui->centralwidget->setBackgroundRole(QPalette::Dark);
     m_ui->centralwidget->setAutoFillBackground(true);
     m_ui->ToolBar->insertWidget(m_ui->CheckBtn, m_ui->SpellLanguageComboBox1);
     m_ui->SpellLanguageComboBox1->setFocusPolicy(Qt::ClickFocus);

@@ -51,8 +51,9 @@ public:
     void TimerTimer();
     void DisplayHint();
     void RichEditKeyDown(QKeyEvent *event);
+    // Deliberate: a change of the text updates nothing on screen; the caption
+    // has no modified mark and the first two status panels stay empty.
     void RichEditChange() {}
-    void RichEditMouseMove() {}
 
     // Display options.
     void ApplySettings();

@@ -310,6 +310,19 @@ private slots:
         QCOMPARE(w.main->statusPanelText(3), QString());
     }
 
+    // Typing marks nothing: no star in the caption, no line or column in
+    // the first two panels; only the save question knows of the change.
+    void typingLeavesTheCaptionAndFirstPanelsAlone() {
+        WindowFixture w;
+        QTest::keyClicks(w.editor(), QStringLiteral("typed"));
+        QTest::mouseMove(w.editor(), QPoint(20, 20));
+        QCOMPARE(w.editor()->text(), QStringLiteral("typed"));
+        QVERIFY(w.editor()->isModified());
+        QCOMPARE(w.main->windowTitle(), QStringLiteral("Untitled - Vornemo"));
+        QVERIFY(w.main->statusPanelText(0).isEmpty());
+        QVERIFY(w.main->statusPanelText(1).isEmpty());
+    }
+
     void toolButtonsDoWhatTheirHintsSay() {
         WindowFixture w;
         auto &u = *w.main->ui();
