@@ -565,7 +565,7 @@ UpdateResult updateFile(const std::function<void(RegFile &)> &edit) {
 } // namespace
 
 TRegIniFile::TRegIniFile(const QString &name)
-    : m_rootKey(QStringLiteral("HKEY_CURRENT_USER\\") + name) {
+    : m_rootKey(rootKeyPath(name)) {
     // Most starts find the key there already and need no lock or write.
     if (const auto bytes = readFileBytes(filePath()); bytes && RegFile(*bytes).hasKey(m_rootKey))
         return;
@@ -621,6 +621,10 @@ RegIniReading::RegIniReading(const QString &rootKey)
       m_rootKey(rootKey) {}
 
 RegIniReading::~RegIniReading() = default;
+
+bool RegIniReading::hasRootKey() const { return m_file->file.hasKey(m_rootKey); }
+
+QString rootKeyPath(const QString &name) { return QStringLiteral("HKEY_CURRENT_USER\\") + name; }
 
 QString RegIniReading::ReadString(const QString &section, const QString &ident,
                                   const QString &def) const {

@@ -11,6 +11,9 @@
 
 class RegIniReading;
 
+// The registry path of the root key named name: HKEY_CURRENT_USER\<name>.
+QString rootKeyPath(const QString &name);
+
 class TRegIniFile {
 public:
     // Opens the root key HKEY_CURRENT_USER\<name>, creating the file and the
@@ -51,6 +54,8 @@ public:
     QString ReadString(const QString &section, const QString &ident, const QString &def) const;
     int ReadInteger(const QString &section, const QString &ident, int def) const;
     bool ReadBool(const QString &section, const QString &ident, bool def) const;
+    // Whether the file held the root key.
+    bool hasRootKey() const;
 
 private:
     struct Parsed;

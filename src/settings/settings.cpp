@@ -1,11 +1,26 @@
 #include "settings/settings.h"
 
-Settings::Settings() = default;
+namespace {
+const QString ProgramKey = QStringLiteral("vornemo");
+}
+
+Settings::Settings() : m_reading(RegIniReading(rootKeyPath(ProgramKey))) {
+    if (!m_reading->hasRootKey()) {
+        store();
+        m_reading.reset();
+    }
+}
 
 const RegIniReading &Settings::reading() const {
     if (!m_reading)
-        m_reading = m_store.reading();
+        m_reading.emplace(rootKeyPath(ProgramKey));
     return *m_reading;
+}
+
+TRegIniFile &Settings::store() {
+    if (!m_store)
+        m_store.emplace(ProgramKey);
+    return *m_store;
 }
 
 QString Settings::value(const TextSetting &setting) const {
@@ -26,15 +41,15 @@ bool Settings::value(const FlagSetting &setting) const {
 
 void Settings::set(const TextSetting &setting, const QString &value) {
     m_reading.reset();
-    m_store.WriteString(setting.section.toString(), setting.ident.toString(), value);
+    store().WriteString(setting.section.toString(), setting.ident.toString(), value);
 }
 
 void Settings::set(const NumberSetting &setting, int value) {
     m_reading.reset();
-    m_store.WriteInteger(setting.section.toString(), setting.ident.toString(), value);
+    store().WriteInteger(setting.section.toString(), setting.ident.toString(), value);
 }
 
 void Settings::set(const FlagSetting &setting, bool value) {
     m_reading.reset();
-    m_store.WriteBool(setting.section.toString(), setting.ident.toString(), value);
+    store().WriteBool(setting.section.toString(), setting.ident.toString(), value);
 }

@@ -54,13 +54,15 @@ inline constexpr NumberSetting WindowLeft     {u"Position",         u"Left",    
 } // namespace Setting
 // clang-format on
 
-// The settings as one handler sees them: the file is read once, at the first
-// read, and again only after a write. Writes reach the file at once, so two
+// The settings as one handler sees them: the file is read once, when the
+// object is made, and again only after a write. Writes reach the file at once, so two
 // running copies of the program see each other's changes at their next
 // command. A value of the wrong type throws PlatformError when it is read;
 // a missing value, or a number that is no number, gives the default.
 class Settings {
 public:
+    // Like opening the store, adds the program's key to the file when it is
+    // missing.
     Settings();
 
     QString value(const TextSetting &setting) const;
@@ -76,7 +78,9 @@ public:
 
 private:
     const RegIniReading &reading() const;
+    TRegIniFile &store();
 
-    TRegIniFile m_store;
+    // Opened only to write, or to add the missing key: opening reads the file.
+    std::optional<TRegIniFile> m_store;
     mutable std::optional<RegIniReading> m_reading;
 };

@@ -612,6 +612,10 @@ void TestSettings::tableKeepsTheStoredNames() {
 // One command reads the file once: what another copy writes meanwhile shows
 // at the next command, or after this one writes.
 void TestSettings::settingsReadOnceUntilTheyWrite() {
+    // On a missing file they add the program's key, as opening the store does.
+    { Settings fresh; }
+    QCOMPARE(storeBytes(), kNewFile);
+
     writeStore(withRoot(fontKey("\"Size\"=\"12\"")));
     Settings settings;
     QCOMPARE(settings.value(Setting::FontSize), 12);
