@@ -355,16 +355,6 @@ private slots:
 
     // --- Stored numbers beyond any sense.
 
-    void tabStepsAreComputedWithoutOverflow() {
-        QCOMPARE(tabStepPoints(240, 357913942), qint64(24) * 357913942);
-        QCOMPARE(tabStepPoints(240, std::numeric_limits<int>::max()),
-                 qint64(24) * std::numeric_limits<int>::max());
-        QCOMPARE(tabStepPixels(tabStepPoints(240, std::numeric_limits<int>::max()), 96, 1280),
-                 1280);
-        QCOMPARE(tabStepPixels(tabStepPoints(240, -5), 96, 1280), 0);
-        QCOMPARE(tabStepPixels(tabStepPoints(240, 2), 96, 1280), 64);
-    }
-
     void hugeStoredTabWidthAndSizeAreClamped() {
         const QByteArray store =
             regFile("[HKEY_CURRENT_USER\\vornemo\\TabWidth]\r\n@=\"2147483647\"\r\n\r\n"

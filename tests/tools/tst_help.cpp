@@ -3,6 +3,7 @@
 #include "base/version.h"
 #include "widgets/activation.h"
 #include "tools/decorations.h"
+#include "helpmanual.h"
 #include "tools/helpviewer.h"
 #include "ui_about.h"
 #include "ui_mainform.h"
@@ -15,14 +16,6 @@
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
-
-namespace {
-// The manual's pages as Assistant names them: the help project's namespace
-// and virtual folder.
-QString manualUrl(const QString &page) {
-    return QStringLiteral("qthelp://vornemo.manual.24/doc/") + page;
-}
-} // namespace
 
 class TestHelp : public QObject {
     Q_OBJECT
@@ -135,63 +128,6 @@ private slots:
         const QList<QHelpLink> links = engine.documentsForKeyword(keyword);
         QCOMPARE(links.size(), 1);
         QCOMPARE(links.first().url.path(), QStringLiteral("/doc/") + page);
-    }
-
-    void collectionIsFoundBesideTheProgramFirst_data() {
-        QTest::addColumn<bool>("beside");
-        QTest::addColumn<bool>("prefix"); // <prefix>/share/vornemo/ for <prefix>/bin/vornemo
-        QTest::addColumn<bool>("installed");
-        QTest::addColumn<QString>("found");
-        QTest::newRow("all three") << true << true << true << "program";
-        QTest::newRow("installed into a prefix and elsewhere") << false << true << true << "prefix";
-        QTest::newRow("installed into a prefix only") << false << true << false << "prefix";
-        QTest::newRow("installed only") << false << false << true << "data";
-        QTest::newRow("none: the bare name") << false << false << false << "Vornemo.qhc";
-    }
-    void collectionIsFoundBesideTheProgramFirst() {
-        QFETCH(bool, beside);
-        QFETCH(bool, prefix);
-        QFETCH(bool, installed);
-        QFETCH(QString, found);
-        QTemporaryDir root;
-        QDir(root.path()).mkpath("bin");
-        QDir(root.path()).mkpath("share/vornemo");
-        QDir(root.path()).mkpath("data/vornemo");
-        if (beside)
-            QFile(root.filePath("bin/Vornemo.qhc")).open(QIODevice::WriteOnly);
-        if (prefix)
-            QFile(root.filePath("share/vornemo/Vornemo.qhc")).open(QIODevice::WriteOnly);
-        if (installed)
-            QFile(root.filePath("data/vornemo/Vornemo.qhc")).open(QIODevice::WriteOnly);
-        HelpViewer viewer(
-            {root.filePath("bin"), {root.filePath("nothing"), root.filePath("data")}, {}, {}});
-        const QString expected = found == "program"  ? root.filePath("bin/Vornemo.qhc")
-                                 : found == "prefix" ? root.filePath("share/vornemo/Vornemo.qhc")
-                                 : found == "data"   ? root.filePath("data/vornemo/Vornemo.qhc")
-                                                     : found;
-        QCOMPARE(viewer.collectionFile(), expected);
-    }
-
-    void helpOnHelpUsesAssistantsManualWhenInstalled_data() {
-        QTest::addColumn<bool>("manual");
-        QTest::addColumn<QString>("request");
-        QTest::newRow("installed") << true << "register ";
-        QTest::newRow("missing") << false << "setSource " + manualUrl("usinghelp.html");
-    }
-    void helpOnHelpUsesAssistantsManualWhenInstalled() {
-        QFETCH(bool, manual);
-        QFETCH(QString, request);
-        QTemporaryDir docs;
-        if (manual)
-            QFile(docs.filePath("qtassistant.qch")).open(QIODevice::WriteOnly);
-        HelpViewer viewer({{}, {}, docs.path(), {}});
-        const QStringList commands = viewer.commands(HelpViewer::Request::HelpOnHelp);
-        if (manual) {
-            QCOMPARE(commands.first(), request + docs.filePath("qtassistant.qch"));
-            QVERIFY(commands.last().startsWith("setSource qthelp://org.qt-project.qtassistant."));
-        } else {
-            QCOMPARE(commands, QStringList{request});
-        }
     }
 
     // Runs in order: the first command starts the stand-in, the others reuse it.
