@@ -14,15 +14,15 @@
 // slices of about 10 ms between events) runs before each step, untimed.
 
 #include "app/mainform.h"
-#include "widgets/richedit.h"
 #include "app/windows.h"
 #include "document/codepage.h"
-#include "widgets/editortext.h"
 #include "document/safesave.h"
 #include "document/textformat.h"
 #include "search/editorsearch.h"
 #include "tools/spellchecker.h"
 #include "ui_mainform.h"
+#include "widgets/editortext.h"
+#include "widgets/richedit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -61,17 +61,19 @@ double medianMs(const std::function<void()> &step, int runs = g_runs,
 
 double shellMs(const QString &command, int runs = g_runs) {
     const QByteArray c = command.toLocal8Bit();
-    return medianMs([&] {
-        if (std::system(c.constData()) == -1)
-            std::fprintf(stderr, "cannot run %s\n", c.constData());
-    }, runs);
+    return medianMs(
+        [&] {
+            if (std::system(c.constData()) == -1)
+                std::fprintf(stderr, "cannot run %s\n", c.constData());
+        },
+        runs);
 }
 
 QString quoted(const QString &path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
 
 void line(const char *what, double ms, const char *refName, double refMs, const char *goal) {
-    std::printf("%-44s %9.1f ms | %-22s %8.1f ms | ratio %7.2fx | goal %s\n", what, ms, refName, refMs,
-                ms / std::max(refMs, 0.001), goal);
+    std::printf("%-44s %9.1f ms | %-22s %8.1f ms | ratio %7.2fx | goal %s\n", what, ms, refName,
+                refMs, ms / std::max(refMs, 0.001), goal);
 }
 
 // The same for figures of a fraction of a millisecond.
@@ -260,8 +262,8 @@ int memory(TMainForm *main, const QString &path) {
     const double size = double(QFile(path).size());
     const double ratio = double(loaded - empty) * 1024.0 / size;
     std::printf("%-44s %9.1f MB | %-22s %8.1f MB | ratio %7.2fx | goal <= 3x file size\n",
-                "Peak memory above empty program, 50 MB open", (loaded - empty) / 1024.0, "file size",
-                size / 1e6, ratio);
+                "Peak memory above empty program, 50 MB open", (loaded - empty) / 1024.0,
+                "file size", size / 1e6, ratio);
     return 0;
 }
 } // namespace
@@ -289,7 +291,8 @@ int main(int argc, char *argv[]) {
     QApplication::processEvents();
     TRichEdit *e = main->editor();
     if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--memory") && argc > 2)
-        return memory(main.get(), QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])));
+        return memory(main.get(),
+                      QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])));
     if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--journal") && argc > 2) {
         journalFigures(main.get(),
                        QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])) +
@@ -306,7 +309,8 @@ int main(int argc, char *argv[]) {
     const QString english = dir + QStringLiteral("/english-1mb.txt");
     QTemporaryDir out;
     const QString saved = out.path() + QStringLiteral("/saved.txt");
-    std::printf("median of %d runs; legacy code page %s\n", g_runs, legacyAnsiCodePage().name().constData());
+    std::printf("median of %d runs; legacy code page %s\n", g_runs,
+                legacyAnsiCodePage().name().constData());
 
     // Open.
     setWrap(main.get(), false);
@@ -322,7 +326,8 @@ int main(int argc, char *argv[]) {
     line("Open 50 MB windows-1252", openLegacy, "cat", catLegacy, "<= 20x");
     {
         const int runs = std::min(g_runs, 3);
-        const double cat200 = shellMs(QStringLiteral("cat %1 > /dev/null").arg(quoted(text200)), runs);
+        const double cat200 =
+            shellMs(QStringLiteral("cat %1 > /dev/null").arg(quoted(text200)), runs);
         const double open200 = medianMs([&] { openAndPaint(main.get(), text200); }, runs);
         char what[64];
         std::snprintf(what, sizeof what, "Open 200 MB UTF-8 (median of %d)", runs);
@@ -366,12 +371,14 @@ int main(int argc, char *argv[]) {
     } misses[] = {
         {"Find miss, case ignored", 0, "grep -c -F -i walrus", "grep -c -F -i"},
         {"Find miss, match case", search::MatchCase, "grep -c -F walrus", "grep -c -F"},
-        {"Find miss, whole word, case ignored", search::WholeWord, "grep -c -F -i walrus", "grep -c -F -i"},
-        {"Find miss, whole word, match case", search::WholeWord | search::MatchCase, "grep -c -F walrus",
-         "grep -c -F"},
+        {"Find miss, whole word, case ignored", search::WholeWord, "grep -c -F -i walrus",
+         "grep -c -F -i"},
+        {"Find miss, whole word, match case", search::WholeWord | search::MatchCase,
+         "grep -c -F walrus", "grep -c -F"},
     };
     for (const auto &m : misses) {
-        const double ref = shellMs(QStringLiteral("%1 %2 > /dev/null").arg(QLatin1String(m.grep), quoted(text50)));
+        const double ref =
+            shellMs(QStringLiteral("%1 %2 > /dev/null").arg(QLatin1String(m.grep), quoted(text50)));
         bool found = false;
         const double ms = medianMs([&] {
             search::selectRange(e, 0, 0);
@@ -386,7 +393,8 @@ int main(int argc, char *argv[]) {
         QElapsedTimer t;
         t.start();
         for (;;) {
-            const search::Match found = search::findInEditor(e, QStringLiteral("Needle"), search::MatchCase);
+            const search::Match found =
+                search::findInEditor(e, QStringLiteral("Needle"), search::MatchCase);
             if (!found.found())
                 break;
             search::selectRange(e, found.position, found.length);
@@ -448,7 +456,8 @@ int main(int argc, char *argv[]) {
             saveFileSafely(saved, *bytes);
         });
         line("Save 50 MB UTF-8", save, "cp", cp, "<= 5x");
-        const double cpLegacy = shellMs(QStringLiteral("cp %1 %2").arg(quoted(legacy50), quoted(saved)));
+        const double cpLegacy =
+            shellMs(QStringLiteral("cp %1 %2").arg(quoted(legacy50), quoted(saved)));
         openAndPaint(main.get(), legacy50);
         DocumentFormat legacyFormat;
         legacyFormat.encoding = TextEncoding::LegacyAnsi;
@@ -469,7 +478,8 @@ int main(int argc, char *argv[]) {
         bool changed = true;
         const double convert = medianMs(
             [&] {
-                changed = convertEditorCodePage(e, CodePageDirection::OemToAnsi, ansi, oem) && changed;
+                changed =
+                    convertEditorCodePage(e, CodePageDirection::OemToAnsi, ansi, oem) && changed;
                 painted();
             },
             g_runs,
@@ -477,8 +487,8 @@ int main(int argc, char *argv[]) {
                 openAndPaint(main.get(), legacy50);
                 settle();
             });
-        line(changed ? "OEM => ANSI, 50 MB windows-1252 text" : "OEM => ANSI changed nothing?!", convert,
-             "open, wrap off", open50, "<= 1x");
+        line(changed ? "OEM => ANSI, 50 MB windows-1252 text" : "OEM => ANSI changed nothing?!",
+             convert, "open, wrap off", open50, "<= 1x");
         openAndPaint(main.get(), text10);
         const double upper = medianMs(
             [&] {
@@ -508,10 +518,11 @@ int main(int argc, char *argv[]) {
                 questioned = questioned || checker->dialog();
             },
             1, [&] { e->SendScintilla(QsciScintillaBase::SCI_SETSEL, 0UL, 0L); });
-        line(questioned ? "Spell check questioned a word?!" : "Spell check 1 MB English, first", first,
-             "open, wrap off", open50, "< 1x");
-        const double again = medianMs([&] { checker->Check(e); }, g_runs,
-                                      [&] { e->SendScintilla(QsciScintillaBase::SCI_SETSEL, 0UL, 0L); });
+        line(questioned ? "Spell check questioned a word?!" : "Spell check 1 MB English, first",
+             first, "open, wrap off", open50, "< 1x");
+        const double again =
+            medianMs([&] { checker->Check(e); }, g_runs,
+                     [&] { e->SendScintilla(QsciScintillaBase::SCI_SETSEL, 0UL, 0L); });
         line("Spell check 1 MB English, again", again, "open, wrap off", open50, "< 1x");
     }
 
@@ -521,7 +532,8 @@ int main(int argc, char *argv[]) {
         setWrap(main.get(), wrap);
         const char *mode = wrap ? "wrap on" : "wrap off";
         char what[64];
-        const double open = medianMs([&] { openAndPaint(main.get(), oneLine); }, std::min(g_runs, 3));
+        const double open =
+            medianMs([&] { openAndPaint(main.get(), oneLine); }, std::min(g_runs, 3));
         std::snprintf(what, sizeof what, "5 MB single line, %s: open", mode);
         line(what, open, "0.5 s", 500.0, "<= 1x");
         const double end = medianMs(

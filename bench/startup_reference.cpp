@@ -2,10 +2,10 @@
 // one QsciScintilla does to show a small file. It notes its first paint on
 // standard error the way the editor's start-up trace does, then quits.
 
-#include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <Qsci/qsciscintilla.h>
 #include <cstdio>
 
 namespace {
@@ -13,10 +13,13 @@ class FirstPaint : public QObject {
 protected:
     bool eventFilter(QObject *, QEvent *event) override {
         if (event->type() == QEvent::Paint)
-            QMetaObject::invokeMethod(qApp, [] {
-                std::fprintf(stderr, "first painted with the document\n");
-                QApplication::quit();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    std::fprintf(stderr, "first painted with the document\n");
+                    QApplication::quit();
+                },
+                Qt::QueuedConnection);
         return false;
     }
 };

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Vornemo: a single-document plain-text editor.
 
-#include "base/appinfo.h"
 #include "app/commandline.h"
-#include "base/filehandles.h"
 #include "app/mainform.h"
-#include "widgets/menustyle.h"
-#include "base/platformerror.h"
-#include "widgets/prompts.h"
-#include "widgets/richedit.h"
 #include "app/startuptrace.h"
 #include "app/windows.h"
+#include "base/appinfo.h"
+#include "base/filehandles.h"
 #include "base/nativepath.h"
+#include "base/platformerror.h"
+#include "widgets/menustyle.h"
+#include "widgets/prompts.h"
+#include "widgets/richedit.h"
 
 #include <QApplication>
 
@@ -40,7 +40,8 @@ int main(int argc, char *argv[]) {
         Prompts::current().showStartupError(error.text());
         return 1;
     }
-    StartupTrace::watch(main->editor()->viewport(), [window = main.get()] { return window->firstActivationDone(); });
+    StartupTrace::watch(main->editor()->viewport(),
+                        [window = main.get()] { return window->firstActivationDone(); });
     main->showFirst();
     return QApplication::exec();
 }

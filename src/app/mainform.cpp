@@ -1,13 +1,8 @@
 #include "app/mainform.h"
 
-#include "widgets/activation.h"
 #include "base/appinfo.h"
 #include "base/datetimetext.h"
 #include "base/platformerror.h"
-#include "widgets/prompts.h"
-#include "widgets/richedit.h"
-#include "widgets/toolbar.h"
-#include "widgets/editorjournal.h"
 #include "document/safetycopy.h"
 #include "settings/settings.h"
 #include "tools/format.h"
@@ -15,15 +10,20 @@
 #include "tools/spellchecker.h"
 #include "tools/spelllanguagecombobox.h"
 #include "ui_mainform.h"
+#include "widgets/activation.h"
+#include "widgets/editorjournal.h"
+#include "widgets/prompts.h"
+#include "widgets/richedit.h"
+#include "widgets/toolbar.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
-#include <QResizeEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSessionManager>
@@ -39,9 +39,7 @@ namespace {
 // A stored size may be larger than the screen, but not without bound: the
 // window system cuts an absurd one at its own limit and that would be
 // stored back. Twice the desktop is room enough.
-int windowExtent(int stored, int desktopExtent) {
-    return qMin(stored, 2 * qMax(desktopExtent, 1));
-}
+int windowExtent(int stored, int desktopExtent) { return qMin(stored, 2 * qMax(desktopExtent, 1)); }
 
 // The fixed panels widen when the desktop's font needs more room than their
 // width, instead of cutting the text off; they never shrink, so the date does
@@ -68,7 +66,8 @@ protected:
         if (widget->window() != m_window || !widget->statusTip().isEmpty())
             return false;
         QString hint;
-        for (QWidget *w = widget->parentWidget(); w && w != m_window && hint.isEmpty(); w = w->parentWidget())
+        for (QWidget *w = widget->parentWidget(); w && w != m_window && hint.isEmpty();
+             w = w->parentWidget())
             hint = w->statusTip();
         QStatusTipEvent tip(hint);
         QCoreApplication::sendEvent(m_window, &tip);
@@ -180,7 +179,8 @@ void TMainForm::buildStatusBar() {
         else
             panel->setMaximumWidth(widths[i]);
         panel->setMinimumWidth(i < 3 ? widths[i] : 0);
-        panel->setSizePolicy(i < 3 ? QSizePolicy::Fixed : QSizePolicy::Ignored, QSizePolicy::Preferred);
+        panel->setSizePolicy(i < 3 ? QSizePolicy::Fixed : QSizePolicy::Ignored,
+                             QSizePolicy::Preferred);
         m_ui->StatusBar->addWidget(panel, i < 3 ? 0 : 1);
         m_panels[i] = panel;
     }
@@ -275,9 +275,8 @@ void TMainForm::bindCommands() {
     editor()->releaseShortcuts(shortcuts);
     connect(u.Tabulator, &QMenu::aboutToShow, this,
             [this] { runGuarded([this] { TabulatorClick(); }); });
-    connect(editor(), &TRichEdit::contextMenuWanted, this, [this](const QPoint &pos) {
-        m_ui->PopupMenu1->popup(pos);
-    });
+    connect(editor(), &TRichEdit::contextMenuWanted, this,
+            [this](const QPoint &pos) { m_ui->PopupMenu1->popup(pos); });
     giveMenuHintsToItems(u.MainMenu->actions());
     // The menu bar does not announce the hint of the top-level menu it
     // highlights; its items in the open menus do.
@@ -391,7 +390,8 @@ void TMainForm::FormActivate() {
     const bool first = !m_firstActivationDone;
     m_firstActivationDone = true;
     // Progress of a large load paints the window before the text is in.
-    const auto finished = qScopeGuard([this, first] { m_firstActivationFinished = m_firstActivationFinished || first; });
+    const auto finished = qScopeGuard(
+        [this, first] { m_firstActivationFinished = m_firstActivationFinished || first; });
     if (first)
         editor()->setModified(false);
     TimerTimer();

@@ -13,7 +13,8 @@ void StartupTrace::watch(QWidget *view, std::function<bool()> ready) {
         new StartupTrace(view, std::move(ready));
 }
 
-StartupTrace::StartupTrace(QWidget *view, std::function<bool()> ready) : QObject(view), m_ready(std::move(ready)) {
+StartupTrace::StartupTrace(QWidget *view, std::function<bool()> ready)
+    : QObject(view), m_ready(std::move(ready)) {
     m_clock.start();
     view->installEventFilter(this);
 }
@@ -24,8 +25,10 @@ bool StartupTrace::eventFilter(QObject *watched, QEvent *event) {
         watched->removeEventFilter(this);
         const qint64 ms = m_clock.elapsed();
         QMetaObject::invokeMethod(
-            this, [this, ms] {
-                qCInfo(startupLog, "first painted with the document, %lld ms after the window was made",
+            this,
+            [this, ms] {
+                qCInfo(startupLog,
+                       "first painted with the document, %lld ms after the window was made",
                        static_cast<long long>(ms));
                 deleteLater();
             },

@@ -1,8 +1,8 @@
 #include "app/windows.h"
 
-#include "widgets/activation.h"
-#include "appearance/fontstandins.h"
 #include "app/mainform.h"
+#include "appearance/fontstandins.h"
+#include "widgets/activation.h"
 
 #include <QApplication>
 #include <QIcon>

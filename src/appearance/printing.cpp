@@ -151,7 +151,9 @@ QPrinter &PageSetupComponent::printer() {
     return *m_printer;
 }
 
-MeasureUnit PageSetupComponent::unit() const { return effectiveUnit(QLocale().measurementSystem()); }
+MeasureUnit PageSetupComponent::unit() const {
+    return effectiveUnit(QLocale().measurementSystem());
+}
 
 bool PageSetupComponent::execute(const QString &documentName) {
     QPrinter &current = printer();
@@ -159,8 +161,8 @@ bool PageSetupComponent::execute(const QString &documentName) {
     current.setDocName(documentName);
     if (current.outputFormat() == QPrinter::PdfFormat &&
         (current.outputFileName().isEmpty() || documentName != m_pdfDocument))
-        current.setOutputFileName(
-            defaultPdfPath(documentName, QStandardPaths::writableLocation(QStandardPaths::HomeLocation)));
+        current.setOutputFileName(defaultPdfPath(
+            documentName, QStandardPaths::writableLocation(QStandardPaths::HomeLocation)));
     PageMargins margins = m_margins;
     for (;;) {
         if (!Prompts::current().pageSetup(current, margins, unit()))
@@ -187,8 +189,8 @@ PageRect PageSetupComponent::pageRect() {
 PrinterMetrics printerMetrics(QPrinter &printer) {
     const int dpi = printer.resolution();
     const QRect paint = printer.pageLayout().paintRectPixels(dpi);
-    return {printer.logicalDpiX(), printer.logicalDpiY(), paint.left(), paint.top(), printer.width(),
-            printer.height()};
+    return {printer.logicalDpiX(), printer.logicalDpiY(), paint.left(),
+            paint.top(),           printer.width(),       printer.height()};
 }
 
 void usePrintableArea(QPrinter &printer) {
@@ -196,8 +198,8 @@ void usePrintableArea(QPrinter &printer) {
     printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
 }
 
-bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect, const QString &title,
-                 const PrintProgress &progress) {
+bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect,
+                 const QString &title, const PrintProgress &progress) {
     printer.setDocName(title);
     if (!printer.isValid())
         throw PlatformError(PrinterNotValid);
@@ -220,14 +222,15 @@ bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect,
     editor.SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, 0L);
     editor.SendScintilla(QsciScintillaBase::SCI_SETPRINTCOLOURMODE,
                          long(QsciScintillaBase::SC_PRINT_COLOURONWHITE));
-    editor.SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE, long(QsciScintillaBase::SC_WRAP_WORD));
+    editor.SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE,
+                         long(QsciScintillaBase::SC_WRAP_WORD));
 
     const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     long position = 0;
     int pages = 0;
     for (;;) {
-        const long next = editor.SendScintilla(QsciScintillaBase::SCI_FORMATRANGE, 1UL, &painter, area,
-                                               position, length);
+        const long next = editor.SendScintilla(QsciScintillaBase::SCI_FORMATRANGE, 1UL, &painter,
+                                               area, position, length);
         ++pages;
         // A page that took nothing would be printed for ever.
         const bool more = next != -1 && next < length && next > position;

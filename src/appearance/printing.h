@@ -61,8 +61,8 @@ using PrintProgress = std::function<bool(int pagesDone, long position, long leng
 // A PDF goes to a new file beside the printer's output file and takes its
 // name only when the job is complete: a cancelled or failed job leaves an
 // earlier file of that name as it was, and no file of its own.
-bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect, const QString &title,
-                 const PrintProgress &progress);
+bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect,
+                 const QString &title, const PrintProgress &progress);
 
 // Progress for long jobs: a window with a Cancel button that appears when
 // printing takes a while.

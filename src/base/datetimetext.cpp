@@ -11,7 +11,8 @@ QString timeSeparator(const QLocale &locale) {
     if (hour < 0 || minute < 0)
         return QStringLiteral(":");
     qsizetype start = hour;
-    while (start < minute && (format[start] == QLatin1Char('h') || format[start] == QLatin1Char('H')))
+    while (start < minute &&
+           (format[start] == QLatin1Char('h') || format[start] == QLatin1Char('H')))
         ++start;
     const QString sep = format.mid(start, minute - start);
     return sep.isEmpty() ? QStringLiteral(":") : sep;

@@ -84,9 +84,7 @@ QByteArray nativePath(QStringView path) {
     return out;
 }
 
-QString displayPath(QStringView path) {
-    return QString::fromUtf8(nativePath(path));
-}
+QString displayPath(QStringView path) { return QString::fromUtf8(nativePath(path)); }
 
 QString localPathOf(const QUrl &url) {
     if (!url.isLocalFile())

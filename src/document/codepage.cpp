@@ -90,15 +90,20 @@ QString localeLanguage(const QString &localeName) {
 QByteArray legacyAnsiCodePageName(const QString &localeName) {
     const QString language = localeLanguage(localeName);
     static const QHash<QString, QByteArray> pages = {
-        {QStringLiteral("cs"), "CP1250"}, {QStringLiteral("pl"), "CP1250"}, {QStringLiteral("hu"), "CP1250"},
-        {QStringLiteral("sk"), "CP1250"}, {QStringLiteral("sl"), "CP1250"}, {QStringLiteral("hr"), "CP1250"},
-        {QStringLiteral("ro"), "CP1250"}, {QStringLiteral("bs"), "CP1250"}, {QStringLiteral("sq"), "CP1250"},
-        {QStringLiteral("ru"), "CP1251"}, {QStringLiteral("uk"), "CP1251"}, {QStringLiteral("be"), "CP1251"},
-        {QStringLiteral("bg"), "CP1251"}, {QStringLiteral("mk"), "CP1251"}, {QStringLiteral("sr"), "CP1251"},
-        {QStringLiteral("el"), "CP1253"}, {QStringLiteral("tr"), "CP1254"}, {QStringLiteral("az"), "CP1254"},
-        {QStringLiteral("he"), "CP1255"}, {QStringLiteral("ar"), "CP1256"}, {QStringLiteral("fa"), "CP1256"},
-        {QStringLiteral("ur"), "CP1256"}, {QStringLiteral("et"), "CP1257"}, {QStringLiteral("lv"), "CP1257"},
-        {QStringLiteral("lt"), "CP1257"}, {QStringLiteral("vi"), "CP1258"}, {QStringLiteral("th"), "CP874"},
+        {QStringLiteral("cs"), "CP1250"}, {QStringLiteral("pl"), "CP1250"},
+        {QStringLiteral("hu"), "CP1250"}, {QStringLiteral("sk"), "CP1250"},
+        {QStringLiteral("sl"), "CP1250"}, {QStringLiteral("hr"), "CP1250"},
+        {QStringLiteral("ro"), "CP1250"}, {QStringLiteral("bs"), "CP1250"},
+        {QStringLiteral("sq"), "CP1250"}, {QStringLiteral("ru"), "CP1251"},
+        {QStringLiteral("uk"), "CP1251"}, {QStringLiteral("be"), "CP1251"},
+        {QStringLiteral("bg"), "CP1251"}, {QStringLiteral("mk"), "CP1251"},
+        {QStringLiteral("sr"), "CP1251"}, {QStringLiteral("el"), "CP1253"},
+        {QStringLiteral("tr"), "CP1254"}, {QStringLiteral("az"), "CP1254"},
+        {QStringLiteral("he"), "CP1255"}, {QStringLiteral("ar"), "CP1256"},
+        {QStringLiteral("fa"), "CP1256"}, {QStringLiteral("ur"), "CP1256"},
+        {QStringLiteral("et"), "CP1257"}, {QStringLiteral("lv"), "CP1257"},
+        {QStringLiteral("lt"), "CP1257"}, {QStringLiteral("vi"), "CP1258"},
+        {QStringLiteral("th"), "CP874"},
     };
     return pages.value(language, "CP1252");
 }

@@ -219,9 +219,7 @@ void EditJournal::formatChanged(const DocumentFormat &format) {
         writeRecord(Kind::Format, {formatBody(format)});
 }
 
-void EditJournal::setCompactLimit() {
-    m_compactAt = m_written + 2 * m_textSize + CompactSlack;
-}
+void EditJournal::setCompactLimit() { m_compactAt = m_written + 2 * m_textSize + CompactSlack; }
 
 void EditJournal::compactIfDue() {
     if (m_fd >= 0 && !m_failed && m_written > m_compactAt)

@@ -10,9 +10,7 @@ namespace journal {
 namespace {
 constexpr qint64 FingerprintReach = 64 * 1024;
 
-void putU8(QByteArray &out, quint8 v) {
-    out.append(char(v));
-}
+void putU8(QByteArray &out, quint8 v) { out.append(char(v)); }
 void putU16(QByteArray &out, quint16 v) {
     char b[2];
     qToLittleEndian(v, b);

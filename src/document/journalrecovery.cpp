@@ -1,7 +1,7 @@
 #include "document/journalrecovery.h"
 
-#include "document/codepage.h"
 #include "base/nativepath.h"
+#include "document/codepage.h"
 
 #include <QDir>
 

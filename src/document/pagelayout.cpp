@@ -38,14 +38,15 @@ qint32 metricToInch(qint32 hundredthsMm) {
 }
 
 PageRect MetricMarginsToPageRect(const PageMargins &m, const PrinterMetrics &p) {
-    return InchMarginsToPageRect({metricToInch(m.left), metricToInch(m.top), metricToInch(m.right),
-                                  metricToInch(m.bottom)},
-                                 p);
+    return InchMarginsToPageRect(
+        {metricToInch(m.left), metricToInch(m.top), metricToInch(m.right), metricToInch(m.bottom)},
+        p);
 }
 
 PageRect layoutRectTwips(const PageRect &r, const PrinterMetrics &p) {
     if (r.isEmpty())
-        return {0, 0, clamp32(scaled(p.pageWidth, 1440, p.dpiX)), clamp32(scaled(p.pageHeight, 1440, p.dpiY))};
+        return {0, 0, clamp32(scaled(p.pageWidth, 1440, p.dpiX)),
+                clamp32(scaled(p.pageHeight, 1440, p.dpiY))};
     return {clamp32(scaled(r.left, 1440, p.dpiX)), clamp32(scaled(r.top, 1440, p.dpiY)),
             clamp32(scaled(r.right, 1440, p.dpiX)), clamp32(scaled(r.bottom, 1440, p.dpiY))};
 }

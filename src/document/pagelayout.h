@@ -32,9 +32,9 @@ struct PageRect {
 struct PrinterMetrics {
     qint32 dpiX = 0;
     qint32 dpiY = 0;
-    qint32 offX = 0;       // paper's left edge to the printable area
-    qint32 offY = 0;       // paper's top edge to the printable area
-    qint32 pageWidth = 0;  // printable area
+    qint32 offX = 0;      // paper's left edge to the printable area
+    qint32 offY = 0;      // paper's top edge to the printable area
+    qint32 pageWidth = 0; // printable area
     qint32 pageHeight = 0;
 };
 

@@ -1,7 +1,7 @@
 #include "document/safesave.h"
 
-#include "base/platformerror.h"
 #include "base/nativepath.h"
+#include "base/platformerror.h"
 #include "document/safetycopy.h"
 
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 #include "document/safetycopy.h"
 
-#include "base/platformerror.h"
 #include "base/nativepath.h"
+#include "base/platformerror.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -15,9 +15,7 @@
 namespace {
 constexpr qint64 Block = 1 << 20;
 
-QByteArray native(const QString &path) {
-    return nativePath(path);
-}
+QByteArray native(const QString &path) { return nativePath(path); }
 
 // The folder part of an absolute path, without the last slash.
 QString folderOf(const QString &path) {

@@ -205,7 +205,8 @@ std::optional<TextChange> changeCase(QByteArrayView utf8, LetterCase letterCase,
     return CaseMap(letterCase, localeName, keepWithin).apply(utf8);
 }
 
-CodePageMap::CodePageMap(const SingleByteCodePage &encodeWith, const SingleByteCodePage &decodeWith) {
+CodePageMap::CodePageMap(const SingleByteCodePage &encodeWith,
+                         const SingleByteCodePage &decodeWith) {
     m_table.fill(U'?');
     for (int b = 0; b < 256; ++b) {
         const char32_t from = encodeWith.toUnicode(uchar(b));
@@ -220,7 +221,8 @@ CodePageMap::CodePageMap(const SingleByteCodePage &encodeWith, const SingleByteC
 char32_t CodePageMap::mapOther(char32_t c) const { return m_high.value(c, U'?'); }
 
 std::optional<TextChange> convertCodePage(QByteArrayView utf8, CodePageDirection direction,
-                                          const SingleByteCodePage &ansi, const SingleByteCodePage &oem) {
+                                          const SingleByteCodePage &ansi,
+                                          const SingleByteCodePage &oem) {
     if (direction == CodePageDirection::OemToAnsi)
         return CodePageMap(ansi, oem).apply(utf8);
     return CodePageMap(oem, ansi).apply(utf8);

@@ -90,4 +90,5 @@ private:
 
 enum class CodePageDirection { OemToAnsi, AnsiToOem };
 std::optional<TextChange> convertCodePage(QByteArrayView utf8, CodePageDirection direction,
-                                          const SingleByteCodePage &ansi, const SingleByteCodePage &oem);
+                                          const SingleByteCodePage &ansi,
+                                          const SingleByteCodePage &oem);

@@ -22,8 +22,9 @@ Match findInEditor(QsciScintillaBase *editor, const QString &needle, int flags) 
     const qsizetype base = qMax<qsizetype>(0, start - 4);
     QByteArrayView text;
     if (length > base) {
-        const auto pointer = editor->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER,
-                                                   static_cast<unsigned long>(base), long(length - base));
+        const auto pointer =
+            editor->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER,
+                                  static_cast<unsigned long>(base), long(length - base));
         text = QByteArrayView(reinterpret_cast<const char *>(pointer), length - base);
     }
     Match match = findText(text, start - base, bytes, flags);
@@ -37,13 +38,14 @@ void selectRange(QsciScintillaBase *editor, qsizetype position, qsizetype length
                           long(position + length));
 }
 
-void replaceRange(QsciScintillaBase *editor, qsizetype position, qsizetype length, const QString &text) {
+void replaceRange(QsciScintillaBase *editor, qsizetype position, qsizetype length,
+                  const QString &text) {
     const QByteArray bytes = text.toUtf8();
     editor->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
-    editor->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(position),
-                          long(position + length));
-    editor->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()),
-                          bytes.constData());
+    editor->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE,
+                          static_cast<unsigned long>(position), long(position + length));
+    editor->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET,
+                          static_cast<unsigned long>(bytes.size()), bytes.constData());
     editor->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
     selectRange(editor, position, bytes.size());
 }

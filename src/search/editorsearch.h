@@ -22,6 +22,7 @@ void selectRange(QsciScintillaBase *editor, qsizetype position, qsizetype length
 
 // Replaces the range by text as one step of the Editor's undo history and
 // selects the inserted text. The document counts as changed.
-void replaceRange(QsciScintillaBase *editor, qsizetype position, qsizetype length, const QString &text);
+void replaceRange(QsciScintillaBase *editor, qsizetype position, qsizetype length,
+                  const QString &text);
 
 } // namespace search

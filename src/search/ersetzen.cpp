@@ -3,7 +3,8 @@
 #include "search/textsearch.h"
 #include "ui_ersetzen.h"
 
-TFindReplace::TFindReplace(QWidget *parent) : SearchForm(parent), m_ui(std::make_unique<Ui::TFindReplace>()) {
+TFindReplace::TFindReplace(QWidget *parent)
+    : SearchForm(parent), m_ui(std::make_unique<Ui::TFindReplace>()) {
     m_ui->setupUi(this);
     setUpButtons(m_ui->ButtonErsetzen, m_ui->ButtonBreak, m_ui->Suchedit);
     // Deliberate: only the replacement's changes run the rule; a search text typed or deleted
@@ -22,5 +23,6 @@ int TFindReplace::searchFlags() const {
 }
 
 void TFindReplace::ErsatzEditChange() {
-    m_ui->ButtonErsetzen->setEnabled(!m_ui->Suchedit->text().isEmpty() && !m_ui->ErsatzEdit->text().isEmpty());
+    m_ui->ButtonErsetzen->setEnabled(!m_ui->Suchedit->text().isEmpty() &&
+                                     !m_ui->ErsatzEdit->text().isEmpty());
 }

@@ -28,7 +28,8 @@ bool SearchForm::eventFilter(QObject *watched, QEvent *event) {
     // text fields must not type the letter instead.
     if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+        const Qt::KeyboardModifiers mods =
+            key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
         if (mods == Qt::AltModifier && !key->text().isEmpty() && key->text().at(0).isPrint())
             return true;
     }
@@ -67,7 +68,8 @@ void SearchForm::keyPressEvent(QKeyEvent *event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-            if (auto *button = qobject_cast<QPushButton *>(focusWidget()); button && button->isEnabled())
+            if (auto *button = qobject_cast<QPushButton *>(focusWidget());
+                button && button->isEnabled())
                 button->click();
         }
         event->accept();

@@ -92,16 +92,19 @@ bool wordBoundaries(const uchar *p, qsizetype size, qsizetype pos, qsizetype len
     return true;
 }
 
-Match findExact(const uchar *p, qsizetype size, qsizetype from, QByteArrayView needle, bool wholeWord) {
+Match findExact(const uchar *p, qsizetype size, qsizetype from, QByteArrayView needle,
+                bool wholeWord) {
     const QByteArrayView text(reinterpret_cast<const char *>(p), size);
-    for (qsizetype pos = text.indexOf(needle, from); pos >= 0; pos = text.indexOf(needle, pos + 1)) {
+    for (qsizetype pos = text.indexOf(needle, from); pos >= 0;
+         pos = text.indexOf(needle, pos + 1)) {
         if (!wholeWord || wordBoundaries(p, size, pos, needle.size()))
             return {pos, needle.size()};
     }
     return {};
 }
 
-Match findFolded(const uchar *p, qsizetype size, qsizetype from, QByteArrayView needle, bool wholeWord) {
+Match findFolded(const uchar *p, qsizetype size, qsizetype from, QByteArrayView needle,
+                 bool wholeWord) {
     std::vector<char32_t> folded;
     folded.reserve(size_t(needle.size()));
     const auto *n = reinterpret_cast<const uchar *>(needle.data());
@@ -163,7 +166,8 @@ Match findFolded(const uchar *p, qsizetype size, qsizetype from, QByteArrayView 
 
 bool isWordChar(char32_t c) {
     if (c < 0x80)
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
     if (c >= InvalidBase)
         return false;
     return QChar::isLetter(c) || QChar::isDigit(c) || QChar::isMark(c);

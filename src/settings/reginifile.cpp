@@ -65,9 +65,7 @@ struct KeyBlock {
     QList<ValueEntry> values;
 };
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -224,17 +222,11 @@ QByteArray trimmedRight(const QByteArray &text) {
     return text.left(end);
 }
 
-bool endsWithBackslash(const QByteArray &text) {
-    return trimmedRight(text).endsWith('\\');
-}
+bool endsWithBackslash(const QByteArray &text) { return trimmedRight(text).endsWith('\\'); }
 
-bool hasLineBreak(const QString &text) {
-    return text.contains(u'\n') || text.contains(u'\r');
-}
+bool hasLineBreak(const QString &text) { return text.contains(u'\n') || text.contains(u'\r'); }
 
-QString folded(const QString &name) {
-    return name.toCaseFolded();
-}
+QString folded(const QString &name) { return name.toCaseFolded(); }
 
 // The file as lines plus an index of its keys and values. Edits change the
 // lines and re-index, so untouched lines always keep their bytes.
@@ -564,8 +556,7 @@ UpdateResult updateFile(const std::function<void(RegFile &)> &edit) {
 
 } // namespace
 
-TRegIniFile::TRegIniFile(const QString &name)
-    : m_rootKey(rootKeyPath(name)) {
+TRegIniFile::TRegIniFile(const QString &name) : m_rootKey(rootKeyPath(name)) {
     // Most starts find the key there already and need no lock or write.
     if (const auto bytes = readFileBytes(filePath()); bytes && RegFile(*bytes).hasKey(m_rootKey))
         return;

@@ -7,8 +7,8 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QWindow>
 
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::TAboutBox>()) {
@@ -81,7 +81,8 @@ void TAboutBox::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
-        move(area.x() + qMax(0, (area.width() - width()) / 2), area.y() + qMax(0, (area.height() - height()) / 2));
+        move(area.x() + qMax(0, (area.width() - width()) / 2),
+             area.y() + qMax(0, (area.height() - height()) / 2));
     }
     m_ui->BitBtn1->setFocus();
 }

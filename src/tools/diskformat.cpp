@@ -32,7 +32,8 @@ bool labelCharAllowed(QChar c) {
 QString shownChar(QChar c) {
     if (c.isPrint() && !c.isSpace())
         return QStringLiteral("'%1'").arg(c);
-    return QStringLiteral("U+") + QString::number(c.unicode(), 16).rightJustified(4, QLatin1Char('0')).toUpper();
+    return QStringLiteral("U+") +
+           QString::number(c.unicode(), 16).rightJustified(4, QLatin1Char('0')).toUpper();
 }
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
@@ -49,12 +50,15 @@ QString volumeLabelProblem(const QString &label) {
     const QString text = label.trimmed();
     for (QChar c : text) {
         if (!labelCharAllowed(c))
-            return QStringLiteral("The volume label cannot contain the character %1. A label may hold "
-                                  "the letters A-Z, the digits 0-9, spaces and %2")
-                .arg(shownChar(c), LabelPunctuation.split(QString(), Qt::SkipEmptyParts).join(QLatin1Char(' ')));
+            return QStringLiteral(
+                       "The volume label cannot contain the character %1. A label may hold "
+                       "the letters A-Z, the digits 0-9, spaces and %2")
+                .arg(shownChar(c),
+                     LabelPunctuation.split(QString(), Qt::SkipEmptyParts).join(QLatin1Char(' ')));
     }
     if (text.size() > VolumeLabelLength)
-        return QStringLiteral("The volume label \"%1\" has %2 characters; a label holds at most %3.")
+        return QStringLiteral(
+                   "The volume label \"%1\" has %2 characters; a label holds at most %3.")
             .arg(text)
             .arg(text.size())
             .arg(VolumeLabelLength);
@@ -64,11 +68,12 @@ QString volumeLabelProblem(const QString &label) {
 QString fatVolumeLabel(const QString &label) { return label.trimmed().toUpper(); }
 
 QStringList mkfsArguments(const FloppyGeometry &g, const QString &label, const QString &device) {
-    QStringList args{QStringLiteral("-F"), QStringLiteral("12"),
-                     QStringLiteral("-g"), QStringLiteral("%1/%2").arg(g.heads).arg(g.sectorsPerTrack),
-                     QStringLiteral("-M"), QStringLiteral("0x%1").arg(g.media, 2, 16, QLatin1Char('0')),
-                     QStringLiteral("-s"), QString::number(g.sectorsPerCluster),
-                     QStringLiteral("-r"), QString::number(g.rootEntries)};
+    QStringList args{
+        QStringLiteral("-F"), QStringLiteral("12"),
+        QStringLiteral("-g"), QStringLiteral("%1/%2").arg(g.heads).arg(g.sectorsPerTrack),
+        QStringLiteral("-M"), QStringLiteral("0x%1").arg(g.media, 2, 16, QLatin1Char('0')),
+        QStringLiteral("-s"), QString::number(g.sectorsPerCluster),
+        QStringLiteral("-r"), QString::number(g.rootEntries)};
     const QString fatLabel = fatVolumeLabel(label);
     if (!fatLabel.isEmpty())
         args << QStringLiteral("-n") << fatLabel;
@@ -82,7 +87,8 @@ QString findMkfsProgram() {
     QString found = QStandardPaths::findExecutable(name);
     // Users' search paths on Debian leave out the system folders.
     if (found.isEmpty())
-        found = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        found = QStandardPaths::findExecutable(
+            name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     return found;
 }
 
@@ -90,26 +96,31 @@ QString openErrorMessage(int err, const QString &device, bool deviceFile, const 
     switch (err) {
     case ENOENT:
     case ENOTDIR:
-        return QStringLiteral("This computer has no floppy drive A: (there is no device %1).").arg(device);
+        return QStringLiteral("This computer has no floppy drive A: (there is no device %1).")
+            .arg(device);
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-        return QStringLiteral("There is no disk in drive A: (%1). Insert a disk and try again.").arg(device);
+        return QStringLiteral("There is no disk in drive A: (%1). Insert a disk and try again.")
+            .arg(device);
     case EACCES:
     case EPERM:
         if (deviceFile)
-            return QStringLiteral("You may not write to drive A: (%1). Only members of the group '%2' may "
-                                  "write floppy disks: ask your administrator to add you to that group, "
-                                  "then log in again.")
+            return QStringLiteral(
+                       "You may not write to drive A: (%1). Only members of the group '%2' may "
+                       "write floppy disks: ask your administrator to add you to that group, "
+                       "then log in again.")
                 .arg(device, group.isEmpty() ? QStringLiteral("floppy") : group);
         return QStringLiteral("You have no permission to write to %1.").arg(device);
     case EROFS:
-        return QStringLiteral("The disk in drive A: (%1) is write-protected. Slide the write-protect tab "
-                              "to close the hole, or use another disk.")
+        return QStringLiteral(
+                   "The disk in drive A: (%1) is write-protected. Slide the write-protect tab "
+                   "to close the hole, or use another disk.")
             .arg(device);
     case EBUSY:
-        return QStringLiteral("The disk in drive A: (%1) is in use. Close the programs and folders that "
-                              "use it, unmount it and try again.")
+        return QStringLiteral(
+                   "The disk in drive A: (%1) is in use. Close the programs and folders that "
+                   "use it, unmount it and try again.")
             .arg(device);
     default:
         return QStringLiteral("Drive A: (%1) cannot be opened: %2.").arg(device, errnoText(err));
@@ -139,7 +150,8 @@ std::optional<QString> targetProblem(const QString &device, const FloppyGeometry
     ::close(fd);
     if (size < geometry.bytes())
         return QStringLiteral("The disk in drive A: (%1) holds %2 bytes, too few for %3.")
-            .arg(device, QLocale().toString(qint64(qMax<off_t>(size, 0))), QString::fromLatin1(geometry.name));
+            .arg(device, QLocale().toString(qint64(qMax<off_t>(size, 0))),
+                 QString::fromLatin1(geometry.name));
     return std::nullopt;
 }
 
@@ -232,9 +244,10 @@ void FloppyFormatter::start(const FormatRequest &request) {
     if (m_mkfs.isEmpty())
         m_mkfs = findMkfsProgram();
     if (m_mkfs.isEmpty())
-        return finish(FormatOutcome::Failed,
-                      QStringLiteral("mkfs.fat, the program that makes the file system, is not installed "
-                                     "(it comes with the package dosfstools)."));
+        return finish(
+            FormatOutcome::Failed,
+            QStringLiteral("mkfs.fat, the program that makes the file system, is not installed "
+                           "(it comes with the package dosfstools)."));
     if (const auto problem = targetProblem(request.device, geometry))
         return finish(FormatOutcome::Failed, *problem);
     if (request.quick)
@@ -268,8 +281,8 @@ void FloppyFormatter::writeNextTrack() {
     };
     qsizetype written = 0;
     while (written < zeros.size()) {
-        const ssize_t n = ::pwrite(m_fd, zeros.constData() + written, size_t(zeros.size() - written),
-                                   offset + written);
+        const ssize_t n = ::pwrite(m_fd, zeros.constData() + written,
+                                   size_t(zeros.size() - written), offset + written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -286,8 +299,9 @@ void FloppyFormatter::writeNextTrack() {
     const int fd = m_fd;
     m_fd = -1;
     if (::fsync(fd) != 0 || ::close(fd) != 0)
-        return finish(FormatOutcome::Failed, QStringLiteral("Writing to the disk in drive A: (%1) failed: %2.")
-                                                 .arg(m_request.device, errnoText(errno)));
+        return finish(FormatOutcome::Failed,
+                      QStringLiteral("Writing to the disk in drive A: (%1) failed: %2.")
+                          .arg(m_request.device, errnoText(errno)));
     makeFileSystem();
 }
 
@@ -314,16 +328,19 @@ void FloppyFormatter::mkfsFinished(int exitCode, QProcess::ExitStatus status) {
             output = status == QProcess::NormalExit
                          ? QStringLiteral("it ended with exit code %1.").arg(exitCode)
                          : QStringLiteral("it stopped unexpectedly.");
-        return finish(FormatOutcome::Failed,
-                      QStringLiteral("mkfs.fat could not make the file system on drive A: (%1):\n%2")
-                          .arg(m_request.device, output));
+        return finish(
+            FormatOutcome::Failed,
+            QStringLiteral("mkfs.fat could not make the file system on drive A: (%1):\n%2")
+                .arg(m_request.device, output));
     }
     const auto summary = readFatSummary(m_request.device);
     if (!summary)
-        return finish(FormatOutcome::Failed,
-                      QStringLiteral("The file system was made, but it cannot be read back from drive A: (%1). "
-                                     "The disk may be damaged.")
-                          .arg(m_request.device));
+        return finish(
+            FormatOutcome::Failed,
+            QStringLiteral(
+                "The file system was made, but it cannot be read back from drive A: (%1). "
+                "The disk may be damaged.")
+                .arg(m_request.device));
     finish(FormatOutcome::Completed, summaryText(*summary));
 }
 
@@ -331,8 +348,9 @@ void FloppyFormatter::cancel() {
     if (!m_running)
         return;
     finish(FormatOutcome::Cancelled,
-           QStringLiteral("Format was cancelled before it was complete. The disk in drive A: may hold no "
-                          "usable file system now."));
+           QStringLiteral(
+               "Format was cancelled before it was complete. The disk in drive A: may hold no "
+               "usable file system now."));
 }
 
 void FloppyFormatter::finish(FormatOutcome::Status status, const QString &message) {

@@ -1,8 +1,8 @@
 #include "tools/format.h"
 
-#include "widgets/prompts.h"
 #include "tools/diskformat.h"
 #include "tools/formatdialog.h"
+#include "widgets/prompts.h"
 
 TFormat::TFormat(QWidget *owner) : QObject(owner), m_owner(owner) {
     setObjectName(QStringLiteral("DskFmt1"));

@@ -35,9 +35,11 @@ QString TFormatDialog::label() const { return m_ui->VolumeLabelEdit->text(); }
 
 void TFormatDialog::setRunning(bool running) {
     m_running = running;
-    for (QWidget *w : {static_cast<QWidget *>(m_ui->CapacityBox), static_cast<QWidget *>(m_ui->FileSystemBox),
-                       static_cast<QWidget *>(m_ui->AllocationBox), static_cast<QWidget *>(m_ui->VolumeLabelEdit),
-                       static_cast<QWidget *>(m_ui->OptionsGroup), static_cast<QWidget *>(m_ui->StartBtn)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_ui->CapacityBox), static_cast<QWidget *>(m_ui->FileSystemBox),
+          static_cast<QWidget *>(m_ui->AllocationBox),
+          static_cast<QWidget *>(m_ui->VolumeLabelEdit), static_cast<QWidget *>(m_ui->OptionsGroup),
+          static_cast<QWidget *>(m_ui->StartBtn)})
         w->setEnabled(!running);
     m_ui->CloseBtn->setText(running ? QStringLiteral("Cancel") : QStringLiteral("&Close"));
     if (!running)

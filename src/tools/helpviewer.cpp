@@ -56,7 +56,8 @@ QString HelpViewer::program() {
         if (!found.isEmpty())
             return found;
     }
-    const QString qtBin = QLibraryInfo::path(QLibraryInfo::BinariesPath) + QStringLiteral("/assistant");
+    const QString qtBin =
+        QLibraryInfo::path(QLibraryInfo::BinariesPath) + QStringLiteral("/assistant");
     if (QFileInfo(qtBin).isExecutable())
         return qtBin;
     return QStandardPaths::findExecutable(QStringLiteral("assistant"));
@@ -80,20 +81,25 @@ QString HelpViewer::collectionFile() const {
 QStringList HelpViewer::commands(Request request) const {
     switch (request) {
     case Request::Contents:
-        return {QStringLiteral("show contents"), QStringLiteral("setSource ") + pageUrl(QStringLiteral("index.html")),
+        return {QStringLiteral("show contents"),
+                QStringLiteral("setSource ") + pageUrl(QStringLiteral("index.html")),
                 QStringLiteral("syncContents")};
     case Request::KeywordIndex:
         // The index with an empty "Look for" field: no keyword given.
         return {QStringLiteral("show index")};
     case Request::HelpOnHelp: {
-        const QString manual = QDir(m_places.documentationDir).filePath(QStringLiteral("qtassistant.qch"));
+        const QString manual =
+            QDir(m_places.documentationDir).filePath(QStringLiteral("qtassistant.qch"));
         if (QFileInfo(manual).isFile()) {
             // Qt names its manuals' namespaces after the Qt version, e.g. 6.4.2 -> 642.
             const QVersionNumber v = QLibraryInfo::version();
             const QString ns = QStringLiteral("org.qt-project.qtassistant.%1%2%3")
-                                   .arg(v.majorVersion()).arg(v.minorVersion()).arg(v.microVersion());
+                                   .arg(v.majorVersion())
+                                   .arg(v.minorVersion())
+                                   .arg(v.microVersion());
             return {QStringLiteral("register ") + manual,
-                    QStringLiteral("setSource qthelp://%1/qtassistant/assistant-quick-guide.html").arg(ns)};
+                    QStringLiteral("setSource qthelp://%1/qtassistant/assistant-quick-guide.html")
+                        .arg(ns)};
         }
         return {QStringLiteral("setSource ") + pageUrl(QStringLiteral("usinghelp.html"))};
     }
@@ -103,8 +109,12 @@ QStringList HelpViewer::commands(Request request) const {
 
 QString HelpViewer::pipePath() const {
     // One Assistant per collection: another build's Assistant is not reused.
-    const QByteArray key = QCryptographicHash::hash(collectionFile().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
-    return QDir(m_places.runtimeDir).filePath(QStringLiteral("vornemo-help-") + QString::fromLatin1(key));
+    const QByteArray key =
+        QCryptographicHash::hash(collectionFile().toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(12);
+    return QDir(m_places.runtimeDir)
+        .filePath(QStringLiteral("vornemo-help-") + QString::fromLatin1(key));
 }
 
 bool HelpViewer::show(Request request) { return send(commands(request)); }
@@ -168,9 +178,11 @@ bool HelpViewer::start(const QByteArray &data) {
     // itself and never sees the end of its input when this program ends.
     QProcess process;
     process.setProgram(QStringLiteral("/bin/sh"));
-    process.setArguments({QStringLiteral("-c"), QStringLiteral("exec 0<>\"$1\"; shift; exec \"$@\""),
-                          QStringLiteral("sh"), QFile::decodeName(path), assistant, QStringLiteral("-collectionFile"),
-                          collectionFile(), QStringLiteral("-enableRemoteControl")});
+    process.setArguments({QStringLiteral("-c"),
+                          QStringLiteral("exec 0<>\"$1\"; shift; exec \"$@\""),
+                          QStringLiteral("sh"), QFile::decodeName(path), assistant,
+                          QStringLiteral("-collectionFile"), collectionFile(),
+                          QStringLiteral("-enableRemoteControl")});
     // Its messages must not hold this program's output open after it ends.
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());

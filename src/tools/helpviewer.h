@@ -15,10 +15,10 @@ public:
 
     // Where things are looked for; the defaults are the installed places.
     struct Places {
-        QString programDir;         // the collection beside the program, then in ../share/vornemo/
-        QStringList dataDirs;       // then <dir>/vornemo/ in each of these
-        QString documentationDir;   // Qt's documentation, for Assistant's own manual
-        QString runtimeDir;         // where the pipe to Assistant lives
+        QString programDir;       // the collection beside the program, then in ../share/vornemo/
+        QStringList dataDirs;     // then <dir>/vornemo/ in each of these
+        QString documentationDir; // Qt's documentation, for Assistant's own manual
+        QString runtimeDir;       // where the pipe to Assistant lives
     };
     static Places defaultPlaces();
 
@@ -54,6 +54,6 @@ private:
     bool start(const QByteArray &data);
 
     Places m_places;
-    int m_pipe = -1;   // held open while the Assistant we started may not have opened it yet
-    pid_t m_pid = 0;   // the Assistant this run started
+    int m_pipe = -1; // held open while the Assistant we started may not have opened it yet
+    pid_t m_pid = 0; // the Assistant this run started
 };

@@ -1,7 +1,7 @@
 #include "tools/logfile.h"
 
-#include "document/codepage.h"
 #include "base/nativepath.h"
+#include "document/codepage.h"
 
 #include <QDesktopServices>
 
@@ -222,9 +222,10 @@ QString TFnugryLogFile::inBaseDir(const QString &name) const {
 }
 
 QString TFnugryLogFile::archivePath(const QDateTime &now, int counter) const {
-    const QString name = QStringLiteral("%1-%2.%3")
-                             .arg(LogFileName, formatLogTimestamp(QStringLiteral("mm-yyyy"), now, locale))
-                             .arg(counter);
+    const QString name =
+        QStringLiteral("%1-%2.%3")
+            .arg(LogFileName, formatLogTimestamp(QStringLiteral("mm-yyyy"), now, locale))
+            .arg(counter);
     return inBaseDir(ArchiveDir.isEmpty() ? name : ArchiveDir + QLatin1Char('/') + name);
 }
 

@@ -113,8 +113,8 @@ qint64 spellWordStart(QByteArrayView t, qint64 pos) {
         const qint64 j = previousStart(t, pos);
         int len = 0;
         const char32_t c = decodeAt(t, j, len);
-        if (isWordChar(c) ||
-            (isApostrophe(c) && wordCharAt(t, pos) && j > 0 && wordCharAt(t, previousStart(t, j)))) {
+        if (isWordChar(c) || (isApostrophe(c) && wordCharAt(t, pos) && j > 0 &&
+                              wordCharAt(t, previousStart(t, j)))) {
             pos = j;
             continue;
         }
@@ -152,8 +152,9 @@ std::optional<SpellSpot> SpellCheckRun::next() {
             }
         }
         m_pos = w->end;
-        if ((m_options.ignoreMixedDigits && w->hasDigit) || (m_options.ignoreAllCaps && w->allCaps) ||
-            m_memory.skipAll.contains(word) || m_engine->check(word))
+        if ((m_options.ignoreMixedDigits && w->hasDigit) ||
+            (m_options.ignoreAllCaps && w->allCaps) || m_memory.skipAll.contains(word) ||
+            m_engine->check(word))
             continue;
 
         SpellSpot spot;
@@ -169,8 +170,10 @@ std::optional<SpellSpot> SpellCheckRun::next() {
         const qint64 highest = qMin<qint64>(t.size(), w->end + 4 * SpellSpot::ContextChars);
         while (paraEnd < highest && !isBreak(t[paraEnd]))
             ++paraEnd;
-        spot.before = QString::fromUtf8(t.sliced(paraStart, w->start - paraStart)).right(SpellSpot::ContextChars);
-        spot.after = QString::fromUtf8(t.sliced(w->end, paraEnd - w->end)).left(SpellSpot::ContextChars);
+        spot.before = QString::fromUtf8(t.sliced(paraStart, w->start - paraStart))
+                          .right(SpellSpot::ContextChars);
+        spot.after =
+            QString::fromUtf8(t.sliced(w->end, paraEnd - w->end)).left(SpellSpot::ContextChars);
         m_target.select(spot.start, spot.end);
         m_spot = spot;
         return m_spot;

@@ -1,9 +1,9 @@
 #include "tools/spellchecker.h"
 
+#include "tools/spelldialog.h"
 #include "widgets/activation.h"
 #include "widgets/prompts.h"
 #include "widgets/richedit.h"
-#include "tools/spelldialog.h"
 
 class TSpellChecker::EditorTarget : public SpellTarget {
 public:
@@ -65,7 +65,8 @@ void TSpellChecker::ensureDialog() {
         advance();
     });
     connect(m_dialog, &TSpellDialog::skipRequested, this, [this] { answer(&SpellCheckRun::skip); });
-    connect(m_dialog, &TSpellDialog::skipAllRequested, this, [this] { answer(&SpellCheckRun::skipAll); });
+    connect(m_dialog, &TSpellDialog::skipAllRequested, this,
+            [this] { answer(&SpellCheckRun::skipAll); });
     connect(m_dialog, &TSpellDialog::addRequested, this, [this] { answer(&SpellCheckRun::add); });
     connect(m_dialog, &TSpellDialog::cancelRequested, this, &TSpellChecker::finish);
     connect(m_dialog, &TSpellDialog::startRequested, this, [this] {

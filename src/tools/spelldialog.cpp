@@ -16,14 +16,15 @@ TSpellContextEdit::TSpellContextEdit(QWidget *parent) : QTextEdit(parent) {
     document()->setUndoRedoEnabled(false);
     // Every way of editing (keys, paste, drop, cut) ends here: a change
     // outside the word is taken back.
-    connect(document(), &QTextDocument::contentsChange, this, [this](int pos, int removed, int added) {
-        if (m_updating)
-            return;
-        if (insideWord(pos, pos + removed))
-            m_wordEnd += added - removed;
-        else
-            m_strayEdit = true;
-    });
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int pos, int removed, int added) {
+                if (m_updating)
+                    return;
+                if (insideWord(pos, pos + removed))
+                    m_wordEnd += added - removed;
+                else
+                    m_strayEdit = true;
+            });
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         if (m_updating)
             return;
@@ -33,10 +34,13 @@ TSpellContextEdit::TSpellContextEdit(QWidget *parent) : QTextEdit(parent) {
             // keeping the word as it was last edited.
             m_updating = true;
             const QString word = m_lastWord;
-            QMetaObject::invokeMethod(this, [this, word] {
-                rebuild(word);
-                emit wordEdited(isEdited());
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, word] {
+                    rebuild(word);
+                    emit wordEdited(isEdited());
+                },
+                Qt::QueuedConnection);
             return;
         }
         recolour();
@@ -143,7 +147,8 @@ TSpellDialog::TSpellDialog(QWidget *parent)
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
     // The buttons that come and go keep their place, so nothing jumps.
-    for (QWidget *w : {static_cast<QWidget *>(m_ui->UndoEditBtn), static_cast<QWidget *>(m_ui->StartBtn)}) {
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_ui->UndoEditBtn), static_cast<QWidget *>(m_ui->StartBtn)}) {
         QSizePolicy policy = w->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         w->setSizePolicy(policy);
@@ -151,24 +156,30 @@ TSpellDialog::TSpellDialog(QWidget *parent)
     }
     setFixedSize(size().expandedTo(sizeHint()));
 
-    connect(m_ui->ChangeBtn, &QPushButton::clicked, this, [this] { emit changeRequested(replacement()); });
-    connect(m_ui->ChangeAllBtn, &QPushButton::clicked, this, [this] { emit changeAllRequested(replacement()); });
+    connect(m_ui->ChangeBtn, &QPushButton::clicked, this,
+            [this] { emit changeRequested(replacement()); });
+    connect(m_ui->ChangeAllBtn, &QPushButton::clicked, this,
+            [this] { emit changeAllRequested(replacement()); });
     connect(m_ui->SkipBtn, &QPushButton::clicked, this, &TSpellDialog::skipRequested);
     connect(m_ui->SkipAllBtn, &QPushButton::clicked, this, &TSpellDialog::skipAllRequested);
     connect(m_ui->AddBtn, &QPushButton::clicked, this, &TSpellDialog::addRequested);
     connect(m_ui->CancelBtn, &QPushButton::clicked, this, &TSpellDialog::cancelRequested);
     connect(m_ui->StartBtn, &QPushButton::clicked, this, &TSpellDialog::startRequested);
-    connect(m_ui->UndoEditBtn, &QPushButton::clicked, m_ui->ContextEdit, &TSpellContextEdit::undoEdit);
-    connect(m_ui->ContextEdit, &TSpellContextEdit::wordEdited, m_ui->UndoEditBtn, &QWidget::setVisible);
-    connect(m_ui->SuggestionList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        if (!m_suspended)
-            emit changeRequested(item->text());
-    });
+    connect(m_ui->UndoEditBtn, &QPushButton::clicked, m_ui->ContextEdit,
+            &TSpellContextEdit::undoEdit);
+    connect(m_ui->ContextEdit, &TSpellContextEdit::wordEdited, m_ui->UndoEditBtn,
+            &QWidget::setVisible);
+    connect(m_ui->SuggestionList, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) {
+                if (!m_suspended)
+                    emit changeRequested(item->text());
+            });
 }
 
 TSpellDialog::~TSpellDialog() = default;
 
-void TSpellDialog::setFonts(const QFont &font, const QFont &misspellFont, const QColor &misspellColor) {
+void TSpellDialog::setFonts(const QFont &font, const QFont &misspellFont,
+                            const QColor &misspellColor) {
     m_ui->ContextEdit->setFont(font);
     m_ui->SuggestionList->setFont(font);
     m_ui->ContextEdit->setWordFormat(misspellFont, misspellColor);
@@ -197,10 +208,11 @@ void TSpellDialog::suspend() {
 
 void TSpellDialog::setAnswering(bool answering) {
     m_suspended = !answering;
-    for (QWidget *w : {static_cast<QWidget *>(m_ui->ChangeBtn), static_cast<QWidget *>(m_ui->ChangeAllBtn),
-                       static_cast<QWidget *>(m_ui->SkipBtn), static_cast<QWidget *>(m_ui->SkipAllBtn),
-                       static_cast<QWidget *>(m_ui->AddBtn), static_cast<QWidget *>(m_ui->ContextEdit),
-                       static_cast<QWidget *>(m_ui->SuggestionList), static_cast<QWidget *>(m_ui->UndoEditBtn)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_ui->ChangeBtn), static_cast<QWidget *>(m_ui->ChangeAllBtn),
+          static_cast<QWidget *>(m_ui->SkipBtn), static_cast<QWidget *>(m_ui->SkipAllBtn),
+          static_cast<QWidget *>(m_ui->AddBtn), static_cast<QWidget *>(m_ui->ContextEdit),
+          static_cast<QWidget *>(m_ui->SuggestionList), static_cast<QWidget *>(m_ui->UndoEditBtn)})
         w->setEnabled(answering);
     m_ui->StartBtn->setVisible(!answering);
     m_ui->StartBtn->setDefault(!answering);
@@ -236,7 +248,8 @@ void TSpellDialog::reject() {
 }
 
 void TSpellDialog::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && !m_suspended)
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() &&
+        !m_suspended)
         emit focusLost();
     QDialog::changeEvent(event);
 }

@@ -53,8 +53,8 @@ public:
     Ui::TSpellDialog *ui() const { return m_ui.get(); }
 
     void setFonts(const QFont &font, const QFont &misspellFont, const QColor &misspellColor);
-    void showSpot(const QString &reason, const QString &before, const QString &word, const QString &after,
-                  const QStringList &suggestions);
+    void showSpot(const QString &reason, const QString &before, const QString &word,
+                  const QString &after, const QStringList &suggestions);
     // After the dialog lost the focus: empty, only Start and Cancel work.
     void suspend();
     bool isSuspended() const { return m_suspended; }

@@ -22,7 +22,8 @@ std::optional<TagLocale> tagLocale(const QString &tag) {
     if (result.language == QLocale::AnyLanguage || result.language == QLocale::C)
         return std::nullopt;
     qsizetype i = 1;
-    if (i < parts.size() && parts[i].size() == 4 && QLocale::codeToScript(parts[i]) != QLocale::AnyScript)
+    if (i < parts.size() && parts[i].size() == 4 &&
+        QLocale::codeToScript(parts[i]) != QLocale::AnyScript)
         ++i;
     if (i < parts.size()) {
         result.territory = QLocale::codeToTerritory(parts[i++]);

@@ -4,7 +4,8 @@
 #include <QEvent>
 #include <QWidget>
 
-ActivationTracker::ActivationTracker(QWidget *mainWindow) : QObject(mainWindow), m_main(mainWindow) {
+ActivationTracker::ActivationTracker(QWidget *mainWindow)
+    : QObject(mainWindow), m_main(mainWindow) {
     m_main->installEventFilter(this);
 }
 
@@ -27,8 +28,8 @@ bool ActivationTracker::eventFilter(QObject *watched, QEvent *event) {
     auto *window = static_cast<QWidget *>(watched);
     if (event->type() == QEvent::WindowActivate) {
         entered(window);
-    } else if (event->type() == QEvent::Hide && window == m_record && window != m_main
-               && !QApplication::activeModalWidget()) {
+    } else if (event->type() == QEvent::Hide && window == m_record && window != m_main &&
+               !QApplication::activeModalWidget()) {
         // A modeless window hidden while it holds the focus hands it back to
         // the main window, which is then activated. While a modal box is open
         // the focus goes back to that box instead, and the record stays.

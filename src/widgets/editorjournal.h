@@ -1,8 +1,8 @@
 #pragma once
 // Feeds the Editor's changes into the edit journal (document/editjournal.h).
 
-#include "widgets/richedit.h"
 #include "document/editjournal.h"
+#include "widgets/richedit.h"
 
 class EditorJournal : public TRichEdit::ChangeListener {
 public:

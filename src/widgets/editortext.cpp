@@ -6,9 +6,10 @@
 
 namespace {
 void replace(TRichEdit *editor, long base, const TextChange &change) {
-    editor->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, base + long(change.from), base + long(change.to));
-    editor->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, uintptr_t(change.replacement.size()),
-                          change.replacement.constData());
+    editor->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, base + long(change.from),
+                          base + long(change.to));
+    editor->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET,
+                          uintptr_t(change.replacement.size()), change.replacement.constData());
 }
 } // namespace
 
@@ -16,8 +17,8 @@ bool changeSelectionCase(TRichEdit *editor, LetterCase letterCase, const QString
                          const SingleByteCodePage *keepWithin) {
     const long start = long(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
     const long end = long(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
-    const auto *text = reinterpret_cast<const char *>(
-        editor->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, uintptr_t(start), end - start));
+    const auto *text = reinterpret_cast<const char *>(editor->SendScintilla(
+        QsciScintillaBase::SCI_GETRANGEPOINTER, uintptr_t(start), end - start));
     const std::optional<TextChange> change =
         changeCase(QByteArrayView(text, end - start), letterCase, localeName, keepWithin);
     long caret = end;
@@ -32,7 +33,8 @@ bool changeSelectionCase(TRichEdit *editor, LetterCase letterCase, const QString
 bool convertEditorCodePage(TRichEdit *editor, CodePageDirection direction,
                            const SingleByteCodePage &ansi, const SingleByteCodePage &oem,
                            const std::function<void(bool redone)> &stepHook) {
-    const CodePageMap map = direction == CodePageDirection::OemToAnsi ? CodePageMap(ansi, oem) : CodePageMap(oem, ansi);
+    const CodePageMap map =
+        direction == CodePageDirection::OemToAnsi ? CodePageMap(ansi, oem) : CodePageMap(oem, ansi);
     const QByteArrayView text = editor->textBytes();
     const auto caret = qsizetype(editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
     // The text goes through in slices that end on a character, each
@@ -67,13 +69,16 @@ bool convertEditorCodePage(TRichEdit *editor, CodePageDirection direction,
         while (!slice.isEmpty()) {
             // The next slice is converted on another core while this one
             // goes into the Editor; the old text does not change meanwhile.
-            const QByteArrayView next = start + slice.size() < text.size() ? sliceAt(start + slice.size())
-                                                                          : QByteArrayView();
+            const QByteArrayView next = start + slice.size() < text.size()
+                                            ? sliceAt(start + slice.size())
+                                            : QByteArrayView();
             std::future<std::optional<TextChange>> nextChange;
             if (!next.isEmpty())
-                nextChange = std::async(std::launch::async, [&map, next] { return map.apply(next); });
+                nextChange =
+                    std::async(std::launch::async, [&map, next] { return map.apply(next); });
             if (caret >= start && caret < start + slice.size())
-                newCaret = long(written + (change ? change->mapPosition(slice, caret - start) : caret - start));
+                newCaret = long(
+                    written + (change ? change->mapPosition(slice, caret - start) : caret - start));
             if (change) {
                 append(slice.first(change->from));
                 append(change->replacement);

@@ -1,9 +1,9 @@
 #include "widgets/menustyle.h"
 
 #include <QPainter>
-#include <qdrawutil.h>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
+#include <qdrawutil.h>
 
 namespace {
 QColor mix(const QColor &color, const QColor &other, int percentOther) {
@@ -151,7 +151,8 @@ void FlatMenuStyle::drawControl(ControlElement element, const QStyleOption *opti
         painter->drawRect(QRectF(box).adjusted(1, 1, -1, -1));
     }
     if (hasIcon)
-        item->icon.paint(painter, iconRect, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+        item->icon.paint(painter, iconRect, Qt::AlignCenter,
+                         enabled ? QIcon::Normal : QIcon::Disabled);
     painter->setRenderHint(QPainter::Antialiasing);
     if (checked && hasIcon) {
         const QRectF badge(iconRect.right() - 5, iconRect.bottom() - 5, 9, 9);

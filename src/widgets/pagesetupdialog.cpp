@@ -20,8 +20,8 @@
 namespace {
 // Paper a PDF file can take; a real printer lists its own.
 const QPageSize::PageSizeId PdfSizes[] = {
-    QPageSize::A3,     QPageSize::A4,        QPageSize::A5,     QPageSize::B5,
-    QPageSize::Letter, QPageSize::Legal,     QPageSize::Executive, QPageSize::Tabloid,
+    QPageSize::A3,     QPageSize::A4,    QPageSize::A5,        QPageSize::B5,
+    QPageSize::Letter, QPageSize::Legal, QPageSize::Executive, QPageSize::Tabloid,
 };
 
 // The dialog's numbers are hundredths of a millimetre or thousandths of an
@@ -57,8 +57,8 @@ void fitToText(QLineEdit *edit, int maxCharacters) {
 
 QString PageSetupDialog::pdfPrinterText() { return QStringLiteral("Print to PDF file"); }
 
-PageSetupDialog::PageSetupDialog(const QPrinter &printer, const PageMargins &margins, MeasureUnit unit,
-                                 QWidget *parent)
+PageSetupDialog::PageSetupDialog(const QPrinter &printer, const PageMargins &margins,
+                                 MeasureUnit unit, QWidget *parent)
     : QDialog(parent), m_unit(unit), m_probe(QPrinter::HighResolution) {
     setObjectName(QStringLiteral("PageSetupDialog"));
     setWindowTitle(QStringLiteral("Page Setup"));
@@ -77,11 +77,13 @@ PageSetupDialog::PageSetupDialog(const QPrinter &printer, const PageMargins &mar
     auto *orientationLayout = new QVBoxLayout(orientationGroup);
     orientationLayout->addWidget(m_portrait);
     orientationLayout->addWidget(m_landscape);
-    (printer.pageLayout().orientation() == QPageLayout::Landscape ? m_landscape : m_portrait)->setChecked(true);
+    (printer.pageLayout().orientation() == QPageLayout::Landscape ? m_landscape : m_portrait)
+        ->setChecked(true);
 
-    auto *marginGroup = new QGroupBox(
-        unit == MeasureUnit::Inches ? QStringLiteral("Margins (inches)") : QStringLiteral("Margins (millimeters)"),
-        this);
+    auto *marginGroup =
+        new QGroupBox(unit == MeasureUnit::Inches ? QStringLiteral("Margins (inches)")
+                                                  : QStringLiteral("Margins (millimeters)"),
+                      this);
     m_left = marginBox(QStringLiteral("LeftMargin"), margins.left, unit, marginGroup);
     m_right = marginBox(QStringLiteral("RightMargin"), margins.right, unit, marginGroup);
     m_top = marginBox(QStringLiteral("TopMargin"), margins.top, unit, marginGroup);
@@ -126,7 +128,8 @@ PageSetupDialog::PageSetupDialog(const QPrinter &printer, const PageMargins &mar
     fileLabel->setBuddy(m_pdfFile);
     printerForm->addRow(fileLabel, fileRow);
     const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
-    const int current = pdf ? m_printerBox->count() - 1 : m_printerBox->findData(printer.printerName());
+    const int current =
+        pdf ? m_printerBox->count() - 1 : m_printerBox->findData(printer.printerName());
     m_printerBox->setCurrentIndex(current < 0 ? m_printerBox->count() - 1 : current);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -151,12 +154,15 @@ PageSetupDialog::PageSetupDialog(const QPrinter &printer, const PageMargins &mar
         m_paperBox->setCurrentIndex(paper);
     updateMinimumMargins();
     connect(m_printerBox, &QComboBox::currentIndexChanged, this, &PageSetupDialog::printerChanged);
-    connect(m_paperBox, &QComboBox::currentIndexChanged, this, &PageSetupDialog::updateMinimumMargins);
+    connect(m_paperBox, &QComboBox::currentIndexChanged, this,
+            &PageSetupDialog::updateMinimumMargins);
     connect(m_portrait, &QRadioButton::toggled, this, &PageSetupDialog::updateMinimumMargins);
     connect(m_browse, &QPushButton::clicked, this, &PageSetupDialog::browse);
 }
 
-bool PageSetupDialog::pdfChosen() const { return m_printerBox->currentIndex() == m_printerBox->count() - 1; }
+bool PageSetupDialog::pdfChosen() const {
+    return m_printerBox->currentIndex() == m_printerBox->count() - 1;
+}
 
 PageMargins PageSetupDialog::margins() const {
     return {marginOf(m_left, m_unit), marginOf(m_top, m_unit), marginOf(m_right, m_unit),
@@ -174,7 +180,8 @@ void PageSetupDialog::applyTo(QPrinter &printer) const {
     const QVariant paper = m_paperBox->currentData();
     if (paper.isValid())
         printer.setPageSize(QPageSize(QPageSize::PageSizeId(paper.toInt())));
-    printer.setPageOrientation(m_landscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setPageOrientation(m_landscape->isChecked() ? QPageLayout::Landscape
+                                                        : QPageLayout::Portrait);
 }
 
 void PageSetupDialog::printerChanged() {
@@ -187,7 +194,8 @@ void PageSetupDialog::printerChanged() {
         for (QPageSize::PageSizeId id : PdfSizes)
             sizes.append(QPageSize(id));
     } else {
-        sizes = QPrinterInfo::printerInfo(m_printerBox->currentData().toString()).supportedPageSizes();
+        sizes =
+            QPrinterInfo::printerInfo(m_printerBox->currentData().toString()).supportedPageSizes();
     }
     const QSignalBlocker quiet(m_paperBox);
     m_paperBox->clear();

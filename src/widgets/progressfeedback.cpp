@@ -8,11 +8,10 @@ namespace {
 int shownCount = 0;
 }
 
-ProgressFeedback::ProgressFeedback(QStatusBar *bar, QString text) : m_bar(bar), m_text(std::move(text)) {}
+ProgressFeedback::ProgressFeedback(QStatusBar *bar, QString text)
+    : m_bar(bar), m_text(std::move(text)) {}
 
-ProgressFeedback::~ProgressFeedback() {
-    delete m_progress;
-}
+ProgressFeedback::~ProgressFeedback() { delete m_progress; }
 
 int ProgressFeedback::barsShown() { return shownCount; }
 
@@ -39,5 +38,6 @@ void ProgressFeedback::operator()(qint64 done, qint64 total) {
     // Paint, but take no input: the document is half read or written. Nor
     // timers: the Editor's idle work on the old text (wrapping it in 10 ms
     // slices) would run at every step.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::X11ExcludeTimers);
 }

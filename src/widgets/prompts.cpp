@@ -2,9 +2,9 @@
 
 #include "base/appinfo.h"
 #include "base/filehandles.h"
+#include "base/nativepath.h"
 #include "base/platformerror.h"
 #include "widgets/pagesetupdialog.h"
-#include "base/nativepath.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -15,10 +15,10 @@
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QInputDialog>
-#include <QLabel>
-#include <QLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -108,7 +108,8 @@ void DialogPrompts::showError(const QString &text) {
 }
 
 void DialogPrompts::showStartupError(const QString &text) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text,
+                    QMessageBox::Ok);
     box.setObjectName(QStringLiteral("StartupErrorBox"));
     execReported(box);
 }
@@ -134,10 +135,10 @@ std::optional<QString> DialogPrompts::input(const QString &title, const QString 
 namespace {
 // The sixteen text colours a font dialog offers.
 const std::pair<const char *, QRgb> TextColors[] = {
-    {"Black", 0x000000}, {"Maroon", 0x800000}, {"Green", 0x008000}, {"Olive", 0x808000},
-    {"Navy", 0x000080},  {"Purple", 0x800080}, {"Teal", 0x008080},  {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0}, {"Red", 0xFF0000},   {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
-    {"Blue", 0x0000FF},  {"Fuchsia", 0xFF00FF}, {"Aqua", 0x00FFFF}, {"White", 0xFFFFFF},
+    {"Black", 0x000000},  {"Maroon", 0x800000},  {"Green", 0x008000}, {"Olive", 0x808000},
+    {"Navy", 0x000080},   {"Purple", 0x800080},  {"Teal", 0x008080},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0xFF0000},     {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
+    {"Blue", 0x0000FF},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0x00FFFF},  {"White", 0xFFFFFF},
 };
 
 // Qt's font dialog has no colour choice: a colour box joins its effects group.

@@ -79,8 +79,8 @@ public:
     Answer confirm(const QString &question) override;
     void showError(const QString &text) override;
     void showStartupError(const QString &text) override;
-    std::optional<QString> input(const QString &title, const QString &prompt,
-                                 const QString &value, int maxLength) override;
+    std::optional<QString> input(const QString &title, const QString &prompt, const QString &value,
+                                 int maxLength) override;
     std::optional<FontChoice> chooseFont(const FontChoice &initial) override;
     std::optional<QColor> chooseColor(const QColor &initial) override;
     std::optional<FileChoice> openFileName(const FileRequest &request) override;

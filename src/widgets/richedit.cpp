@@ -1,8 +1,6 @@
 #include "widgets/richedit.h"
 #include "base/nativepath.h"
 
-#include <Qsci/qscicommand.h>
-#include <Qsci/qscicommandset.h>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -11,21 +9,36 @@
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QTextDocumentFragment>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <array>
 
 namespace {
 // Scintilla line commands a plain text control does not have.
 const QKeyCombination UnwantedKeys[] = {
-    Qt::CTRL | Qt::Key_D,     Qt::CTRL | Qt::Key_L,     Qt::CTRL | Qt::Key_T,
-    Qt::CTRL | Qt::Key_U,     Qt::CTRL | Qt::SHIFT | Qt::Key_U, Qt::CTRL | Qt::SHIFT | Qt::Key_L,
-    Qt::CTRL | Qt::SHIFT | Qt::Key_T, Qt::CTRL | Qt::SHIFT | Qt::Key_Z,
-    Qt::CTRL | Qt::Key_BracketLeft, Qt::CTRL | Qt::Key_BracketRight,
-    Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft, Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight,
-    Qt::CTRL | Qt::Key_Slash, Qt::CTRL | Qt::Key_Backslash,
-    Qt::CTRL | Qt::SHIFT | Qt::Key_Slash, Qt::CTRL | Qt::SHIFT | Qt::Key_Backslash,
-    Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace, Qt::CTRL | Qt::SHIFT | Qt::Key_Delete,
-    Qt::CTRL | Qt::Key_Plus,  Qt::CTRL | Qt::Key_Minus, Qt::CTRL | Qt::Key_Asterisk,
-    Qt::ALT | Qt::Key_Up,     Qt::ALT | Qt::Key_Down,
+    Qt::CTRL | Qt::Key_D,
+    Qt::CTRL | Qt::Key_L,
+    Qt::CTRL | Qt::Key_T,
+    Qt::CTRL | Qt::Key_U,
+    Qt::CTRL | Qt::SHIFT | Qt::Key_U,
+    Qt::CTRL | Qt::SHIFT | Qt::Key_L,
+    Qt::CTRL | Qt::SHIFT | Qt::Key_T,
+    Qt::CTRL | Qt::SHIFT | Qt::Key_Z,
+    Qt::CTRL | Qt::Key_BracketLeft,
+    Qt::CTRL | Qt::Key_BracketRight,
+    Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft,
+    Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight,
+    Qt::CTRL | Qt::Key_Slash,
+    Qt::CTRL | Qt::Key_Backslash,
+    Qt::CTRL | Qt::SHIFT | Qt::Key_Slash,
+    Qt::CTRL | Qt::SHIFT | Qt::Key_Backslash,
+    Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace,
+    Qt::CTRL | Qt::SHIFT | Qt::Key_Delete,
+    Qt::CTRL | Qt::Key_Plus,
+    Qt::CTRL | Qt::Key_Minus,
+    Qt::CTRL | Qt::Key_Asterisk,
+    Qt::ALT | Qt::Key_Up,
+    Qt::ALT | Qt::Key_Down,
 };
 
 // Whether an assistive technology listens, as last announced.
@@ -161,7 +174,8 @@ TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char *, int length, int, int, int, int, int token,
                    int) {
-                if ((type & SC_MOD_CONTAINER) && (type & SC_PERFORMED_REDO) && token == ReplacementMark)
+                if ((type & SC_MOD_CONTAINER) && (type & SC_PERFORMED_REDO) &&
+                    token == ReplacementMark)
                     m_markRedone = true;
                 if (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))
                     textAboutToChange(type, position, length);
@@ -236,7 +250,8 @@ TRichEdit::~TRichEdit() {
 
 void TRichEdit::startPlainDocument() {
     const DocumentSettingValues settings = documentSettings(this);
-    void *plain = reinterpret_cast<void *>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE)));
+    void *plain = reinterpret_cast<void *>(
+        SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE)));
     SendScintilla(SCI_SETDOCPOINTER, 0UL, plain);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, plain);
     setDocumentSettings(this, settings);
@@ -256,7 +271,8 @@ void TRichEdit::applyLook(const Look &look) {
     SendScintilla(SCI_STYLESETFONT, STYLE_DEFAULT, family.constData());
     SendScintilla(SCI_STYLESETSIZEFRACTIONAL, STYLE_DEFAULT,
                   long(qRound(look.font.pointSizeF() * double(SC_FONT_SIZE_MULTIPLIER))));
-    SendScintilla(SCI_STYLESETWEIGHT, STYLE_DEFAULT, long(look.font.bold() ? SC_WEIGHT_BOLD : SC_WEIGHT_NORMAL));
+    SendScintilla(SCI_STYLESETWEIGHT, STYLE_DEFAULT,
+                  long(look.font.bold() ? SC_WEIGHT_BOLD : SC_WEIGHT_NORMAL));
     SendScintilla(SCI_STYLESETITALIC, STYLE_DEFAULT, long(look.font.italic()));
     SendScintilla(SCI_STYLESETUNDERLINE, STYLE_DEFAULT, long(look.font.underline()));
     applyColors();
@@ -355,7 +371,8 @@ void TRichEdit::setTextBytes(QByteArrayView utf8,
     emit textChanged();
 }
 
-void TRichEdit::fillDocument(qint64 sizeHint, const std::function<void(const Append &append)> &fill) {
+void TRichEdit::fillDocument(qint64 sizeHint,
+                             const std::function<void(const Append &append)> &fill) {
     const long eventMask = long(SendScintilla(SCI_GETMODEVENTMASK));
     SendScintilla(SCI_SETMODEVENTMASK, 0L);
     // Scintilla wraps inserted text as it comes in, all of it at once; with
@@ -423,7 +440,8 @@ TRichEdit::KeptDocument TRichEdit::keepCurrentDocument() {
     SendScintilla(SCI_ADDREFDOCUMENT, 0UL, kept.document);
     kept.anchor = long(SendScintilla(SCI_GETANCHOR));
     kept.caret = long(SendScintilla(SCI_GETCURRENTPOS));
-    kept.firstLine = long(SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE)));
+    kept.firstLine =
+        long(SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE)));
     kept.xOffset = long(SendScintilla(SCI_GETXOFFSET));
     kept.unsaved = m_unsaved;
     return kept;
@@ -492,7 +510,9 @@ void TRichEdit::redo() {
     }
 }
 
-bool TRichEdit::isUndoAvailable() const { return !m_before.empty() || QsciScintilla::isUndoAvailable(); }
+bool TRichEdit::isUndoAvailable() const {
+    return !m_before.empty() || QsciScintilla::isUndoAvailable();
+}
 
 bool TRichEdit::isModified() const { return m_unsaved || QsciScintilla::isModified(); }
 
@@ -527,8 +547,8 @@ QByteArrayView TRichEdit::textBytes() {
 
 void TRichEdit::changeEvent(QEvent *event) {
     // Colours that follow the system change with it.
-    if (event->type() == QEvent::PaletteChange && !m_applyingColors
-        && (!m_look.text.isValid() || !m_look.paper.isValid()))
+    if (event->type() == QEvent::PaletteChange && !m_applyingColors &&
+        (!m_look.text.isValid() || !m_look.paper.isValid()))
         applyColors();
     QsciScintilla::changeEvent(event);
 }
@@ -571,8 +591,8 @@ void TRichEdit::keyPressEvent(QKeyEvent *event) {
     // Alt with a letter is a menu key: without a matching menu it types
     // nothing. AltGr (Ctrl+Alt) still types its characters.
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !event->text().isEmpty()
-        && event->text().at(0).isPrint()) {
+    if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !event->text().isEmpty() &&
+        event->text().at(0).isPrint()) {
         event->ignore();
         return;
     }
@@ -643,7 +663,8 @@ void TRichEdit::dropEvent(QDropEvent *event) {
     }
     event->acceptProposedAction();
     // Opening may ask questions: let the drag finish first.
-    QMetaObject::invokeMethod(this, [this, path] { emit fileDropped(path); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, path] { emit fileDropped(path); }, Qt::QueuedConnection);
 }
 
 void TRichEdit::contextMenuEvent(QContextMenuEvent *event) {
@@ -652,13 +673,16 @@ void TRichEdit::contextMenuEvent(QContextMenuEvent *event) {
 }
 
 namespace {
-bool hasPlainText(const QMimeData *source) { return source->hasText() && !source->text().isEmpty(); }
+bool hasPlainText(const QMimeData *source) {
+    return source->hasText() && !source->text().isEmpty();
+}
 
 QString plainTextOfHtml(const QMimeData *source) {
     // Paragraph and line separators of the fragment become ordinary line
     // breaks; Scintilla turns them into the document's own kind.
     QString text = QTextDocumentFragment::fromHtml(source->html()).toPlainText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'));
     text.replace(QChar::Nbsp, QLatin1Char(' '));
     return text;
 }
@@ -666,7 +690,8 @@ QString plainTextOfHtml(const QMimeData *source) {
 
 // An empty clipboard, or one without text, pastes nothing: the selection stays.
 bool TRichEdit::canInsertFromMimeData(const QMimeData *source) const {
-    return source && (hasPlainText(source) || (source->hasHtml() && !plainTextOfHtml(source).isEmpty()));
+    return source &&
+           (hasPlainText(source) || (source->hasHtml() && !plainTextOfHtml(source).isEmpty()));
 }
 
 QByteArray TRichEdit::fromMimeData(const QMimeData *source, bool &rectangular) const {
@@ -684,7 +709,8 @@ namespace {
 constexpr long SurroundingReach = 2048; // bytes either side of the caret
 
 bool isTrailByte(const QsciScintillaBase *editor, long position) {
-    return (uchar(editor->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, position)) & 0xC0) == 0x80;
+    return (uchar(editor->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, position)) & 0xC0) ==
+           0x80;
 }
 } // namespace
 

@@ -4,9 +4,9 @@
 // 10-pixel border round the text. Keys that belong to the menu commands are
 // taken away from Scintilla so that the menu shortcuts run the commands.
 
-#include <Qsci/qsciscintilla.h>
 #include <QAccessible>
 #include <QByteArrayView>
+#include <Qsci/qsciscintilla.h>
 #include <functional>
 #include <vector>
 

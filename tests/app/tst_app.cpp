@@ -1,12 +1,12 @@
 // Start-up, activation, status bar, close query and the command map.
 
-#include "widgets/activation.h"
 #include "base/datetimetext.h"
 #include "filebytes.h"
 #include "modalscript.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
 #include "ui_zusatz.h"
+#include "widgets/activation.h"
 #include "windowfixture.h"
 
 #include <QApplication>
@@ -34,12 +34,18 @@ private slots:
     void errorBoxText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("quote") << "Invalid data type for 'Width'" << "Invalid data type for 'Width'";
-        QTest::newRow("letter") << "Cannot open file x" << "Cannot open file x.";
-        QTest::newRow("full stop") << "Done." << "Done.";
-        QTest::newRow("digit sorts after") << "Error 5" << "Error 5.";
-        QTest::newRow("bang sorts before") << "Oops!" << "Oops!";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("quote") << "Invalid data type for 'Width'"
+                               << "Invalid data type for 'Width'";
+        QTest::newRow("letter") << "Cannot open file x"
+                                << "Cannot open file x.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("digit sorts after") << "Error 5"
+                                           << "Error 5.";
+        QTest::newRow("bang sorts before") << "Oops!"
+                                           << "Oops!";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void errorBoxText() {
         QFETCH(QString, text);
@@ -310,7 +316,8 @@ private slots:
         QStringList popup;
         for (QAction *a : u.PopupMenu1->actions())
             popup << (a->isSeparator() ? "-" : a->text());
-        QCOMPARE(popup, QStringList({"Undo", "-", "Cut", "Copy", "Paste", "Delete", "-", "Select All"}));
+        QCOMPARE(popup,
+                 QStringList({"Undo", "-", "Cut", "Copy", "Paste", "Delete", "-", "Select All"}));
         QList<int> widths;
         for (int i = 0; i < 4; ++i)
             widths << w.main->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i))->width();

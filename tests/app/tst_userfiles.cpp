@@ -2,13 +2,13 @@
 // extension or with quotes through the real file dialogs, pipes and devices,
 // a settings store that cannot be written, absurd stored sizes.
 
-#include "widgets/prompts.h"
 #include "appearance/displayoptions.h"
-#include "document/codepage.h"
 #include "childprocess.h"
+#include "document/codepage.h"
 #include "filebytes.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
+#include "widgets/prompts.h"
 #include "windowfixture.h"
 
 #include <QDialogButtonBox>
@@ -370,8 +370,9 @@ private slots:
         const int width = w.main->width();
         ScriptedPrompts prompts;
         QVERIFY(w.main->close());
-        QVERIFY2(w.storeText().contains(QByteArray("\"Width\"=\"") + QByteArray::number(width) + '"'),
-                 w.storeText().constData());
+        QVERIFY2(
+            w.storeText().contains(QByteArray("\"Width\"=\"") + QByteArray::number(width) + '"'),
+            w.storeText().constData());
     }
 };
 

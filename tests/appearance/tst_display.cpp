@@ -1,11 +1,11 @@
 // Display options: what ApplySettings shows for stored values, and the
 // Format menu commands that change them.
 
-#include "widgets/menustyle.h"
 #include "appearance/colorvalue.h"
 #include "appearance/displayoptions.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
+#include "widgets/menustyle.h"
 #include "windowfixture.h"
 
 #include <QFontDatabase>
@@ -13,16 +13,17 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
-#include <QtTest>
-#include <source_location>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QStyleOptionMenuItem>
 #include <QtTest>
 #include <cmath>
+#include <source_location>
 
 namespace {
-long sci(TRichEdit *e, unsigned int msg, unsigned long w = 0, long l = 0) { return e->SendScintilla(msg, w, l); }
+long sci(TRichEdit *e, unsigned int msg, unsigned long w = 0, long l = 0) {
+    return e->SendScintilla(msg, w, l);
+}
 
 QColor styleColor(TRichEdit *e, unsigned int msg) {
     const long bgr = sci(e, msg, QsciScintillaBase::STYLE_DEFAULT);
@@ -168,8 +169,10 @@ private slots:
         QCOMPARE(e->look().font.pointSize(), 10);
         QVERIFY(QFontInfo(e->look().font).fixedPitch());
         QVERIFY(!e->look().font.bold() && !e->look().font.italic());
-        QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETFORE), QApplication::palette().color(QPalette::Text));
-        QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETBACK), QApplication::palette().color(QPalette::Base));
+        QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETFORE),
+                 QApplication::palette().color(QPalette::Text));
+        QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETBACK),
+                 QApplication::palette().color(QPalette::Base));
         QCOMPARE(e->wrapMode(), QsciScintilla::WrapNone);
         checkDrawnTabStep(w, 2);
         QVERIFY(!w.main->ui()->ToolBar->isVisible());
@@ -241,11 +244,12 @@ private slots:
 
     void storedValuesAreApplied() {
         WindowFixture w(regFile(
-            key("Font", "\"Name\"=\"DejaVu Serif\"\r\n\"Size\"=\"14\"\r\n\"Bold\"=\"1\"\r\n\"Italic\"=\"-1\"\r\n"
-                        "\"Underline\"=\"0\"\r\n\"StrikeOut\"=\"yes\"\r\n\"Color\"=\"255\"")
-            + key("Background Color", "@=\"16776960\"") + key("TabWidth", "@=\"5\"")
-            + key("Backup", "@=\"1\"") + key("WordWrap", "@=\"1\"") + key("Extensions", "@=\"\"")
-            + key("ToolBar", "@=\"1\"")));
+            key("Font", "\"Name\"=\"DejaVu "
+                        "Serif\"\r\n\"Size\"=\"14\"\r\n\"Bold\"=\"1\"\r\n\"Italic\"=\"-1\"\r\n"
+                        "\"Underline\"=\"0\"\r\n\"StrikeOut\"=\"yes\"\r\n\"Color\"=\"255\"") +
+            key("Background Color", "@=\"16776960\"") + key("TabWidth", "@=\"5\"") +
+            key("Backup", "@=\"1\"") + key("WordWrap", "@=\"1\"") + key("Extensions", "@=\"\"") +
+            key("ToolBar", "@=\"1\"")));
         TRichEdit *e = w.editor();
         QCOMPARE(e->look().font.family(), QStringLiteral("DejaVu Serif"));
         QCOMPARE(e->look().font.pointSize(), 14);
@@ -255,7 +259,8 @@ private slots:
         QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETBACK), QColor(0, 255, 255));
         checkDrawnTabStep(w, 5);
         QCOMPARE(e->wrapMode(), QsciScintilla::WrapWord);
-        QVERIFY(w.main->FBackup && w.main->ui()->Backup->isChecked() && w.main->ui()->Umbruch->isChecked());
+        QVERIFY(w.main->FBackup && w.main->ui()->Backup->isChecked() &&
+                w.main->ui()->Umbruch->isChecked());
         QVERIFY(w.main->ui()->ToolBar->isVisible() && w.main->ui()->Werkzeugleiste->isChecked());
         QCOMPARE(w.main->FExtensions, QString()); // an empty list is a list, not the default
     }
@@ -321,7 +326,8 @@ private slots:
 
     void aNonTextValueLeavesTheEditorVisibleAndUnchanged() {
         ScriptedPrompts prompts;
-        WindowFixture w(regFile(key("Font", "\"Size\"=\"20\"") + key("WordWrap", "@=dword:00000001")));
+        WindowFixture w(
+            regFile(key("Font", "\"Size\"=\"20\"") + key("WordWrap", "@=dword:00000001")));
         QCOMPARE(prompts.errors, QStringList{"Invalid data type for ''"});
         QVERIFY(w.editor()->isVisible());
         QVERIFY(w.editor()->updatesEnabled());
@@ -436,7 +442,6 @@ private slots:
         QCOMPARE(w.editor()->look().font.pointSize(), 16);
         QVERIFY(!w.editor()->hasSelectedText());
     }
-
 };
 
 QTEST_MAIN(TestDisplay)

@@ -1,13 +1,13 @@
 // Printing: the page-setup dialog's values, and whole print jobs to a PDF
 // printer read back with the poppler tools.
 
-#include "document/pagelayout.h"
-#include "widgets/pagesetupdialog.h"
 #include "appearance/printing.h"
+#include "document/pagelayout.h"
 #include "filebytes.h"
 #include "pagelayouttest.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
+#include "widgets/pagesetupdialog.h"
 #include "windowfixture.h"
 
 #include <QComboBox>
@@ -38,7 +38,8 @@ QString pdfInfo(const QString &pdf, const QString &field) {
 // Text of each page, blank lines dropped.
 QList<QStringList> pdfPages(const QString &pdf) {
     QList<QStringList> pages;
-    const QStringList chunks = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).split(QLatin1Char('\f'));
+    const QStringList chunks =
+        run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).split(QLatin1Char('\f'));
     for (const QString &chunk : chunks) {
         QStringList lines;
         for (const QString &line : chunk.split(QLatin1Char('\n')))
@@ -53,9 +54,10 @@ QList<QStringList> pdfPages(const QString &pdf) {
 // First ink of page 1 rendered at the given resolution, as (left, top).
 QPoint firstInk(const QString &pdf, int dpi) {
     const QString base = pdf + QStringLiteral(".page");
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
-                                     QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                     QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, base});
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), QStringLiteral("-f"),
+         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+         QStringLiteral("-singlefile"), pdf, base});
     const QImage image(base + QStringLiteral(".pgm"));
     int left = image.width(), top = image.height();
     for (int y = 0; y < image.height(); ++y)
@@ -127,11 +129,13 @@ private slots:
         QVERIFY(left);
         QCOMPARE(left->value(), shown);
         left->setValue(typed);
-        dialog.findChild<QLineEdit *>(QStringLiteral("PdfFile"))->setText(QStringLiteral("/tmp/x.pdf"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("PdfFile"))
+            ->setText(QStringLiteral("/tmp/x.pdf"));
         dialog.findChild<QComboBox *>(QStringLiteral("PaperSize"))
             ->setCurrentIndex(dialog.findChild<QComboBox *>(QStringLiteral("PaperSize"))
                                   ->findText(QPageSize(QPageSize::Letter).name()));
-        QCOMPARE(dialog.margins(), (PageMargins{confirmed, InitialMargin, InitialMargin, InitialMargin}));
+        QCOMPARE(dialog.margins(),
+                 (PageMargins{confirmed, InitialMargin, InitialMargin, InitialMargin}));
         QPrinter chosen(QPrinter::HighResolution);
         dialog.applyTo(chosen);
         QCOMPARE(chosen.outputFormat(), QPrinter::PdfFormat);
@@ -200,8 +204,8 @@ private slots:
         QTest::addColumn<double>("topInch");
         const QLocale metric(QLocale::German, QLocale::Germany);
         const QLocale us(QLocale::English, QLocale::UnitedStates);
-        QTest::newRow("one line, first offer 20 mm") << metric << all(2000) << 1 << "Untitled - Vornemo"
-                                                     << 0.787 << 0.787;
+        QTest::newRow("one line, first offer 20 mm")
+            << metric << all(2000) << 1 << "Untitled - Vornemo" << 0.787 << 0.787;
         QTest::newRow("many pages, inches") << us << PageMargins{1000, 1500, 500, 2000} << 300
                                             << "/home/u/letter one.txt" << 1.0 << 1.5;
         QTest::newRow("wide metric margins") << metric << PageMargins{5000, 3000, 4000, 3000} << 120
@@ -254,7 +258,9 @@ private slots:
         const int perPage = pages.first().size();
         if (pages.size() > 1) {
             QVERIFY2(qAbs(perPage - height / lineHeight) <= 1.5,
-                     qPrintable(QStringLiteral("%1 lines, expected about %2").arg(perPage).arg(height / lineHeight)));
+                     qPrintable(QStringLiteral("%1 lines, expected about %2")
+                                    .arg(perPage)
+                                    .arg(height / lineHeight)));
             QCOMPARE(pages.size(), (lineCount + perPage - 1) / perPage);
         }
 
@@ -336,7 +342,7 @@ private slots:
     // Progress after every page; a cancel between pages leaves no file of
     // its own and an earlier file of that name as it was.
     void progressAndCancel_data() {
-        QTest::addColumn<int>("cancelAfter"); // 0: never
+        QTest::addColumn<int>("cancelAfter");    // 0: never
         QTest::addColumn<QByteArray>("earlier"); // the file before; empty: none
         const QByteArray earlier("%PDF-1.4 an earlier print\n");
         QTest::newRow("to the end") << 0 << QByteArray();

@@ -22,7 +22,8 @@ QList<QByteArray> memoryFlagsAt(const void *address) {
         const int dash = line.indexOf('-');
         const int space = line.indexOf(' ');
         if (dash > 0 && space > dash && line.left(dash).toULongLong(nullptr, 16) != 0) {
-            inside = line.left(dash).toULongLong(nullptr, 16) <= at && at < line.mid(dash + 1, space - dash - 1).toULongLong(nullptr, 16);
+            inside = line.left(dash).toULongLong(nullptr, 16) <= at &&
+                     at < line.mid(dash + 1, space - dash - 1).toULongLong(nullptr, 16);
         } else if (inside && line.startsWith("VmFlags:")) {
             return line.mid(8).simplified().split(' ');
         }
@@ -38,14 +39,18 @@ private slots:
     void dateTimePanelText_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("C") << "C" << "Mon, 05.01.2026, 09:07";
-        QTest::newRow("German") << "de_DE" << "Mo., 05.01.2026, 09:07";
-        QTest::newRow("Finnish separator") << "fi_FI" << "ma, 05.01.2026, 09.07";
+        QTest::newRow("C") << "C"
+                           << "Mon, 05.01.2026, 09:07";
+        QTest::newRow("German") << "de_DE"
+                                << "Mo., 05.01.2026, 09:07";
+        QTest::newRow("Finnish separator") << "fi_FI"
+                                           << "ma, 05.01.2026, 09.07";
     }
     void dateTimePanelText() {
         QFETCH(QString, locale);
         QFETCH(QString, expected);
-        QCOMPARE(dateTimeText(QDateTime(QDate(2026, 1, 5), QTime(9, 7)), QLocale(locale)), expected);
+        QCOMPARE(dateTimeText(QDateTime(QDate(2026, 1, 5), QTime(9, 7)), QLocale(locale)),
+                 expected);
     }
 
     // Big blocks ask the kernel for huge pages; small ones do not.

@@ -23,8 +23,8 @@
 #include <unistd.h>
 
 struct ChildLimits {
-    bool unprivileged = false;  // as nobody when we are root
-    qint64 fileSizeLimit = -1; // bytes, RLIMIT_FSIZE
+    bool unprivileged = false;                           // as nobody when we are root
+    qint64 fileSizeLimit = -1;                           // bytes, RLIMIT_FSIZE
     QList<std::pair<QString, QString>> environment = {}; // extra variables for the child
 };
 
@@ -72,8 +72,10 @@ inline void runInChild(const ChildLimits &limits) {
     child.start(QCoreApplication::applicationFilePath(), {function});
     QVERIFY(child.waitForFinished(120000));
     const QByteArray output = child.readAll();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
     // The child must really have run the test, not skipped it.
-    QVERIFY2(output.contains("PASS   :") && output.contains(function.section(QLatin1Char(':'), 0, 0).toLatin1()),
+    QVERIFY2(output.contains("PASS   :") &&
+                 output.contains(function.section(QLatin1Char(':'), 0, 0).toLatin1()),
              output.constData());
 }

@@ -14,9 +14,9 @@ public:
     ScriptedPrompts() { Prompts::install(this); }
     ~ScriptedPrompts() override { Prompts::install(nullptr); }
 
-    QStringList messages;  // plain message boxes shown
+    QStringList messages;     // plain message boxes shown
     QStringList informations; // information boxes shown, as "title: text"
-    QStringList errors;    // error boxes shown, as the box shows them
+    QStringList errors;       // error boxes shown, as the box shows them
     QStringList startupErrors;
     QStringList questions; // confirmation boxes shown
     QStringList inputs;    // input box titles shown
@@ -28,14 +28,14 @@ public:
     QQueue<std::optional<QString>> inputAnswers;   // nullopt is Cancel
     QQueue<std::optional<FontChoice>> fontAnswers; // nullopt is Cancel
     QQueue<std::optional<QColor>> colorAnswers;    // nullopt is Cancel
-    QList<FileRequest> openRequests;             // Open dialogs shown
-    QList<FileRequest> saveRequests;             // Save dialogs shown
+    QList<FileRequest> openRequests;               // Open dialogs shown
+    QList<FileRequest> saveRequests;               // Save dialogs shown
     QQueue<std::optional<FileChoice>> openAnswers; // nullopt is Cancel; Cancel when empty
     QQueue<std::optional<FileChoice>> saveAnswers; // nullopt is Cancel; Cancel when empty
     std::optional<FontChoice> lastFontOffered;
     std::optional<QColor> lastColorOffered;
     QQueue<std::optional<PageMargins>> pageSetupAnswers; // nullopt is Cancel
-    std::function<void(QPrinter &)> choosePrinter;        // run on OK, as the user's printer choice
+    std::function<void(QPrinter &)> choosePrinter;       // run on OK, as the user's printer choice
     std::optional<PageMargins> lastMarginsOffered;
     std::optional<MeasureUnit> lastUnitOffered;
     QStringList pdfFilesOffered; // each page-setup dialog's PDF file; empty for a printer

@@ -5,9 +5,9 @@
 // a program that has not started the way a user's does.
 
 #include "app/mainform.h"
-#include "widgets/richedit.h"
 #include "app/windows.h"
 #include "settings/reginifile.h"
+#include "widgets/richedit.h"
 
 #include <QDir>
 #include <QFile>

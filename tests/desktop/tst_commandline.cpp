@@ -12,8 +12,10 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("file"); // empty: none
         QTest::newRow("none") << QStringList{"vornemo"} << QString();
-        QTest::newRow("relative path unchanged") << QStringList{"vornemo", "notes/a.txt"} << "notes/a.txt";
-        QTest::newRow("later arguments ignored") << QStringList{"vornemo", "a.txt", "b.txt"} << "a.txt";
+        QTest::newRow("relative path unchanged")
+            << QStringList{"vornemo", "notes/a.txt"} << "notes/a.txt";
+        QTest::newRow("later arguments ignored")
+            << QStringList{"vornemo", "a.txt", "b.txt"} << "a.txt";
         QTest::newRow("file URL") << QStringList{"vornemo", "file:///home/u/My%20Notes.txt"}
                                   << "/home/u/My Notes.txt";
         QTest::newRow("file URL, bytes that are not UTF-8")

@@ -31,10 +31,12 @@ private slots:
         auto drop = [&] {
             QMimeData mime;
             mime.setUrls({QUrl::fromLocalFile(path)});
-            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton,
+                                  Qt::NoModifier);
             QApplication::sendEvent(w.editor()->viewport(), &enter);
             QVERIFY(enter.isAccepted());
-            QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton,
+                             Qt::NoModifier);
             QApplication::sendEvent(w.editor()->viewport(), &event);
             QCoreApplication::processEvents();
         };
@@ -102,20 +104,24 @@ private slots:
         const auto windows = QApplication::topLevelWidgets();
         for (QWidget *top : windows) {
             for (QWidget *widget : top->findChildren<QWidget *>()) {
-                const bool control = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
-                                     || qobject_cast<QComboBox *>(widget) || qobject_cast<QPlainTextEdit *>(widget)
-                                     || widget == w.editor();
+                const bool control = qobject_cast<QAbstractButton *>(widget) ||
+                                     qobject_cast<QLineEdit *>(widget) ||
+                                     qobject_cast<QComboBox *>(widget) ||
+                                     qobject_cast<QPlainTextEdit *>(widget) || widget == w.editor();
                 if (!control || widget->objectName().startsWith("qt_"))
                     continue;
                 QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
                 if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
-                    unnamed << top->objectName() + "/" + widget->objectName() + " (" + widget->metaObject()->className() + ")";
+                    unnamed << top->objectName() + "/" + widget->objectName() + " (" +
+                                   widget->metaObject()->className() + ")";
             }
         }
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
         for (QAction *action : w.main->findChildren<QAction *>()) {
-            if (!action->isSeparator() && !action->menu() && action->property("separatorWidth").isNull())
-                QVERIFY2(!action->text().remove('&').trimmed().isEmpty(), qPrintable(action->objectName()));
+            if (!action->isSeparator() && !action->menu() &&
+                action->property("separatorWidth").isNull())
+                QVERIFY2(!action->text().remove('&').trimmed().isEmpty(),
+                         qPrintable(action->objectName()));
         }
     }
 };

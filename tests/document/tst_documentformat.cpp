@@ -1,12 +1,12 @@
 // The document file format, code pages, backup names, dialog filters and
 // the safe writer.
 
+#include "base/nativepath.h"
 #include "base/platformerror.h"
 #include "childprocess.h"
 #include "document/backupname.h"
 #include "document/codepage.h"
 #include "document/filefilter.h"
-#include "base/nativepath.h"
 #include "document/safesave.h"
 #include "document/textformat.h"
 #include "filebytes.h"
@@ -119,13 +119,16 @@ private slots:
         const auto U = TextEncoding::Utf8;
         const auto L = TextEncoding::LegacyAnsi;
         QTest::newRow("every byte value") << everyByte() << L << false << LineBreak::Lf;
-        QTest::newRow("every byte value, high half first") << everyByte().mid(128) + everyByte().left(128)
-                                                             << L << false << LineBreak::Lf;
-        QTest::newRow("UTF-8") << QByteArray("Gr\xC3\xBC\xC3\x9F" "e\r\n\xE2\x82\xAC 5\r\n") << U << false
-                               << LineBreak::CrLf;
-        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBFhello\n") << U << true << LineBreak::Lf;
+        QTest::newRow("every byte value, high half first")
+            << everyByte().mid(128) + everyByte().left(128) << L << false << LineBreak::Lf;
+        QTest::newRow("UTF-8") << QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                             "e\r\n\xE2\x82\xAC 5\r\n")
+                               << U << false << LineBreak::CrLf;
+        QTest::newRow("UTF-8 with BOM")
+            << QByteArray("\xEF\xBB\xBFhello\n") << U << true << LineBreak::Lf;
         QTest::newRow("BOM only") << QByteArray("\xEF\xBB\xBF") << U << true << LineBreak::CrLf;
-        QTest::newRow("four-byte character") << QByteArray("\xF0\x9F\x98\x80\r") << U << false << LineBreak::Cr;
+        QTest::newRow("four-byte character")
+            << QByteArray("\xF0\x9F\x98\x80\r") << U << false << LineBreak::Cr;
         QTest::newRow("CR LF") << QByteArray("one\r\ntwo\r\n") << U << false << LineBreak::CrLf;
         QTest::newRow("LF") << QByteArray("#!/bin/sh\necho hi\n") << U << false << LineBreak::Lf;
         QTest::newRow("CR") << QByteArray("one\rtwo\r") << U << false << LineBreak::Cr;
@@ -135,12 +138,18 @@ private slots:
         QTest::newRow("single line break") << QByteArray("\r\n") << U << false << LineBreak::CrLf;
         QTest::newRow("lone CR at the end") << QByteArray("abc\r") << U << false << LineBreak::Cr;
         QTest::newRow("NUL bytes") << QByteArray("a\0b\0\r\n", 6) << U << false << LineBreak::CrLf;
-        QTest::newRow("legacy with NUL") << QByteArray("\0caf\xE9\n", 6) << L << false << LineBreak::Lf;
+        QTest::newRow("legacy with NUL")
+            << QByteArray("\0caf\xE9\n", 6) << L << false << LineBreak::Lf;
         QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << L << false << LineBreak::CrLf;
-        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << L << false << LineBreak::CrLf;
-        QTest::newRow("cut-off sequence") << QByteArray("abc\xE2\x82") << L << false << LineBreak::CrLf;
-        QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << L << false << LineBreak::CrLf;
-        QTest::newRow("BOM then Latin-1") << QByteArray("\xEF\xBB\xBF" "caf\xE9") << L << false << LineBreak::CrLf;
+        QTest::newRow("encoded surrogate")
+            << QByteArray("\xED\xA0\x80") << L << false << LineBreak::CrLf;
+        QTest::newRow("cut-off sequence")
+            << QByteArray("abc\xE2\x82") << L << false << LineBreak::CrLf;
+        QTest::newRow("above U+10FFFF")
+            << QByteArray("\xF4\x90\x80\x80") << L << false << LineBreak::CrLf;
+        QTest::newRow("BOM then Latin-1") << QByteArray("\xEF\xBB\xBF"
+                                                        "caf\xE9")
+                                          << L << false << LineBreak::CrLf;
         QTest::newRow("one stray byte") << QByteArray("Gr\xC3\xBC\xC3\x9F"
                                                       "e \xFF\r\n")
                                         << U << false << LineBreak::CrLf;
@@ -253,8 +262,8 @@ private slots:
         QTest::addColumn<bool>("encodable");
         QTest::newRow("Latin") << QStringLiteral(u"café €") << QByteArray("caf\xE9 \x80") << true;
         QTest::newRow("Chinese") << QStringLiteral(u"caf\u4E2D") << QByteArray() << false;
-        QTest::newRow("Chinese after a long ASCII run") << QStringLiteral(u"0123456789abcdef\u4E2D") << QByteArray()
-                                                        << false;
+        QTest::newRow("Chinese after a long ASCII run")
+            << QStringLiteral(u"0123456789abcdef\u4E2D") << QByteArray() << false;
         QTest::newRow("Cyrillic") << QStringLiteral(u"\u0416") << QByteArray() << false;
         QTest::newRow("emoji") << QStringLiteral(u"\U0001F600") << QByteArray() << false;
     }
@@ -296,16 +305,24 @@ private slots:
     void backupName_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("backup");
-        QTest::newRow("extension") << "/home/ann/letter.txt" << "/home/ann/letter.~xt";
-        QTest::newRow("no dot") << "/home/ann/README" << "/home/ann/README.~";
-        QTest::newRow("dot in a folder") << "/home/a.b/letter.txt" << "/home/a.b/letter.~xt";
-        QTest::newRow("dot only in a folder") << "/home/a.b/README" << "/home/a.b/README.~";
-        QTest::newRow("name ending in a dot") << "/home/ann/letter." << "/home/ann/letter.~";
-        QTest::newRow("two extensions") << "/home/ann/archive.tar.gz" << "/home/ann/archive.~ar.gz";
-        QTest::newRow("hidden file") << "/home/ann/.profile" << "/home/ann/.~rofile";
-        QTest::newRow("relative") << "letter.txt" << "letter.~xt";
-        QTest::newRow("character outside the BMP") << QStringLiteral(u"/tmp/x.\U0001F600z")
-                                                   << QStringLiteral("/tmp/x.~z");
+        QTest::newRow("extension") << "/home/ann/letter.txt"
+                                   << "/home/ann/letter.~xt";
+        QTest::newRow("no dot") << "/home/ann/README"
+                                << "/home/ann/README.~";
+        QTest::newRow("dot in a folder") << "/home/a.b/letter.txt"
+                                         << "/home/a.b/letter.~xt";
+        QTest::newRow("dot only in a folder") << "/home/a.b/README"
+                                              << "/home/a.b/README.~";
+        QTest::newRow("name ending in a dot") << "/home/ann/letter."
+                                              << "/home/ann/letter.~";
+        QTest::newRow("two extensions") << "/home/ann/archive.tar.gz"
+                                        << "/home/ann/archive.~ar.gz";
+        QTest::newRow("hidden file") << "/home/ann/.profile"
+                                     << "/home/ann/.~rofile";
+        QTest::newRow("relative") << "letter.txt"
+                                  << "letter.~xt";
+        QTest::newRow("character outside the BMP")
+            << QStringLiteral(u"/tmp/x.\U0001F600z") << QStringLiteral("/tmp/x.~z");
     }
     void backupName() {
         QFETCH(QString, path);
@@ -436,8 +453,9 @@ private slots:
 
     void dialogFilter() {
         QCOMPARE(fileDialogFilter(QStringLiteral("*.txt;*.c;*.cpp;*.h;*.pas;*.bat")),
-                 QStringLiteral("Save As (*.txt;*.c;*.cpp;*.h;*.pas;*.bat)|*.txt;*.c;*.cpp;*.h;*.pas;*.bat|"
-                                "All Files (*.*)|*.*"));
+                 QStringLiteral(
+                     "Save As (*.txt;*.c;*.cpp;*.h;*.pas;*.bat)|*.txt;*.c;*.cpp;*.h;*.pas;*.bat|"
+                     "All Files (*.*)|*.*"));
     }
 
     void filterFileTypes_data() {
@@ -447,16 +465,17 @@ private slots:
         QTest::newRow("standard list") << fileDialogFilter("*.txt;*.c")
                                        << QStringList{"Save As (*.txt;*.c)", "All Files (*.*)"}
                                        << QStringList{"*.txt;*.c", "*.*"};
-        QTest::newRow("empty list") << fileDialogFilter("") << QStringList{"Save As ()", "All Files (*.*)"}
-                                    << QStringList{"", "*.*"};
-        QTest::newRow("list holding a bar") << fileDialogFilter("*.a|*.b")
-                                            << QStringList{"Save As (*.a", "*.a", "All Files (*.*)"}
-                                            << QStringList{"*.b)", "*.b", "*.*"};
-        QTest::newRow("initial Save dialog") << InitialSaveFilter
-                                             << QStringList{"Text Files", "Batch Files", "Pascal Files"}
-                                             << QStringList{"*.Txt", "*.bat", "*.pas"};
-        QTest::newRow("description without pattern") << "Text|*.txt|Lonely" << QStringList{"Text"}
-                                                     << QStringList{"*.txt"};
+        QTest::newRow("empty list")
+            << fileDialogFilter("") << QStringList{"Save As ()", "All Files (*.*)"}
+            << QStringList{"", "*.*"};
+        QTest::newRow("list holding a bar")
+            << fileDialogFilter("*.a|*.b") << QStringList{"Save As (*.a", "*.a", "All Files (*.*)"}
+            << QStringList{"*.b)", "*.b", "*.*"};
+        QTest::newRow("initial Save dialog")
+            << InitialSaveFilter << QStringList{"Text Files", "Batch Files", "Pascal Files"}
+            << QStringList{"*.Txt", "*.bat", "*.pas"};
+        QTest::newRow("description without pattern")
+            << "Text|*.txt|Lonely" << QStringList{"Text"} << QStringList{"*.txt"};
     }
     void filterFileTypes() {
         QFETCH(QString, filter);
@@ -539,11 +558,13 @@ private slots:
         const QString one = dir.filePath("one.txt");
         const QString two = dir.filePath("two.txt");
         writeFile(one, "old");
-        QVERIFY(::link(QFile::encodeName(one).constData(), QFile::encodeName(two).constData()) == 0);
+        QVERIFY(::link(QFile::encodeName(one).constData(), QFile::encodeName(two).constData()) ==
+                0);
         QCOMPARE(saveMethodFor(one), SaveMethod::InPlace);
         QCOMPARE(saveError(one, "new text"), QString());
         QCOMPARE(readFile(two), QByteArray("new text"));
-        struct stat a {}, b {};
+        struct stat a {
+        }, b{};
         QVERIFY(::stat(QFile::encodeName(one).constData(), &a) == 0);
         QVERIFY(::stat(QFile::encodeName(two).constData(), &b) == 0);
         QCOMPARE(a.st_ino, b.st_ino);
@@ -731,7 +752,8 @@ private slots:
         QTest::newRow("read-only file") << "read-only file" << true;
         QTest::newRow("new file in a read-only folder") << "new file, read-only folder" << true;
         QTest::newRow("missing folder") << "missing folder" << true;
-        QTest::newRow("writable file in a read-only folder") << "writable file, read-only folder" << false;
+        QTest::newRow("writable file in a read-only folder")
+            << "writable file, read-only folder" << false;
         QTest::newRow("a folder is never replaced") << "folder" << true;
     }
     void saveFailuresLeaveTheOldFile() {
@@ -784,7 +806,8 @@ private slots:
         const QString path = dir.filePath("big.txt");
         const QByteArray old = QByteArray("the old text\r\n").repeated(100);
         writeFile(path, old);
-        QCOMPARE(saveError(path, QByteArray(1 << 20, 'x')), QStringLiteral("Failed to Save Stream"));
+        QCOMPARE(saveError(path, QByteArray(1 << 20, 'x')),
+                 QStringLiteral("Failed to Save Stream"));
         QCOMPARE(readFile(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.txt"});
     }

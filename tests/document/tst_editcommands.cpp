@@ -1,13 +1,13 @@
 // The edit commands, the case conversions and the OEM/ANSI conversions,
 // driven through the main window.
 
-#include "widgets/prompts.h"
 #include "codepagetest.h"
-#include "filebytes.h"
 #include "document/codepage.h"
 #include "document/textconversion.h"
+#include "filebytes.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
+#include "widgets/prompts.h"
 #include "windowfixture.h"
 
 #include <QClipboard>
@@ -122,18 +122,24 @@ private slots:
         const int yes = int(Answer::Yes);
         QTest::newRow("OEM => ANSI, empty") << "OEM" << QString() << yes << false << QString();
         QTest::newRow("ANSI => OEM, empty") << "ANSI" << QString() << yes << false << QString();
-        QTest::newRow("OEM => ANSI, No") << "OEM" << QStringLiteral(u"Gr\u0081\u00E1e") << int(Answer::No) << true
-                                        << QStringLiteral(u"Gr\u0081\u00E1e");
-        QTest::newRow("ANSI => OEM, Escape") << "ANSI" << QStringLiteral(u"Grüße") << int(Answer::Dismissed) << true
-                                            << QStringLiteral(u"Grüße");
-        QTest::newRow("OEM => ANSI, whole text") << "OEM" << QStringLiteral(u"Gr\u0081\u00E1e\r\nx \u201A") << yes
-                                                << true << QStringLiteral(u"Grüße\r\nx é");
-        QTest::newRow("ANSI => OEM, whole text") << "ANSI" << QStringLiteral(u"é Grüße\r\nØ") << yes << true
-                                                << QStringLiteral(u"\u201A Gr\u0081\u00E1e\r\n?");
-        QTest::newRow("OEM => ANSI, shared characters") << "OEM" << QStringLiteral("plain text, 42\r\n!") << yes
-                                                       << true << QStringLiteral("plain text, 42\r\n!");
-        QTest::newRow("ANSI => OEM, shared characters") << "ANSI" << QStringLiteral("plain\ttext\r\n") << yes << true
-                                                       << QStringLiteral("plain\ttext\r\n");
+        QTest::newRow("OEM => ANSI, No")
+            << "OEM" << QStringLiteral(u"Gr\u0081\u00E1e") << int(Answer::No) << true
+            << QStringLiteral(u"Gr\u0081\u00E1e");
+        QTest::newRow("ANSI => OEM, Escape")
+            << "ANSI" << QStringLiteral(u"Grüße") << int(Answer::Dismissed) << true
+            << QStringLiteral(u"Grüße");
+        QTest::newRow("OEM => ANSI, whole text")
+            << "OEM" << QStringLiteral(u"Gr\u0081\u00E1e\r\nx \u201A") << yes << true
+            << QStringLiteral(u"Grüße\r\nx é");
+        QTest::newRow("ANSI => OEM, whole text")
+            << "ANSI" << QStringLiteral(u"é Grüße\r\nØ") << yes << true
+            << QStringLiteral(u"\u201A Gr\u0081\u00E1e\r\n?");
+        QTest::newRow("OEM => ANSI, shared characters")
+            << "OEM" << QStringLiteral("plain text, 42\r\n!") << yes << true
+            << QStringLiteral("plain text, 42\r\n!");
+        QTest::newRow("ANSI => OEM, shared characters")
+            << "ANSI" << QStringLiteral("plain\ttext\r\n") << yes << true
+            << QStringLiteral("plain\ttext\r\n");
     }
     void codePageCommands() {
         QFETCH(QString, command);
@@ -152,19 +158,22 @@ private slots:
             w.editor()->setModified(false);
             if (modified) { // a change made and taken back by hand
                 w.editor()->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1UL, "x");
-                w.editor()->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(text.toUtf8().size()), 1L);
+                w.editor()->SendScintilla(QsciScintillaBase::SCI_DELETERANGE,
+                                          static_cast<unsigned long>(text.toUtf8().size()), 1L);
             }
             select(w.editor(), 1, 3); // a selection is ignored
             w.editor()->clearFocus();
             action(w, command.toLatin1())->trigger();
-            const QString question = command == u"OEM" ? QStringLiteral("Convert the text from OEM to ANSI Font?")
-                                                        : QStringLiteral("Convert the text from ANSI to OEM Font?");
+            const QString question =
+                command == u"OEM" ? QStringLiteral("Convert the text from OEM to ANSI Font?")
+                                  : QStringLiteral("Convert the text from ANSI to OEM Font?");
             QCOMPARE(prompts.questions, asked ? QStringList{question} : QStringList());
             QCOMPARE(w.editor()->text(), expected);
             QCOMPARE(w.editor()->hasFocus(), asked); // the empty guard leaves the focus
             const bool changed = expected != text;
             QCOMPARE(w.editor()->isModified(), modified || changed);
-            QCOMPARE(w.main->documentFormat().encoding, changed ? TextEncoding::LegacyAnsi : TextEncoding::Utf8);
+            QCOMPARE(w.main->documentFormat().encoding,
+                     changed ? TextEncoding::LegacyAnsi : TextEncoding::Utf8);
             if (changed) {
                 QVERIFY(!w.editor()->hasSelectedText());
                 w.main->ui()->Undo->trigger(); // one step
@@ -188,10 +197,14 @@ private slots:
         QFETCH(QByteArray, oem);
         setLegacyAnsiCodePage("CP1252");
         setOemCodePage(oem);
-        const QString words = QStringLiteral(u"Grüße aus Köln, café à la crème\r\nÇa coûte 5 £\r\n");
-        const QStringList iconvTo{QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t")};
-        const QByteArray dosBytes = run(iconvTo + QStringList{QString::fromLatin1(oem)}, words.toUtf8());
-        const QByteArray ansiBytes = run(iconvTo + QStringList{QStringLiteral("CP1252")}, words.toUtf8());
+        const QString words =
+            QStringLiteral(u"Grüße aus Köln, café à la crème\r\nÇa coûte 5 £\r\n");
+        const QStringList iconvTo{QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                  QStringLiteral("-t")};
+        const QByteArray dosBytes =
+            run(iconvTo + QStringList{QString::fromLatin1(oem)}, words.toUtf8());
+        const QByteArray ansiBytes =
+            run(iconvTo + QStringList{QStringLiteral("CP1252")}, words.toUtf8());
         QVERIFY(!dosBytes.isEmpty() && dosBytes != ansiBytes);
 
         WindowFixture w;
@@ -242,15 +255,18 @@ private slots:
         constexpr qsizetype MiB = 1 << 20;
         QByteArray text(3 * MiB + 17, 'a');
         for (qsizetype at = firstChange; at + 8 < text.size(); at += 4099)
-            text.replace(at, 8, "Gr\xc2\x81\xc3\xa1" "e\n");
+            text.replace(at, 8,
+                         "Gr\xc2\x81\xc3\xa1"
+                         "e\n");
         for (qsizetype boundary = MiB; boundary < text.size(); boundary += MiB)
             text.replace(boundary - 1, 2, "\xc3\xa1"); // starts one byte before the boundary
         if (firstChange > 0)
             text.replace(0, firstChange, QByteArray(firstChange, 'b'));
         if (caret < 0)
             caret = text.size();
-        const auto expected = convertCodePage(text, CodePageDirection::OemToAnsi, SingleByteCodePage("CP1252"),
-                                              SingleByteCodePage("CP437"));
+        const auto expected =
+            convertCodePage(text, CodePageDirection::OemToAnsi, SingleByteCodePage("CP1252"),
+                            SingleByteCodePage("CP437"));
         QVERIFY(expected);
         QByteArray converted = text;
         converted.replace(expected->from, expected->to - expected->from, expected->replacement);
@@ -263,7 +279,8 @@ private slots:
         prompts.answers.enqueue(Answer::Yes);
         w.main->ui()->OEM->trigger();
         QVERIFY(e->textBytes() == converted);
-        QCOMPARE(e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), long(expected->mapPosition(text, caret)));
+        QCOMPARE(e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS),
+                 long(expected->mapPosition(text, caret)));
         w.main->ui()->Undo->trigger();
         QVERIFY(e->textBytes() == text);
         QCOMPARE(e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), long(caret));
@@ -300,7 +317,8 @@ private slots:
         QCOMPARE(e->text(), dos + u'x');
         QCOMPARE(e->SendScintilla(QsciScintillaBase::SCI_GETANCHOR), 1L);
         QCOMPARE(e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 2L);
-        QCOMPARE(e->SendScintilla(QsciScintillaBase::SCI_GETTABWIDTH), 7L); // settings stay the Editor's
+        QCOMPARE(e->SendScintilla(QsciScintillaBase::SCI_GETTABWIDTH),
+                 7L); // settings stay the Editor's
         QVERIFY(e->isModified());
         QTest::keyClick(e, Qt::Key_Backspace, Qt::AltModifier);
         QCOMPARE(e->text(), dos);
@@ -320,7 +338,8 @@ private slots:
         undo();
         undo();
         QCOMPARE(e->text(), dos + u'x');
-        QTest::keyClicks(e, QStringLiteral("z")); // where the caret was when the conversion was redone
+        QTest::keyClicks(e,
+                         QStringLiteral("z")); // where the caret was when the conversion was redone
         const QString edited = dos + QStringLiteral("xz");
         QCOMPARE(e->text(), edited);
         redo(); // the converted text is out of reach
@@ -343,7 +362,8 @@ private slots:
         ScriptedPrompts prompts;
         TRichEdit *e = w.editor();
         const QString file = w.configDir.filePath(QStringLiteral("dos.txt"));
-        writeFile(file, "Gr\x81\xe1" "e\r\n");
+        writeFile(file, "Gr\x81\xe1"
+                        "e\r\n");
         prompts.openAnswers.enqueue(Prompts::FileChoice{file, 0});
         w.main->ui()->FileOpenItem->trigger();
         const QString dos = e->text();
@@ -494,10 +514,12 @@ private slots:
 
     void clipboardCommandsFromEveryPlace_data() {
         QTest::addColumn<QStringList>("actions"); // cut, copy, paste, delete, select all, undo
-        QTest::newRow("Edit menu") << QStringList{"CutItem", "CopyItem", "PasteItem", "Clear", "SelectAll", "Undo"};
-        QTest::newRow("context menu") << QStringList{"Cut1", "copy1", "Paste1", "Delete1", "SelectAll1", "Undo1"};
-        QTest::newRow("tool bar") << QStringList{"CutBtn", "CutClipboardBtn", "ClipboareBtn", "ToolButton3",
-                                                 "SelectAllBtn", "UndoBtn"};
+        QTest::newRow("Edit menu")
+            << QStringList{"CutItem", "CopyItem", "PasteItem", "Clear", "SelectAll", "Undo"};
+        QTest::newRow("context menu")
+            << QStringList{"Cut1", "copy1", "Paste1", "Delete1", "SelectAll1", "Undo1"};
+        QTest::newRow("tool bar") << QStringList{"CutBtn",      "CutClipboardBtn", "ClipboareBtn",
+                                                 "ToolButton3", "SelectAllBtn",    "UndoBtn"};
     }
     void clipboardCommandsFromEveryPlace() {
         QFETCH(QStringList, actions);
@@ -538,18 +560,20 @@ private slots:
         QTest::addColumn<int>("cursor"); // UTF-16 units in surrounding
         QTest::addColumn<int>("anchorAt");
         QTest::addColumn<QString>("selection");
-        QTest::newRow("selection in one line") << QStringLiteral("one\ntwo€x\nthree") << 4 << 10
-                                               << QStringLiteral("two€x") << 4 << 0 << QStringLiteral("two€");
-        QTest::newRow("astral character") << QStringLiteral("a😀b") << 5 << 5 << QStringLiteral("a😀b") << 3 << 3
-                                          << QString();
-        QTest::newRow("anchor on another line") << QStringLiteral("one\ntwo") << 1 << 6 << QStringLiteral("two") << 2
-                                                << 0 << QStringLiteral("tw");
+        QTest::newRow("selection in one line")
+            << QStringLiteral("one\ntwo€x\nthree") << 4 << 10 << QStringLiteral("two€x") << 4 << 0
+            << QStringLiteral("two€");
+        QTest::newRow("astral character")
+            << QStringLiteral("a😀b") << 5 << 5 << QStringLiteral("a😀b") << 3 << 3 << QString();
+        QTest::newRow("anchor on another line")
+            << QStringLiteral("one\ntwo") << 1 << 6 << QStringLiteral("two") << 2 << 0
+            << QStringLiteral("tw");
         QTest::newRow("long line, cut before a character")
-            << QString(3047, 'a') + QStringLiteral("€") + QString(100, 'b') << 1000 << 1000 << QString(3047, 'a')
-            << 1000 << 1000 << QString();
+            << QString(3047, 'a') + QStringLiteral("€") + QString(100, 'b') << 1000 << 1000
+            << QString(3047, 'a') << 1000 << 1000 << QString();
         QTest::newRow("long line, cut after a character")
-            << QString(10, 'a') + QStringLiteral("€") + QString(3000, 'b') << 2059 << 2059 << QString(3000, 'b')
-            << 2046 << 2046 << QString();
+            << QString(10, 'a') + QStringLiteral("€") + QString(3000, 'b') << 2059 << 2059
+            << QString(3000, 'b') << 2046 << 2046 << QString();
     }
     void inputMethodsSeeTheCaretsNeighbourhood() {
         QFETCH(QString, text);
@@ -565,8 +589,10 @@ private slots:
         QTEST(widget->inputMethodQuery(Qt::ImCurrentSelection).toString(), "selection");
         QFETCH(QString, surrounding);
         QFETCH(int, cursor);
-        QCOMPARE(widget->inputMethodQuery(Qt::ImTextBeforeCursor).toString(), surrounding.left(cursor));
-        QCOMPARE(widget->inputMethodQuery(Qt::ImTextAfterCursor).toString(), surrounding.mid(cursor));
+        QCOMPARE(widget->inputMethodQuery(Qt::ImTextBeforeCursor).toString(),
+                 surrounding.left(cursor));
+        QCOMPARE(widget->inputMethodQuery(Qt::ImTextAfterCursor).toString(),
+                 surrounding.mid(cursor));
     }
 
     void pasteTakesPlainText_data() {
@@ -574,12 +600,15 @@ private slots:
         QTest::addColumn<QString>("html");
         QTest::addColumn<bool>("image");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("HTML only") << QString() << QStringLiteral("<p><b>bold</b>&nbsp;text<br>second</p><p>third</p>")
-                                   << false << QStringLiteral("[bold text\r\nsecond\r\nthird]");
-        QTest::newRow("rich with plain text") << QStringLiteral("plain") << QStringLiteral("<i>rich</i>") << false
-                                              << QStringLiteral("[plain]");
+        QTest::newRow("HTML only")
+            << QString() << QStringLiteral("<p><b>bold</b>&nbsp;text<br>second</p><p>third</p>")
+            << false << QStringLiteral("[bold text\r\nsecond\r\nthird]");
+        QTest::newRow("rich with plain text")
+            << QStringLiteral("plain") << QStringLiteral("<i>rich</i>") << false
+            << QStringLiteral("[plain]");
         QTest::newRow("empty") << QString() << QString() << false << QStringLiteral("[sel]");
-        QTest::newRow("empty text") << QStringLiteral("") << QString() << false << QStringLiteral("[sel]");
+        QTest::newRow("empty text")
+            << QStringLiteral("") << QString() << false << QStringLiteral("[sel]");
         QTest::newRow("image only") << QString() << QString() << true << QStringLiteral("[sel]");
     }
     void pasteTakesPlainText() {

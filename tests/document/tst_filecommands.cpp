@@ -1,13 +1,13 @@
 // New, Open, Save As, Exit, the save-changes prompt, backups and the
 // standard extensions, driven through the main window.
 
-#include "widgets/prompts.h"
-#include "filebytes.h"
 #include "childprocess.h"
 #include "document/codepage.h"
-#include "widgets/progressfeedback.h"
+#include "filebytes.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
+#include "widgets/progressfeedback.h"
+#include "widgets/prompts.h"
 #include "windowfixture.h"
 
 #include <QComboBox>
@@ -54,9 +54,11 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("eolMode");
         QTest::newRow("every byte value") << everyByte() << int(QsciScintilla::EolUnix);
-        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\r\n")
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+                                                      "e\r\n")
                                         << int(QsciScintilla::EolWindows);
-        QTest::newRow("UTF-8 without BOM") << QByteArray("\xE2\x82\xAC 5\r\nx") << int(QsciScintilla::EolWindows);
+        QTest::newRow("UTF-8 without BOM")
+            << QByteArray("\xE2\x82\xAC 5\r\nx") << int(QsciScintilla::EolWindows);
         QTest::newRow("LF") << QByteArray("#!/bin/sh\necho hi\n") << int(QsciScintilla::EolUnix);
         QTest::newRow("CR") << QByteArray("one\rtwo\r") << int(QsciScintilla::EolMac);
         QTest::newRow("mixed") << QByteArray("a\r\nb\nc\rd") << int(QsciScintilla::EolWindows);
@@ -179,7 +181,7 @@ private slots:
         QTemporaryDir dir;
         const QString target = dir.filePath("saved.txt");
         makeChange(w, "draft");
-        prompts.answers.enqueue(answer == "No" ? Prompts::Answer::No
+        prompts.answers.enqueue(answer == "No"          ? Prompts::Answer::No
                                 : answer == "Dismissed" ? Prompts::Answer::Dismissed
                                                         : Prompts::Answer::Yes);
         if (answer == "Save")
@@ -296,7 +298,8 @@ private slots:
         prompts.answers.enqueue(Prompts::Answer::No);
         const QString path = folder ? dir.path() : dir.filePath("nothing.txt");
         openThroughMenu(w, prompts, path);
-        QCOMPARE(prompts.messages, QStringList{QStringLiteral("File \"%1\" File Not Found!").arg(path)});
+        QCOMPARE(prompts.messages,
+                 QStringList{QStringLiteral("File \"%1\" File Not Found!").arg(path)});
         QCOMPARE(w.main->windowTitle(), QStringLiteral("Untitled - Vornemo"));
         QCOMPARE(w.editor()->text(), QStringLiteral("mine"));
         QVERIFY(w.editor()->isModified());
@@ -397,16 +400,24 @@ private slots:
     }
 
     void oddPathsOpenAndSave_data() {
-        QTest::addColumn<QString>("name"); // relative to a private folder
+        QTest::addColumn<QString>("name");   // relative to a private folder
         QTest::addColumn<QString>("linkTo"); // the file a symbolic link names
-        QTest::newRow("spaces") << "my letters/a letter.txt" << "";
-        QTest::newRow("quotes") << "say \"hi\" and 'bye'.txt" << "";
-        QTest::newRow("leading dash") << "-rf" << "";
-        QTest::newRow("two dashes") << "--help.txt" << "";
-        QTest::newRow("shell characters") << "$(touch pwned);`id`|&.txt" << "";
-        QTest::newRow("dotted folders") << "a.b/.hidden.d/letter.txt" << "";
-        QTest::newRow("symbolic link") << "link.txt" << "target.txt";
-        QTest::newRow("link into a dotted folder") << "link" << "x.y/target";
+        QTest::newRow("spaces") << "my letters/a letter.txt"
+                                << "";
+        QTest::newRow("quotes") << "say \"hi\" and 'bye'.txt"
+                                << "";
+        QTest::newRow("leading dash") << "-rf"
+                                      << "";
+        QTest::newRow("two dashes") << "--help.txt"
+                                    << "";
+        QTest::newRow("shell characters") << "$(touch pwned);`id`|&.txt"
+                                          << "";
+        QTest::newRow("dotted folders") << "a.b/.hidden.d/letter.txt"
+                                        << "";
+        QTest::newRow("symbolic link") << "link.txt"
+                                       << "target.txt";
+        QTest::newRow("link into a dotted folder") << "link"
+                                                   << "x.y/target";
     }
     // Open and Save As work on exactly the file named, and nothing else in
     // the folder changes.
@@ -424,7 +435,8 @@ private slots:
             QVERIFY(QFile::link(linkTo, path));
         const auto listing = [&] {
             QStringList all;
-            QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator it(dir.path(),
+                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                             QDirIterator::Subdirectories);
             while (it.hasNext())
                 all << it.next();
@@ -466,7 +478,8 @@ private slots:
         makeChange(w, "mine");
         prompts.answers.enqueue(Prompts::Answer::No);
         openThroughMenu(w, prompts, decoded);
-        QCOMPARE(prompts.messages, QStringList{QStringLiteral("File \"%1\" File Not Found!").arg(decoded)});
+        QCOMPARE(prompts.messages,
+                 QStringList{QStringLiteral("File \"%1\" File Not Found!").arg(decoded)});
         QCOMPARE(w.editor()->text(), QStringLiteral("mine"));
         saveAsThroughMenu(w, prompts, decoded);
         QCOMPARE(prompts.errors, QStringList());
@@ -627,7 +640,8 @@ private slots:
         QCOMPARE(TRegIniFile().ReadString("Extensions", "", "unset"), result);
         w.main->ui()->FileOpenItem->trigger();
         QCOMPARE(prompts.openRequests.size(), 1);
-        const QList<FileType> expected{{"Save As (" + result + ")", result}, {"All Files (*.*)", "*.*"}};
+        const QList<FileType> expected{{"Save As (" + result + ")", result},
+                                       {"All Files (*.*)", "*.*"}};
         QCOMPARE(prompts.openRequests.first().types, expected);
     }
 
@@ -654,7 +668,8 @@ private slots:
         QCOMPARE(prompts.openRequests.at(1).typeIndex, 1);
         QCOMPARE(prompts.openRequests.at(1).fileName, first);
         w.main->ui()->FileSaveAsItem->trigger();
-        QCOMPARE(prompts.saveRequests.at(1).types, parseFilter(fileDialogFilter(w.main->FExtensions)));
+        QCOMPARE(prompts.saveRequests.at(1).types,
+                 parseFilter(fileDialogFilter(w.main->FExtensions)));
         QCOMPARE(prompts.saveRequests.at(1).typeIndex, 2);
         QCOMPARE(prompts.saveRequests.at(1).fileName, first);
     }
@@ -662,10 +677,14 @@ private slots:
     void realSaveDialogShowsTheTypesAndAddsTheExtension_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("proposed name accepted") << "<keep>" << "Untitled - Vornemo.Txt";
-        QTest::newRow("no extension") << "notes" << "notes.Txt";
-        QTest::newRow("own extension") << "notes.md" << "notes.md";
-        QTest::newRow("Cancel") << "" << "";
+        QTest::newRow("proposed name accepted") << "<keep>"
+                                                << "Untitled - Vornemo.Txt";
+        QTest::newRow("no extension") << "notes"
+                                      << "notes.Txt";
+        QTest::newRow("own extension") << "notes.md"
+                                       << "notes.md";
+        QTest::newRow("Cancel") << ""
+                                << "";
     }
     void realSaveDialogShowsTheTypesAndAddsTheExtension() {
         QFETCH(QString, typed);

@@ -1,16 +1,16 @@
 // The edit journal in the program: it journals its changes, offers them back
 // at the next start and ends the journal at each clean end.
 
-#include "widgets/prompts.h"
+#include "base/nativepath.h"
 #include "document/codepage.h"
 #include "document/editjournal.h"
 #include "document/journalrecovery.h"
-#include "base/nativepath.h"
 #include "document/safetycopy.h"
 #include "filebytes.h"
 #include "journalmodel.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
+#include "widgets/prompts.h"
 #include "windowfixture.h"
 
 #include <QClipboard>

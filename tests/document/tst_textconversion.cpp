@@ -26,9 +26,9 @@ std::array<char32_t, 256> iconvTable(const QByteArray &page) {
         for (int b = start; b < 256; ++b)
             bytes.append(char(b));
         int exitCode = 0;
-        const QByteArray out =
-            run({QStringLiteral("-f"), QString::fromLatin1(page), QStringLiteral("-t"), QStringLiteral("UTF-32LE")},
-                bytes, &exitCode);
+        const QByteArray out = run({QStringLiteral("-f"), QString::fromLatin1(page),
+                                    QStringLiteral("-t"), QStringLiteral("UTF-32LE")},
+                                   bytes, &exitCode);
         const int n = int(out.size() / 4);
         for (int i = 0; i < n; ++i)
             table[start + i] = qFromLittleEndian<quint32>(out.constData() + 4 * i);
@@ -45,7 +45,9 @@ char32_t shown(const std::array<char32_t, 256> &table, int byte) {
     return table[byte] == Undefined ? char32_t(byte) : table[byte];
 }
 
-QString fromUcs4(const QList<char32_t> &chars) { return QString::fromUcs4(chars.constData(), chars.size()); }
+QString fromUcs4(const QList<char32_t> &chars) {
+    return QString::fromUcs4(chars.constData(), chars.size());
+}
 
 QString applied(const QString &text, const std::optional<TextChange> &change) {
     if (!change)
@@ -55,8 +57,10 @@ QString applied(const QString &text, const std::optional<TextChange> &change) {
     return QString::fromUtf8(bytes);
 }
 
-QString converted(const QString &text, CodePageDirection direction, const QByteArray &ansi, const QByteArray &oem) {
-    return applied(text, convertCodePage(text.toUtf8(), direction, SingleByteCodePage(ansi), SingleByteCodePage(oem)));
+QString converted(const QString &text, CodePageDirection direction, const QByteArray &ansi,
+                  const QByteArray &oem) {
+    return applied(text, convertCodePage(text.toUtf8(), direction, SingleByteCodePage(ansi),
+                                         SingleByteCodePage(oem)));
 }
 
 QString cased(const QString &text, LetterCase letterCase, const QString &locale) {
@@ -67,7 +71,8 @@ struct EnvironmentGuard {
     QList<std::optional<QByteArray>> saved;
     EnvironmentGuard() {
         for (const QByteArray &name : names)
-            saved << (qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+            saved << (qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                      : std::nullopt);
     }
     ~EnvironmentGuard() {
         for (int i = 0; i < names.size(); ++i) {
@@ -77,7 +82,8 @@ struct EnvironmentGuard {
                 qunsetenv(names[i]);
         }
     }
-};} // namespace
+};
+} // namespace
 
 class TestTextConversion : public QObject {
     Q_OBJECT
@@ -111,9 +117,12 @@ private slots:
             const char32_t c = ansiText[b];
             roundTrip << (oemText.contains(c) ? c : U'?');
         }
-        QCOMPARE(converted(fromUcs4(ansiText), CodePageDirection::OemToAnsi, ansi, oem), fromUcs4(oemToAnsi));
-        QCOMPARE(converted(fromUcs4(oemText), CodePageDirection::AnsiToOem, ansi, oem), fromUcs4(ansiToOem));
-        const QString there = converted(fromUcs4(ansiText), CodePageDirection::AnsiToOem, ansi, oem);
+        QCOMPARE(converted(fromUcs4(ansiText), CodePageDirection::OemToAnsi, ansi, oem),
+                 fromUcs4(oemToAnsi));
+        QCOMPARE(converted(fromUcs4(oemText), CodePageDirection::AnsiToOem, ansi, oem),
+                 fromUcs4(ansiToOem));
+        const QString there =
+            converted(fromUcs4(ansiText), CodePageDirection::AnsiToOem, ansi, oem);
         QCOMPARE(converted(there, CodePageDirection::OemToAnsi, ansi, oem), fromUcs4(roundTrip));
         QVERIFY(roundTrip.count(U'?') > 1); // characters of one page only do exist
     }
@@ -121,7 +130,8 @@ private slots:
     // The control characters too: some tables swap 0x1A, 0x1C and 0x7F.
     void asciiStandsForItselfInEveryPage_data() {
         QTest::addColumn<QString>("locale");
-        for (const char *locale : {"C", "en_US", "de_DE", "pl_PL", "ru_RU", "el_GR", "tr_TR", "lt_LT", "ja_JP"})
+        for (const char *locale :
+             {"C", "en_US", "de_DE", "pl_PL", "ru_RU", "el_GR", "tr_TR", "lt_LT", "ja_JP"})
             QTest::newRow(locale) << QString::fromLatin1(locale);
     }
     void asciiStandsForItselfInEveryPage() {
@@ -146,15 +156,19 @@ private slots:
         const int toAnsi = int(CodePageDirection::OemToAnsi);
         const int toOem = int(CodePageDirection::AnsiToOem);
         // "Grüße" typed on a DOS console and read as windows-1252 bytes 81 E1.
-        QTest::newRow("DOS umlauts") << QStringLiteral(u"Gr\u0081\u00E1e\r\n") << toAnsi << QStringLiteral(u"Grüße\r\n");
-        QTest::newRow("to OEM") << QStringLiteral(u"Grüße\r\n") << toOem << QStringLiteral(u"Gr\u0081\u00E1e\r\n");
-        QTest::newRow("not in 1252") << QStringLiteral(u"a\u4E2Db\U0001F600c") << toAnsi << QStringLiteral("a?b?c");
+        QTest::newRow("DOS umlauts")
+            << QStringLiteral(u"Gr\u0081\u00E1e\r\n") << toAnsi << QStringLiteral(u"Grüße\r\n");
+        QTest::newRow("to OEM") << QStringLiteral(u"Grüße\r\n") << toOem
+                                << QStringLiteral(u"Gr\u0081\u00E1e\r\n");
+        QTest::newRow("not in 1252")
+            << QStringLiteral(u"a\u4E2Db\U0001F600c") << toAnsi << QStringLiteral("a?b?c");
         QTest::newRow("not in 437") << QStringLiteral(u"Øx") << toOem << QStringLiteral("?x");
         // Long ASCII runs are passed over in blocks: changes right after,
         // inside and at the very end of them.
         const QString run = QStringLiteral("0123456789abcdefg");
-        QTest::newRow("between ASCII runs") << run + QStringLiteral(u"á") + run.left(9) + QStringLiteral(u"")
-                                            << toAnsi << run + QStringLiteral(u"ß") + run.left(9) + QStringLiteral(u"ü");
+        QTest::newRow("between ASCII runs")
+            << run + QStringLiteral(u"á") + run.left(9) + QStringLiteral(u"") << toAnsi
+            << run + QStringLiteral(u"ß") + run.left(9) + QStringLiteral(u"ü");
         QTest::newRow("only ASCII") << run + run << toAnsi << run + run;
     }
     void conversionSamples() {
@@ -170,19 +184,34 @@ private slots:
         QTest::addColumn<QByteArray>("lang");
         QTest::addColumn<QByteArray>("ansi");
         QTest::addColumn<QByteArray>("oem");
-        QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray() << QByteArray("CP1252") << QByteArray("CP437");
-        QTest::newRow("C") << QByteArray("C") << QByteArray("de_DE") << QByteArray() << QByteArray("CP1252") << QByteArray("CP437");
-        QTest::newRow("POSIX") << QByteArray() << QByteArray("POSIX") << QByteArray("ru_RU") << QByteArray("CP1252") << QByteArray("CP437");
-        QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8") << QByteArray() << QByteArray() << QByteArray("CP1252") << QByteArray("CP437");
-        QTest::newRow("English") << QByteArray() << QByteArray() << QByteArray("en_GB.UTF-8") << QByteArray("CP1252") << QByteArray("CP437");
-        QTest::newRow("LC_ALL first") << QByteArray("fr_FR.UTF-8") << QByteArray("pl_PL") << QByteArray("ru_RU") << QByteArray("CP1252") << QByteArray("CP850");
-        QTest::newRow("LC_CTYPE second") << QByteArray() << QByteArray("pl_PL.UTF-8") << QByteArray("ru_RU") << QByteArray("CP1250") << QByteArray("CP852");
-        QTest::newRow("LANG last") << QByteArray() << QByteArray() << QByteArray("ru_RU.UTF-8") << QByteArray("CP1251") << QByteArray("CP866");
-        QTest::newRow("German euro") << QByteArray() << QByteArray() << QByteArray("de_AT@euro") << QByteArray("CP1252") << QByteArray("CP850");
-        QTest::newRow("Greek") << QByteArray() << QByteArray() << QByteArray("el_GR.UTF-8") << QByteArray("CP1253") << QByteArray("CP737");
-        QTest::newRow("Turkish") << QByteArray() << QByteArray() << QByteArray("tr_TR.UTF-8") << QByteArray("CP1254") << QByteArray("CP857");
-        QTest::newRow("Lithuanian") << QByteArray() << QByteArray() << QByteArray("lt_LT.UTF-8") << QByteArray("CP1257") << QByteArray("CP775");
-        QTest::newRow("Japanese") << QByteArray() << QByteArray() << QByteArray("ja_JP.UTF-8") << QByteArray("CP1252") << QByteArray("CP437");
+        QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray()
+                                     << QByteArray("CP1252") << QByteArray("CP437");
+        QTest::newRow("C") << QByteArray("C") << QByteArray("de_DE") << QByteArray()
+                           << QByteArray("CP1252") << QByteArray("CP437");
+        QTest::newRow("POSIX") << QByteArray() << QByteArray("POSIX") << QByteArray("ru_RU")
+                               << QByteArray("CP1252") << QByteArray("CP437");
+        QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8") << QByteArray() << QByteArray()
+                                 << QByteArray("CP1252") << QByteArray("CP437");
+        QTest::newRow("English") << QByteArray() << QByteArray() << QByteArray("en_GB.UTF-8")
+                                 << QByteArray("CP1252") << QByteArray("CP437");
+        QTest::newRow("LC_ALL first")
+            << QByteArray("fr_FR.UTF-8") << QByteArray("pl_PL") << QByteArray("ru_RU")
+            << QByteArray("CP1252") << QByteArray("CP850");
+        QTest::newRow("LC_CTYPE second")
+            << QByteArray() << QByteArray("pl_PL.UTF-8") << QByteArray("ru_RU")
+            << QByteArray("CP1250") << QByteArray("CP852");
+        QTest::newRow("LANG last") << QByteArray() << QByteArray() << QByteArray("ru_RU.UTF-8")
+                                   << QByteArray("CP1251") << QByteArray("CP866");
+        QTest::newRow("German euro") << QByteArray() << QByteArray() << QByteArray("de_AT@euro")
+                                     << QByteArray("CP1252") << QByteArray("CP850");
+        QTest::newRow("Greek") << QByteArray() << QByteArray() << QByteArray("el_GR.UTF-8")
+                               << QByteArray("CP1253") << QByteArray("CP737");
+        QTest::newRow("Turkish") << QByteArray() << QByteArray() << QByteArray("tr_TR.UTF-8")
+                                 << QByteArray("CP1254") << QByteArray("CP857");
+        QTest::newRow("Lithuanian") << QByteArray() << QByteArray() << QByteArray("lt_LT.UTF-8")
+                                    << QByteArray("CP1257") << QByteArray("CP775");
+        QTest::newRow("Japanese") << QByteArray() << QByteArray() << QByteArray("ja_JP.UTF-8")
+                                  << QByteArray("CP1252") << QByteArray("CP437");
     }
     void pagesFollowTheLocale() {
         QFETCH(QByteArray, lcAll);
@@ -211,20 +240,34 @@ private slots:
         QTest::addColumn<QString>("expected");
         const int upper = int(LetterCase::Upper);
         const int lower = int(LetterCase::Lower);
-        QTest::newRow("across a line break") << QStringLiteral("ab\r\ncd") << upper << "C" << QStringLiteral("AB\r\nCD");
-        QTest::newRow("German sharp s stays") << QStringLiteral(u"Grüße, Straße") << upper << "de_DE" << QStringLiteral(u"GRÜßE, STRAßE");
-        QTest::newRow("German lower") << QStringLiteral(u"ÄÖÜ ÉÈ") << lower << "de_DE" << QStringLiteral(u"äöü éè");
-        QTest::newRow("Greek upper") << QStringLiteral(u"καλημέρα ς") << upper << "el_GR" << QStringLiteral(u"ΚΑΛΗΜΈΡΑ Σ");
-        QTest::newRow("Greek lower") << QStringLiteral(u"ΟΔΟΣ") << lower << "el_GR" << QStringLiteral(u"οδοσ");
-        QTest::newRow("Cyrillic") << QStringLiteral(u"привет") << upper << "ru_RU" << QStringLiteral(u"ПРИВЕТ");
-        QTest::newRow("Turkish upper") << QStringLiteral(u"istanbul ılık") << upper << "tr_TR.UTF-8" << QStringLiteral(u"İSTANBUL ILIK");
-        QTest::newRow("Turkish lower") << QStringLiteral(u"DİYARBAKIR") << lower << "tr_TR" << QStringLiteral(u"diyarbakır");
-        QTest::newRow("i in English") << QStringLiteral(u"istanbul ılık") << upper << "en_US" << QStringLiteral(u"ISTANBUL ILIK");
-        QTest::newRow("dotted I in English") << QStringLiteral(u"DİYARBAKIR") << lower << "en_US" << QStringLiteral(u"diyarbakir");
-        QTest::newRow("ligature stays") << QStringLiteral(u"ﬁne") << upper << "C" << QStringLiteral(u"ﬁNE");
-        QTest::newRow("longer UTF-8 form") << QStringLiteral(u"ⱥ x") << lower << "C" << QStringLiteral(u"ⱥ x");
-        QTest::newRow("shorter UTF-8 form") << QStringLiteral(u"Ⱥ x") << lower << "C" << QStringLiteral(u"ⱥ x");
-        QTest::newRow("outside the BMP") << QStringLiteral(u"\U00010428a") << upper << "C" << QStringLiteral(u"\U00010400A");
+        QTest::newRow("across a line break")
+            << QStringLiteral("ab\r\ncd") << upper << "C" << QStringLiteral("AB\r\nCD");
+        QTest::newRow("German sharp s stays") << QStringLiteral(u"Grüße, Straße") << upper
+                                              << "de_DE" << QStringLiteral(u"GRÜßE, STRAßE");
+        QTest::newRow("German lower")
+            << QStringLiteral(u"ÄÖÜ ÉÈ") << lower << "de_DE" << QStringLiteral(u"äöü éè");
+        QTest::newRow("Greek upper")
+            << QStringLiteral(u"καλημέρα ς") << upper << "el_GR" << QStringLiteral(u"ΚΑΛΗΜΈΡΑ Σ");
+        QTest::newRow("Greek lower")
+            << QStringLiteral(u"ΟΔΟΣ") << lower << "el_GR" << QStringLiteral(u"οδοσ");
+        QTest::newRow("Cyrillic") << QStringLiteral(u"привет") << upper << "ru_RU"
+                                  << QStringLiteral(u"ПРИВЕТ");
+        QTest::newRow("Turkish upper") << QStringLiteral(u"istanbul ılık") << upper << "tr_TR.UTF-8"
+                                       << QStringLiteral(u"İSTANBUL ILIK");
+        QTest::newRow("Turkish lower")
+            << QStringLiteral(u"DİYARBAKIR") << lower << "tr_TR" << QStringLiteral(u"diyarbakır");
+        QTest::newRow("i in English") << QStringLiteral(u"istanbul ılık") << upper << "en_US"
+                                      << QStringLiteral(u"ISTANBUL ILIK");
+        QTest::newRow("dotted I in English")
+            << QStringLiteral(u"DİYARBAKIR") << lower << "en_US" << QStringLiteral(u"diyarbakir");
+        QTest::newRow("ligature stays")
+            << QStringLiteral(u"ﬁne") << upper << "C" << QStringLiteral(u"ﬁNE");
+        QTest::newRow("longer UTF-8 form")
+            << QStringLiteral(u"ⱥ x") << lower << "C" << QStringLiteral(u"ⱥ x");
+        QTest::newRow("shorter UTF-8 form")
+            << QStringLiteral(u"Ⱥ x") << lower << "C" << QStringLiteral(u"ⱥ x");
+        QTest::newRow("outside the BMP")
+            << QStringLiteral(u"\U00010428a") << upper << "C" << QStringLiteral(u"\U00010400A");
         QTest::newRow("micro sign stays")
             << QStringLiteral(u"5 µm") << upper << "C" << QStringLiteral(u"5 µM");
         QTest::newRow("Greek mu goes up")

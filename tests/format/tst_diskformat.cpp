@@ -15,20 +15,45 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("problem"); // part of the message; empty when accepted
         QTest::addColumn<QString>("stored");
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("capitals and digits") << "BACKUP 2024" << "" << "BACKUP 2024";
-        QTest::newRow("small letters become capitals") << "letters" << "" << "LETTERS";
-        QTest::newRow("surrounding blanks dropped") << "  DISK  " << "" << "DISK";
-        QTest::newRow("allowed punctuation") << "!#$%&'()-@^" << "" << "!#$%&'()-@^";
-        QTest::newRow("more punctuation") << "_`{}~" << "" << "_`{}~";
-        QTest::newRow("twelve characters") << "ABCDEFGHIJKL" << "has 12 characters; a label holds at most 11"
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("capitals and digits") << "BACKUP 2024"
+                                             << ""
+                                             << "BACKUP 2024";
+        QTest::newRow("small letters become capitals") << "letters"
+                                                       << ""
+                                                       << "LETTERS";
+        QTest::newRow("surrounding blanks dropped") << "  DISK  "
+                                                    << ""
+                                                    << "DISK";
+        QTest::newRow("allowed punctuation") << "!#$%&'()-@^"
+                                             << ""
+                                             << "!#$%&'()-@^";
+        QTest::newRow("more punctuation") << "_`{}~"
+                                          << ""
+                                          << "_`{}~";
+        QTest::newRow("twelve characters") << "ABCDEFGHIJKL"
+                                           << "has 12 characters; a label holds at most 11"
                                            << "";
-        QTest::newRow("star") << "A*B" << "cannot contain the character '*'" << "";
-        QTest::newRow("full stop") << "V1.0" << "cannot contain the character '.'" << "";
-        QTest::newRow("backslash") << "A\\B" << "cannot contain the character '\\'" << "";
-        QTest::newRow("quote") << "SAY\"HI" << "cannot contain the character '\"'" << "";
-        QTest::newRow("letter outside ASCII") << "ÄPFEL" << "cannot contain the character 'Ä'" << "";
-        QTest::newRow("tab") << "A\tB" << "cannot contain the character U+0009" << "";
+        QTest::newRow("star") << "A*B"
+                              << "cannot contain the character '*'"
+                              << "";
+        QTest::newRow("full stop") << "V1.0"
+                                   << "cannot contain the character '.'"
+                                   << "";
+        QTest::newRow("backslash") << "A\\B"
+                                   << "cannot contain the character '\\'"
+                                   << "";
+        QTest::newRow("quote") << "SAY\"HI"
+                               << "cannot contain the character '\"'"
+                               << "";
+        QTest::newRow("letter outside ASCII") << "ÄPFEL"
+                                              << "cannot contain the character 'Ä'"
+                                              << "";
+        QTest::newRow("tab") << "A\tB"
+                             << "cannot contain the character U+0009"
+                             << "";
     }
     void labelRules() {
         QFETCH(QString, label);
@@ -48,21 +73,32 @@ private slots:
         QTest::addColumn<bool>("deviceFile");
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no device") << ENOENT << false << "" << "This computer has no floppy drive A: (there is no device /dev/fd0).";
-        QTest::newRow("no disk") << ENXIO << true << "floppy" << "There is no disk in drive A: (/dev/fd0).";
-        QTest::newRow("no medium") << ENOMEDIUM << true << "floppy" << "There is no disk in drive A: (/dev/fd0).";
-        QTest::newRow("not in the group") << EACCES << true << "floppy" << "Only members of the group 'floppy' may write floppy disks";
-        QTest::newRow("group unknown") << EACCES << true << "" << "group 'floppy'";
-        QTest::newRow("read-only file") << EACCES << false << "root" << "You have no permission to write to /dev/fd0.";
-        QTest::newRow("write-protected") << EROFS << true << "floppy" << "is write-protected";
-        QTest::newRow("mounted") << EBUSY << true << "floppy" << "is in use";
+        QTest::newRow("no device")
+            << ENOENT << false << ""
+            << "This computer has no floppy drive A: (there is no device /dev/fd0).";
+        QTest::newRow("no disk") << ENXIO << true << "floppy"
+                                 << "There is no disk in drive A: (/dev/fd0).";
+        QTest::newRow("no medium") << ENOMEDIUM << true << "floppy"
+                                   << "There is no disk in drive A: (/dev/fd0).";
+        QTest::newRow("not in the group")
+            << EACCES << true << "floppy"
+            << "Only members of the group 'floppy' may write floppy disks";
+        QTest::newRow("group unknown") << EACCES << true << ""
+                                       << "group 'floppy'";
+        QTest::newRow("read-only file") << EACCES << false << "root"
+                                        << "You have no permission to write to /dev/fd0.";
+        QTest::newRow("write-protected") << EROFS << true << "floppy"
+                                         << "is write-protected";
+        QTest::newRow("mounted") << EBUSY << true << "floppy"
+                                 << "is in use";
     }
     void openErrorMessages() {
         QFETCH(int, err);
         QFETCH(bool, deviceFile);
         QFETCH(QString, group);
         QFETCH(QString, expected);
-        const QString message = openErrorMessage(err, QStringLiteral("/dev/fd0"), deviceFile, group);
+        const QString message =
+            openErrorMessage(err, QStringLiteral("/dev/fd0"), deviceFile, group);
         QVERIFY2(message.contains(expected), qPrintable(message));
     }
 };

@@ -54,13 +54,15 @@ Run run(const QString &program, const QStringList &args) {
     p.start(program, args);
     if (!p.waitForFinished(60000))
         return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAll())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAll())};
 }
 
 QString tool(const QString &name) {
     QString path = QStandardPaths::findExecutable(name);
     if (path.isEmpty())
-        path = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        path = QStandardPaths::findExecutable(
+            name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     return path;
 }
 
@@ -109,10 +111,14 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("media");
         QTest::addColumn<int>("sectors");
-        QTest::newRow("quick 1.44 MB from the menu") << "Fmt1" << true << false << "work disk" << "0xf0" << 2880;
-        QTest::newRow("full 1.44 MB from the button") << "FormatBtn" << false << false << "" << "0xf0" << 2880;
-        QTest::newRow("quick 720 KB") << "Fmt1" << true << true << "HALF" << "0xf9" << 1440;
-        QTest::newRow("full 720 KB") << "FormatBtn" << false << true << "LOW-DENSITY" << "0xf9" << 1440;
+        QTest::newRow("quick 1.44 MB from the menu") << "Fmt1" << true << false << "work disk"
+                                                     << "0xf0" << 2880;
+        QTest::newRow("full 1.44 MB from the button") << "FormatBtn" << false << false << ""
+                                                      << "0xf0" << 2880;
+        QTest::newRow("quick 720 KB") << "Fmt1" << true << true << "HALF"
+                                      << "0xf9" << 1440;
+        QTest::newRow("full 720 KB") << "FormatBtn" << false << true << "LOW-DENSITY"
+                                     << "0xf9" << 1440;
     }
     void formatImage() {
         QFETCH(QString, command);
@@ -134,18 +140,21 @@ private slots:
         QVERIFY(action);
 
         int maximum = 0;
-        const bool shown = withFormatDialog([&] { action->trigger(); }, [&](TFormatDialog &d) {
-            QCOMPARE(d.windowTitle(), QStringLiteral("Format 3½ Floppy (A:)"));
-            QVERIFY(d.ui()->QuickFormatCheck->isChecked());
-            QCOMPARE(d.capacity(), FloppyCapacity::Mb1440);
-            connect(d.ui()->FormatProgress, &QProgressBar::valueChanged, &d,
-                    [&] { maximum = qMax(maximum, d.ui()->FormatProgress->maximum()); });
-            formatIn(d, small ? FloppyCapacity::Kb720 : FloppyCapacity::Mb1440, quick, label);
-            QVERIFY(d.isVisible());
-        });
+        const bool shown = withFormatDialog(
+            [&] { action->trigger(); },
+            [&](TFormatDialog &d) {
+                QCOMPARE(d.windowTitle(), QStringLiteral("Format 3½ Floppy (A:)"));
+                QVERIFY(d.ui()->QuickFormatCheck->isChecked());
+                QCOMPARE(d.capacity(), FloppyCapacity::Mb1440);
+                connect(d.ui()->FormatProgress, &QProgressBar::valueChanged, &d,
+                        [&] { maximum = qMax(maximum, d.ui()->FormatProgress->maximum()); });
+                formatIn(d, small ? FloppyCapacity::Kb720 : FloppyCapacity::Mb1440, quick, label);
+                QVERIFY(d.isVisible());
+            });
         QVERIFY(shown);
         QCOMPARE(prompts.questions.size(), 1);
-        QVERIFY(prompts.questions[0].startsWith("WARNING: Formatting will ERASE ALL data on this disk."));
+        QVERIFY(prompts.questions[0].startsWith(
+            "WARNING: Formatting will ERASE ALL data on this disk."));
         QCOMPARE(prompts.errors, QStringList());
         QCOMPARE(prompts.messages.size(), 1);
         const QString summary = prompts.messages[0];
@@ -167,18 +176,25 @@ private slots:
         if (stored.isEmpty())
             QVERIFY2(file.output.contains("unlabeled"), qPrintable(file.output));
         else
-            QVERIFY2(file.output.contains(QStringLiteral("label: \"%1\"").arg(stored.leftJustified(11))),
-                     qPrintable(file.output));
+            QVERIFY2(
+                file.output.contains(QStringLiteral("label: \"%1\"").arg(stored.leftJustified(11))),
+                qPrintable(file.output));
         const Run minfo = run(tool("minfo"), {"-i", image, "::"});
         QVERIFY2(minfo.exitCode == 0, qPrintable(minfo.output));
-        QVERIFY2(minfo.output.contains(QStringLiteral("small size: %1 sectors").arg(sectors)), qPrintable(minfo.output));
+        QVERIFY2(minfo.output.contains(QStringLiteral("small size: %1 sectors").arg(sectors)),
+                 qPrintable(minfo.output));
         QVERIFY2(minfo.output.contains("sector size: 512 bytes"), qPrintable(minfo.output));
-        QVERIFY2(minfo.output.contains("media descriptor byte: " + media), qPrintable(minfo.output));
-        const auto clusterSectors = QRegularExpression(R"(cluster size: (\d+) sectors)").match(minfo.output);
+        QVERIFY2(minfo.output.contains("media descriptor byte: " + media),
+                 qPrintable(minfo.output));
+        const auto clusterSectors =
+            QRegularExpression(R"(cluster size: (\d+) sectors)").match(minfo.output);
         QVERIFY(clusterSectors.hasMatch());
-        const qint64 total = clusters.captured(1).toLongLong() * clusterSectors.captured(1).toInt() * 512;
-        QVERIFY2(summary.contains(QLocale().toString(total) + " bytes total disk space."), qPrintable(summary));
-        QVERIFY2(summary.contains(QLocale().toString(total) + " bytes available on disk."), qPrintable(summary));
+        const qint64 total =
+            clusters.captured(1).toLongLong() * clusterSectors.captured(1).toInt() * 512;
+        QVERIFY2(summary.contains(QLocale().toString(total) + " bytes total disk space."),
+                 qPrintable(summary));
+        QVERIFY2(summary.contains(QLocale().toString(total) + " bytes available on disk."),
+                 qPrintable(summary));
 
         // A full format wrote every sector of the layout; a quick one left the data area alone.
         const QByteArray bytes = readAll(image);
@@ -200,23 +216,25 @@ private slots:
         TFormat format(&owner);
         format.setDevicePath(image);
         format.FormatType = TFormat::fmtFull;
-        const bool shown = withFormatDialog([&] { QCOMPARE(format.Execute(), TFormat::Result::NotFormatted); },
-                                            [&](TFormatDialog &d) {
-            QVERIFY(!d.ui()->QuickFormatCheck->isChecked());
-            connect(d.ui()->FormatProgress, &QProgressBar::valueChanged, &d, [&d](int value) {
-                if (value == 3)
-                    d.ui()->CloseBtn->click();
+        const bool shown = withFormatDialog(
+            [&] { QCOMPARE(format.Execute(), TFormat::Result::NotFormatted); },
+            [&](TFormatDialog &d) {
+                QVERIFY(!d.ui()->QuickFormatCheck->isChecked());
+                connect(d.ui()->FormatProgress, &QProgressBar::valueChanged, &d, [&d](int value) {
+                    if (value == 3)
+                        d.ui()->CloseBtn->click();
+                });
+                d.ui()->StartBtn->click();
+                QVERIFY(d.isRunning());
+                QCOMPARE(d.ui()->CloseBtn->text(), QStringLiteral("Cancel"));
+                QTRY_VERIFY_WITH_TIMEOUT(!d.isRunning(), 60000);
+                QVERIFY(d.isVisible());
+                QCOMPARE(d.ui()->CloseBtn->text(), QStringLiteral("&Close"));
             });
-            d.ui()->StartBtn->click();
-            QVERIFY(d.isRunning());
-            QCOMPARE(d.ui()->CloseBtn->text(), QStringLiteral("Cancel"));
-            QTRY_VERIFY_WITH_TIMEOUT(!d.isRunning(), 60000);
-            QVERIFY(d.isVisible());
-            QCOMPARE(d.ui()->CloseBtn->text(), QStringLiteral("&Close"));
-        });
         QVERIFY(shown);
         QCOMPARE(prompts.messages.size(), 1);
-        QVERIFY2(prompts.messages[0].startsWith("Format was cancelled"), qPrintable(prompts.messages[0]));
+        QVERIFY2(prompts.messages[0].startsWith("Format was cancelled"),
+                 qPrintable(prompts.messages[0]));
         const QByteArray bytes = readAll(image);
         const qint64 written = 3 * 18 * 512;
         QCOMPARE(bytes.left(written), QByteArray(written, '\0'));
@@ -225,10 +243,11 @@ private slots:
 
     // Refusals: one error that says why, no report of a format, and the
     // disk as it was. What can be known before formatting is said before the
-    // erase warning, so the user is not asked in vain. Root may write anything, so the read-only image is
-    // tried as an ordinary user.
+    // erase warning, so the user is not asked in vain. Root may write anything, so the read-only
+    // image is tried as an ordinary user.
     void refusedBeforeAnythingIsWritten_data() {
-        QTest::addColumn<QString>("device"); // relative to a temporary folder; "image" is a fresh image
+        // Relative to a temporary folder; "image" is a fresh image.
+        QTest::addColumn<QString>("device");
         QTest::addColumn<QString>("label");
         QTest::addColumn<bool>("quick");
         QTest::addColumn<QByteArray>("mkfs"); // a stand-in mkfs.fat script; empty: the real one

@@ -116,7 +116,8 @@ private slots:
         log->Open(); // already open: nothing more
         now = now.addSecs(3723);
         log->Close();
-        QCOMPARE(readFile(path(LogName)), opened + "\r\n*** Log file closed 05/Mar/2025 15:09:12  ***\r\n");
+        QCOMPARE(readFile(path(LogName)),
+                 opened + "\r\n*** Log file closed 05/Mar/2025 15:09:12  ***\r\n");
         log->Close();
         QCOMPARE(logFiles(QDir(dir->path())), QStringList{LogName});
     }
@@ -139,7 +140,8 @@ private slots:
         const QByteArray before(size, 'x');
         writeFile(path(LogName), before);
         for (int n = 1; n <= taken; ++n)
-            writeFile(path(LogName + QStringLiteral("-03-2025.%1").arg(n)), "older " + QByteArray::number(n));
+            writeFile(path(LogName + QStringLiteral("-03-2025.%1").arg(n)),
+                      "older " + QByteArray::number(n));
 
         auto log = makeLog(&now);
         log->Open();
@@ -252,8 +254,8 @@ private slots:
         QTest::addColumn<int>("size"); // of the log before; -1: no log
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no log: cannot create it") << "open" << -1 << 1
-                                                  << "Could not open log file \"Vornemo-log.txt\"";
+        QTest::newRow("no log: cannot create it")
+            << "open" << -1 << 1 << "Could not open log file \"Vornemo-log.txt\"";
         QTest::newRow("full log: no archive can be made")
             << "open" << 1048576 << 1 << "Error saving log backup";
         QTest::newRow("full at closing: the run still ends")
@@ -277,8 +279,9 @@ private slots:
         auto *p = new QProcess(this);
         p->setWorkingDirectory(folder);
         if (::geteuid() == 0)
-            p->start(QStringLiteral("setpriv"), {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                                 QStringLiteral(LOGHELPER), mode});
+            p->start(QStringLiteral("setpriv"),
+                     {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                      QStringLiteral(LOGHELPER), mode});
         else
             p->start(QStringLiteral(LOGHELPER), {mode});
         QVERIFY(p->waitForFinished(-1));
@@ -331,7 +334,8 @@ private slots:
             for (qsizetype pos = 0; pos < text.size();) {
                 const auto m = line.match(text, pos, QRegularExpression::NormalMatch,
                                           QRegularExpression::AnchorAtOffsetMatchOption);
-                QVERIFY2(m.hasMatch(), qPrintable(name + QStringLiteral(": torn at ") + QString::number(pos)));
+                QVERIFY2(m.hasMatch(),
+                         qPrintable(name + QStringLiteral(": torn at ") + QString::number(pos)));
                 QVERIFY(!seen.contains(m.captured().toLatin1()));
                 seen.insert(m.captured().toLatin1());
                 ++perProcess[m.captured(2)];

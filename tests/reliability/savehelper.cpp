@@ -147,7 +147,8 @@ VORNEMO_STEP(int, fchown, (int fd, uid_t uid, gid_t gid), (fd, uid, gid))
 VORNEMO_STEP(int, ftruncate, (int fd, off_t size), (fd, size))
 VORNEMO_STEP(int, ftruncate64, (int fd, off64_t size), (fd, size))
 VORNEMO_STEP(int, rename, (const char *from, const char *to), (from, to))
-VORNEMO_STEP(int, renameat2, (int fromDir, const char *from, int toDir, const char *to, unsigned flags),
+VORNEMO_STEP(int, renameat2,
+             (int fromDir, const char *from, int toDir, const char *to, unsigned flags),
              (fromDir, from, toDir, to, flags))
 VORNEMO_STEP(int, link, (const char *from, const char *to), (from, to))
 VORNEMO_STEP(int, linkat, (int fromDir, const char *from, int toDir, const char *to, int flags),

@@ -30,7 +30,8 @@ struct Run {
 
 // Runs the save helper; as nobody when asked and we are root. stateHome is
 // where its safety copies are noted.
-inline Run runHelper(const QStringList &args, const QString &stateHome = {}, bool asNobody = false) {
+inline Run runHelper(const QStringList &args, const QString &stateHome = {},
+                     bool asNobody = false) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

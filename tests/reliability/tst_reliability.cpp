@@ -32,11 +32,15 @@ private slots:
         QRandomGenerator random(12);
         for (char &c : noise)
             c = char(random.bounded(256));
-        const QByteArray position = "[HKEY_CURRENT_USER\\vornemo\\Position]\r\n\"Width\"=\"700\"\r\n";
+        const QByteArray position =
+            "[HKEY_CURRENT_USER\\vornemo\\Position]\r\n\"Width\"=\"700\"\r\n";
         QTest::newRow("random bytes") << noise << 600;
-        QTest::newRow("a 100 MB line") << "REGEDIT4\r\n" + QByteArray(100 << 20, 'x') + "\r\n" + position << 700;
+        QTest::newRow("a 100 MB line")
+            << "REGEDIT4\r\n" + QByteArray(100 << 20, 'x') + "\r\n" + position << 700;
         QTest::newRow("a bracket that never closes")
-            << regFile(position.left(position.indexOf(']')) + position.mid(position.indexOf(']') + 1)) << 600;
+            << regFile(position.left(position.indexOf(']')) +
+                       position.mid(position.indexOf(']') + 1))
+            << 600;
     }
     // The program starts with defaults where it must, and its writes keep
     // every byte it could not make sense of.
@@ -54,7 +58,8 @@ private slots:
         QVERIFY(canClose);
         // Everything before the key the program writes to stays as it was.
         const QByteArray after = w.storeText();
-        QVERIFY(after.startsWith(store.left(store.indexOf("[HKEY_CURRENT_USER\\vornemo\\Position]"))));
+        QVERIFY(
+            after.startsWith(store.left(store.indexOf("[HKEY_CURRENT_USER\\vornemo\\Position]"))));
         QVERIFY(after.size() >= store.size());
         TRegIniFile reg;
         QCOMPARE(reg.ReadInteger(QStringLiteral("Position"), QStringLiteral("Width"), 0), 610);

@@ -26,9 +26,7 @@ bool soundCopyFor(const QString &path, const QByteArray &old) {
 }
 
 // Copies and records the notice would name.
-int copiesNoted() {
-    return int(leftoverSafetyCopies().size());
-}
+int copiesNoted() { return int(leftoverSafetyCopies().size()); }
 } // namespace
 
 class TestSaveCrash : public QObject {
@@ -87,7 +85,8 @@ private slots:
         // A save that is not killed tells how many steps it takes.
         const Run full = runHelper(fixed + QStringList{QStringLiteral("0"), backupFlag}, stateHome,
                                    readOnlyFolder);
-        QVERIFY2(full.status == QProcess::NormalExit && full.exitCode == 0, full.output.constData());
+        QVERIFY2(full.status == QProcess::NormalExit && full.exitCode == 0,
+                 full.output.constData());
         QVERIFY(full.output.startsWith("steps "));
         const int steps = full.output.mid(6).trimmed().toInt();
         QVERIFY2(steps >= 50, full.output.constData());
@@ -108,7 +107,8 @@ private slots:
             const QByteArray left = readFile(path);
             const bool whole = left == oldText || left == newText;
             const bool copied = soundCopyFor(path, oldText);
-            const bool backupSound = !QFile::exists(backupPath) || (backup && readFile(backupPath) == oldText);
+            const bool backupSound =
+                !QFile::exists(backupPath) || (backup && readFile(backupPath) == oldText);
             // Every copy the notice would name is a complete one.
             const bool copiesSound = copiesNoted() == int(copied);
             if ((!whole && !copied) || !backupSound || !copiesSound) {

@@ -26,11 +26,16 @@ using search::WholeWord;
 
 namespace {
 
-long sci(TRichEdit *e, unsigned int msg, unsigned long w = 0, long l = 0) { return e->SendScintilla(msg, w, l); }
+long sci(TRichEdit *e, unsigned int msg, unsigned long w = 0, long l = 0) {
+    return e->SendScintilla(msg, w, l);
+}
 
-void setSelection(TRichEdit *e, int start, int end) { sci(e, QsciScintillaBase::SCI_SETSEL, start, end); }
+void setSelection(TRichEdit *e, int start, int end) {
+    sci(e, QsciScintillaBase::SCI_SETSEL, start, end);
+}
 QPair<int, int> selection(TRichEdit *e) {
-    return {int(sci(e, QsciScintillaBase::SCI_GETSELECTIONSTART)), int(sci(e, QsciScintillaBase::SCI_GETSELECTIONEND))};
+    return {int(sci(e, QsciScintillaBase::SCI_GETSELECTIONSTART)),
+            int(sci(e, QsciScintillaBase::SCI_GETSELECTIONEND))};
 }
 
 void setFind(const QString &text, int flags = 0) {
@@ -77,13 +82,15 @@ private slots:
         QTest::addColumn<int>("flags");
         QTest::addColumn<int>("foundStart"); // -1: not found, selection kept
         QTest::addColumn<int>("foundEnd");
-        QTest::newRow("caret mid, search from start") << "cat dog cat" << 6 << 6 << "cat" << 0 << 0 << 3;
+        QTest::newRow("caret mid, search from start")
+            << "cat dog cat" << 6 << 6 << "cat" << 0 << 0 << 3;
         QTest::newRow("after selection") << "cat dog cat" << 0 << 5 << "cat" << 0 << 8 << 11;
         QTest::newRow("backwards selection") << "cat dog cat" << 5 << 0 << "cat" << 0 << 8 << 11;
         QTest::newRow("selection end inside") << "catcat" << 0 << 4 << "cat" << 0 << -1 << 0;
         QTest::newRow("occurrence ends the text") << "a cat" << 2 << 5 << "cat" << 0 << -1 << 0;
         QTest::newRow("line break counts two") << "a\r\nb cat" << 0 << 0 << "cat" << 0 << 5 << 8;
-        QTest::newRow("positions are bytes") << QString::fromUtf16(u"für cat") << 0 << 0 << "cat" << 0 << 5 << 8;
+        QTest::newRow("positions are bytes")
+            << QString::fromUtf16(u"für cat") << 0 << 0 << "cat" << 0 << 5 << 8;
         QTest::newRow("capitals covered exactly") << "A CAT." << 0 << 0 << "cat" << 0 << 2 << 5;
         QTest::newRow("whole word") << "cats cat" << 0 << 0 << "cat" << int(WholeWord) << 5 << 8;
         QTest::newRow("match case") << "Cat cat" << 0 << 0 << "cat" << int(MatchCase) << 4 << 7;
@@ -218,7 +225,8 @@ private slots:
         const long first = sci(w.editor(), QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
         const long shown = sci(w.editor(), QsciScintillaBase::SCI_LINESONSCREEN);
         QCOMPARE(line, 2000L);
-        QVERIFY2(first <= line && line < first + qMax(shown, 1L) + 1, qPrintable(QString::number(first)));
+        QVERIFY2(first <= line && line < first + qMax(shown, 1L) + 1,
+                 qPrintable(QString::number(first)));
     }
 
     void findNextBeforeAnyStepOnlyFocuses() {
@@ -277,7 +285,8 @@ private slots:
         QTest::addColumn<bool>("modified");
         QTest::newRow("Yes") << int(Prompts::Answer::Yes) << "one dog two cat" << 7 << true;
         QTest::newRow("No") << int(Prompts::Answer::No) << "one cat two cat" << 7 << false;
-        QTest::newRow("Escape") << int(Prompts::Answer::Dismissed) << "one cat two cat" << 7 << false;
+        QTest::newRow("Escape") << int(Prompts::Answer::Dismissed) << "one cat two cat" << 7
+                                << false;
     }
     void replaceStep() {
         QFETCH(int, answer);
@@ -313,7 +322,10 @@ private slots:
         QPair<int, int> whileAsking;
         struct Spy : ScriptedPrompts {
             std::function<void()> hook;
-            Answer confirm(const QString &q) override { hook(); return ScriptedPrompts::confirm(q); }
+            Answer confirm(const QString &q) override {
+                hook();
+                return ScriptedPrompts::confirm(q);
+            }
         } spy;
         spy.hook = [&] { whileAsking = selection(w.editor()); };
         w.main->AgainClick();
@@ -347,7 +359,8 @@ private slots:
         setReplace("cat", "dog");
         w.main->FLastSearch = quint8(before);
         ModalScript<QDialog> dialog([button](QDialog *d) {
-            auto *ok = d->findChild<QPushButton *>(d == SearchDialog ? "ButtonSuche" : "ButtonErsetzen");
+            auto *ok =
+                d->findChild<QPushButton *>(d == SearchDialog ? "ButtonSuche" : "ButtonErsetzen");
             if (button == "ok")
                 ok->click();
             else if (button == "close")
@@ -375,23 +388,35 @@ private slots:
         QTest::addColumn<QString>("hint");
         QTest::newRow("F Label1") << 0 << "Label1" << QRect(16, 16, 40, 16) << "Find"
                                   << "";
-        QTest::newRow("F SuchEdit") << 0 << "SuchEdit" << QRect(64, 16, 121, 21) << "" << "Hier Suchtext eingeben";
-        QTest::newRow("F Wort") << 0 << "Wort" << QRect(16, 48, 177, 17) << "Whole Words Only" << "Ganze Worte suchen";
-        QTest::newRow("F GrossKlein") << 0 << "GrossKlein" << QRect(16, 72, 177, 17) << "Case Sensitive"
-                                      << QString::fromUtf8("Groß-/Kleinschreibung beachten");
-        QTest::newRow("F ButtonBreak") << 0 << "ButtonBreak" << QRect(208, 48, 75, 25) << "Close" << "Close Dialog";
-        QTest::newRow("F ButtonSuche") << 0 << "ButtonSuche" << QRect(208, 16, 75, 25) << "&OK" << "Suche beginnen";
+        QTest::newRow("F SuchEdit") << 0 << "SuchEdit" << QRect(64, 16, 121, 21) << ""
+                                    << "Hier Suchtext eingeben";
+        QTest::newRow("F Wort") << 0 << "Wort" << QRect(16, 48, 177, 17) << "Whole Words Only"
+                                << "Ganze Worte suchen";
+        QTest::newRow("F GrossKlein")
+            << 0 << "GrossKlein" << QRect(16, 72, 177, 17) << "Case Sensitive"
+            << QString::fromUtf8("Groß-/Kleinschreibung beachten");
+        QTest::newRow("F ButtonBreak") << 0 << "ButtonBreak" << QRect(208, 48, 75, 25) << "Close"
+                                       << "Close Dialog";
+        QTest::newRow("F ButtonSuche") << 0 << "ButtonSuche" << QRect(208, 16, 75, 25) << "&OK"
+                                       << "Suche beginnen";
         QTest::newRow("R Label1") << 1 << "Label1" << QRect(16, 16, 40, 16) << "Find"
                                   << "";
         QTest::newRow("R Label2") << 1 << "Label2" << QRect(16, 48, 46, 16) << "Replace"
                                   << "";
-        QTest::newRow("R Suchedit") << 1 << "Suchedit" << QRect(64, 16, 121, 21) << "" << "Hier Suchtext eingeben";
-        QTest::newRow("R ErsatzEdit") << 1 << "ErsatzEdit" << QRect(64, 48, 121, 21) << "" << "Hier Ersatztext eingeben";
-        QTest::newRow("R Wort") << 1 << "Wort" << QRect(16, 88, 193, 17) << "Whole Words Only" << "Ganze Worte suchen";
-        QTest::newRow("R GrossKlein") << 1 << "GrossKlein" << QRect(16, 112, 185, 17) << "Case Sensitive"
-                                      << QString::fromUtf8("Groß-/Kleinschreibung beachten");
-        QTest::newRow("R ButtonErsetzen") << 1 << "ButtonErsetzen" << QRect(208, 16, 75, 25) << "&OK" << "Suche beginnen";
-        QTest::newRow("R ButtonBreak") << 1 << "ButtonBreak" << QRect(208, 48, 75, 25) << "Close" << "Vorgang abbrechen";
+        QTest::newRow("R Suchedit") << 1 << "Suchedit" << QRect(64, 16, 121, 21) << ""
+                                    << "Hier Suchtext eingeben";
+        QTest::newRow("R ErsatzEdit") << 1 << "ErsatzEdit" << QRect(64, 48, 121, 21) << ""
+                                      << "Hier Ersatztext eingeben";
+        QTest::newRow("R Wort") << 1 << "Wort" << QRect(16, 88, 193, 17) << "Whole Words Only"
+                                << "Ganze Worte suchen";
+        QTest::newRow("R GrossKlein")
+            << 1 << "GrossKlein" << QRect(16, 112, 185, 17) << "Case Sensitive"
+            << QString::fromUtf8("Groß-/Kleinschreibung beachten");
+        QTest::newRow("R ButtonErsetzen")
+            << 1 << "ButtonErsetzen" << QRect(208, 16, 75, 25) << "&OK"
+            << "Suche beginnen";
+        QTest::newRow("R ButtonBreak") << 1 << "ButtonBreak" << QRect(208, 48, 75, 25) << "Close"
+                                       << "Vorgang abbrechen";
     }
     void layout() {
         QFETCH(int, dialog);
@@ -401,7 +426,8 @@ private slots:
         QFETCH(QString, hint);
         WindowFixture w(QByteArray(), std::nullopt, false);
         QDialog *d = dialog == 0 ? static_cast<QDialog *>(SearchDialog) : FindReplace;
-        QCOMPARE(d->windowTitle(), dialog == 0 ? QStringLiteral("Find") : QStringLiteral("Find & Replace"));
+        QCOMPARE(d->windowTitle(),
+                 dialog == 0 ? QStringLiteral("Find") : QStringLiteral("Find & Replace"));
         QCOMPARE(d->size(), dialog == 0 ? QSize(297, 108) : QSize(297, 148));
         QCOMPARE(d->minimumSize(), d->maximumSize());
         QVERIFY(d->isModal());
@@ -423,9 +449,12 @@ private slots:
     void tabOrder_data() {
         QTest::addColumn<int>("dialog");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("Find") << 0 << QStringList{"SuchEdit", "Wort", "GrossKlein", "ButtonBreak", "ButtonSuche"};
-        QTest::newRow("Find & Replace") << 1 << QStringList{"Suchedit", "ErsatzEdit", "Wort", "GrossKlein",
-                                                             "ButtonErsetzen", "ButtonBreak"};
+        QTest::newRow("Find") << 0
+                              << QStringList{"SuchEdit", "Wort", "GrossKlein", "ButtonBreak",
+                                             "ButtonSuche"};
+        QTest::newRow("Find & Replace")
+            << 1 << QStringList{"Suchedit",   "ErsatzEdit",     "Wort",
+                                "GrossKlein", "ButtonErsetzen", "ButtonBreak"};
     }
     void tabOrder() {
         QFETCH(int, dialog);
@@ -454,10 +483,14 @@ private slots:
         QTest::newRow("F last char disables") << 0 << QStringList{"S+ab", "S-", "S-"} << "110";
         QTest::newRow("F label click keeps") << 0 << QStringList{"L", "S+a", "L"} << "011";
         QTest::newRow("R search then replacement") << 1 << QStringList{"S+c", "R+d"} << "01";
-        QTest::newRow("R replacement first") << 1 << QStringList{"R+d", "S+c", "R+x", "R-"} << "0011";
-        QTest::newRow("R deleting search keeps OK") << 1 << QStringList{"S+c", "R+d", "S-"} << "011";
-        QTest::newRow("R deleting search then replacement change") << 1 << QStringList{"S+c", "R+d", "S-", "R+e"} << "0110";
-        QTest::newRow("R deleting replacement disables") << 1 << QStringList{"S+c", "R+de", "R-", "R-"} << "0110";
+        QTest::newRow("R replacement first")
+            << 1 << QStringList{"R+d", "S+c", "R+x", "R-"} << "0011";
+        QTest::newRow("R deleting search keeps OK")
+            << 1 << QStringList{"S+c", "R+d", "S-"} << "011";
+        QTest::newRow("R deleting search then replacement change")
+            << 1 << QStringList{"S+c", "R+d", "S-", "R+e"} << "0110";
+        QTest::newRow("R deleting replacement disables")
+            << 1 << QStringList{"S+c", "R+de", "R-", "R-"} << "0110";
         QTest::newRow("R label does nothing") << 1 << QStringList{"S+c", "L"} << "00";
     }
     void enablingRule() {
@@ -466,9 +499,11 @@ private slots:
         QFETCH(QString, enabled);
         WindowFixture w(QByteArray(), std::nullopt, false);
         QDialog *d = dialog == 0 ? static_cast<QDialog *>(SearchDialog) : FindReplace;
-        QLineEdit *searchField = dialog == 0 ? SearchDialog->ui()->SuchEdit : FindReplace->ui()->Suchedit;
+        QLineEdit *searchField =
+            dialog == 0 ? SearchDialog->ui()->SuchEdit : FindReplace->ui()->Suchedit;
         QLineEdit *replaceField = dialog == 0 ? nullptr : FindReplace->ui()->ErsatzEdit;
-        QPushButton *ok = dialog == 0 ? SearchDialog->ui()->ButtonSuche : FindReplace->ui()->ButtonErsetzen;
+        QPushButton *ok =
+            dialog == 0 ? SearchDialog->ui()->ButtonSuche : FindReplace->ui()->ButtonErsetzen;
         d->show();
         QString seen;
         for (const QString &op : ops) {
@@ -511,7 +546,8 @@ private slots:
         SearchForm *d = dialog == 0 ? static_cast<SearchForm *>(SearchDialog) : FindReplace;
         QLineEdit *field = dialog == 0 ? SearchDialog->ui()->SuchEdit : FindReplace->ui()->Suchedit;
         QLineEdit *replaceField = dialog == 0 ? nullptr : FindReplace->ui()->ErsatzEdit;
-        QPushButton *ok = dialog == 0 ? SearchDialog->ui()->ButtonSuche : FindReplace->ui()->ButtonErsetzen;
+        QPushButton *ok =
+            dialog == 0 ? SearchDialog->ui()->ButtonSuche : FindReplace->ui()->ButtonErsetzen;
         auto *close = d->findChild<QPushButton *>("ButtonBreak");
         bool stayedOpen = false;
         ModalScript<QDialog> script([&](QDialog *shown) {
@@ -553,20 +589,23 @@ private slots:
         QString firstFocus;
         ModalScript<QDialog> first([&](QDialog *d) {
             firstPos = d->pos();
-            firstFocus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            firstFocus =
+                QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
             d->move(firstPos + QPoint(30, 40));
             SearchDialog->ui()->GrossKlein->setFocus();
             SearchDialog->ui()->ButtonBreak->click();
         });
         QCOMPARE(SearchDialog->exec(), int(mrAbort));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QCOMPARE(firstPos, QPoint(qMax(0, (screen.width() - 297) / 2), qMax(0, (screen.height() - 108) / 2)));
+        QCOMPARE(firstPos,
+                 QPoint(qMax(0, (screen.width() - 297) / 2), qMax(0, (screen.height() - 108) / 2)));
         QCOMPARE(firstFocus, QStringLiteral("SuchEdit"));
         QPoint secondPos;
         QString secondFocus;
         ModalScript<QDialog> second([&](QDialog *d) {
             secondPos = d->pos();
-            secondFocus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            secondFocus =
+                QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
             d->close();
         });
         SearchDialog->exec();
@@ -578,10 +617,14 @@ private slots:
         QTest::addColumn<int>("dialog");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("F Wort") << 0 << "Wort" << "Ganze Worte suchen";
-        QTest::newRow("F ButtonSuche") << 0 << "ButtonSuche" << "Suche beginnen";
-        QTest::newRow("R ErsatzEdit") << 1 << "ErsatzEdit" << "Hier Ersatztext eingeben";
-        QTest::newRow("R ButtonBreak") << 1 << "ButtonBreak" << "Vorgang abbrechen";
+        QTest::newRow("F Wort") << 0 << "Wort"
+                                << "Ganze Worte suchen";
+        QTest::newRow("F ButtonSuche") << 0 << "ButtonSuche"
+                                       << "Suche beginnen";
+        QTest::newRow("R ErsatzEdit") << 1 << "ErsatzEdit"
+                                      << "Hier Ersatztext eingeben";
+        QTest::newRow("R ButtonBreak") << 1 << "ButtonBreak"
+                                       << "Vorgang abbrechen";
     }
     void hintsReachTheStatusBar() {
         QFETCH(int, dialog);

@@ -58,13 +58,9 @@ void writeStore(const QByteArray &bytes) {
 }
 
 // A store holding the given text below the root key.
-QByteArray withRoot(const QByteArray &body) {
-    return kNewFile + "\n" + body + "\n";
-}
+QByteArray withRoot(const QByteArray &body) { return kNewFile + "\n" + body + "\n"; }
 
-QByteArray fontKey(const QByteArray &values) {
-    return kFontHeader + "\n" + values;
-}
+QByteArray fontKey(const QByteArray &values) { return kFontHeader + "\n" + values; }
 
 int runWriter(const QString &prefix, int count) {
     try {
@@ -572,31 +568,46 @@ void TestSettings::tableKeepsTheStoredNames_data() {
         QTest::newRow(name) << write << QString::fromLatin1(section) << QString::fromLatin1(ident)
                             << QString::fromLatin1(text);
     };
-    row("font name", [](Settings &s) { s.set(Setting::FontName, QStringLiteral("Courier")); },
+    row(
+        "font name", [](Settings &s) { s.set(Setting::FontName, QStringLiteral("Courier")); },
         "Font", "Name", "Courier");
-    row("font size", [](Settings &s) { s.set(Setting::FontSize, 14); }, "Font", "Size", "14");
-    row("bold", [](Settings &s) { s.set(Setting::FontBold, true); }, "Font", "Bold", "1");
-    row("italic", [](Settings &s) { s.set(Setting::FontItalic, true); }, "Font", "Italic", "1");
-    row("underline", [](Settings &s) { s.set(Setting::FontUnderline, true); }, "Font",
-        "Underline", "1");
-    row("strike-out", [](Settings &s) { s.set(Setting::FontStrikeOut, true); }, "Font",
-        "StrikeOut", "1");
-    row("font colour", [](Settings &s) { s.set(Setting::FontColor, 255); }, "Font", "Color",
-        "255");
-    row("background", [](Settings &s) { s.set(Setting::BackgroundColor, 65280); },
+    row(
+        "font size", [](Settings &s) { s.set(Setting::FontSize, 14); }, "Font", "Size", "14");
+    row(
+        "bold", [](Settings &s) { s.set(Setting::FontBold, true); }, "Font", "Bold", "1");
+    row(
+        "italic", [](Settings &s) { s.set(Setting::FontItalic, true); }, "Font", "Italic", "1");
+    row(
+        "underline", [](Settings &s) { s.set(Setting::FontUnderline, true); }, "Font", "Underline",
+        "1");
+    row(
+        "strike-out", [](Settings &s) { s.set(Setting::FontStrikeOut, true); }, "Font", "StrikeOut",
+        "1");
+    row(
+        "font colour", [](Settings &s) { s.set(Setting::FontColor, 255); }, "Font", "Color", "255");
+    row(
+        "background", [](Settings &s) { s.set(Setting::BackgroundColor, 65280); },
         "Background Color", "", "65280");
-    row("tab width", [](Settings &s) { s.set(Setting::TabWidth, 8); }, "TabWidth", "", "8");
-    row("backup", [](Settings &s) { s.set(Setting::Backup, true); }, "Backup", "", "1");
-    row("word wrap", [](Settings &s) { s.set(Setting::WordWrap, true); }, "WordWrap", "", "1");
-    row("extensions", [](Settings &s) { s.set(Setting::Extensions, QStringLiteral("*.md")); },
+    row(
+        "tab width", [](Settings &s) { s.set(Setting::TabWidth, 8); }, "TabWidth", "", "8");
+    row(
+        "backup", [](Settings &s) { s.set(Setting::Backup, true); }, "Backup", "", "1");
+    row(
+        "word wrap", [](Settings &s) { s.set(Setting::WordWrap, true); }, "WordWrap", "", "1");
+    row(
+        "extensions", [](Settings &s) { s.set(Setting::Extensions, QStringLiteral("*.md")); },
         "Extensions", "", "*.md");
-    row("tool bar", [](Settings &s) { s.set(Setting::ToolBar, true); }, "ToolBar", "", "1");
-    row("width", [](Settings &s) { s.set(Setting::WindowWidth, 640); }, "Position", "Width",
-        "640");
-    row("height", [](Settings &s) { s.set(Setting::WindowHeight, 480); }, "Position", "Height",
+    row(
+        "tool bar", [](Settings &s) { s.set(Setting::ToolBar, true); }, "ToolBar", "", "1");
+    row(
+        "width", [](Settings &s) { s.set(Setting::WindowWidth, 640); }, "Position", "Width", "640");
+    row(
+        "height", [](Settings &s) { s.set(Setting::WindowHeight, 480); }, "Position", "Height",
         "480");
-    row("top", [](Settings &s) { s.set(Setting::WindowTop, -3); }, "Position", "Top", "-3");
-    row("left", [](Settings &s) { s.set(Setting::WindowLeft, 7); }, "Position", "Left", "7");
+    row(
+        "top", [](Settings &s) { s.set(Setting::WindowTop, -3); }, "Position", "Top", "-3");
+    row(
+        "left", [](Settings &s) { s.set(Setting::WindowLeft, 7); }, "Position", "Left", "7");
 }
 
 void TestSettings::tableKeepsTheStoredNames() {
@@ -792,8 +803,8 @@ void TestSettings::brokenKeyHeaderHidesItsValues_data() {
 // neither read as the key above's values nor overwritten by its writes.
 void TestSettings::brokenKeyHeaderHidesItsValues() {
     QFETCH(QByteArray, header);
-    const QByteArray store = withRoot(fontKey("\"Name\"=\"Arial\"\n") + header +
-                                      "\n\"Size\"=\"12\"\n");
+    const QByteArray store =
+        withRoot(fontKey("\"Name\"=\"Arial\"\n") + header + "\n\"Size\"=\"12\"\n");
     writeStore(store);
     TRegIniFile reg;
     const QString font = QStringLiteral("Font");

@@ -72,8 +72,9 @@ private slots:
         QTest::addColumn<QByteArray>("result");
         QTest::newRow("Change") << QByteArray("a smple test") << QStringList{"ChangeBtn"}
                                 << QStringList{"smple"} << QByteArray("a ample test");
-        QTest::newRow("Change edited word") << QByteArray("a smple test") << QStringList{"edit:sample", "ChangeBtn"}
-                                            << QStringList{"smple"} << QByteArray("a sample test");
+        QTest::newRow("Change edited word")
+            << QByteArray("a smple test") << QStringList{"edit:sample", "ChangeBtn"}
+            << QStringList{"smple"} << QByteArray("a sample test");
         QTest::newRow("double click") << QByteArray("a smple test") << QStringList{"double:1"}
                                       << QStringList{"smple"} << QByteArray("a simple test");
         QTest::newRow("Change All") << QByteArray("smple and smple") << QStringList{"ChangeAllBtn"}
@@ -86,9 +87,9 @@ private slots:
                              << QStringList{"qwzxyplk"} << QByteArray("qwzxyplk and qwzxyplk");
         QTest::newRow("Cancel") << QByteArray("smple and wrld") << QStringList{"CancelBtn"}
                                 << QStringList{"smple"} << QByteArray("smple and wrld");
-        QTest::newRow("Undo Edit") << QByteArray("a smple test")
-                                   << QStringList{"edit:sample", "UndoEditBtn", "ChangeBtn"}
-                                   << QStringList{"smple"} << QByteArray("a ample test");
+        QTest::newRow("Undo Edit")
+            << QByteArray("a smple test") << QStringList{"edit:sample", "UndoEditBtn", "ChangeBtn"}
+            << QStringList{"smple"} << QByteArray("a ample test");
     }
     void buttons() {
         QFETCH(QByteArray, text);
@@ -111,7 +112,8 @@ private slots:
                 u->ContextEdit->setFocus();
                 QTextCursor c = u->ContextEdit->textCursor();
                 c.setPosition(int(u->ContextEdit->toPlainText().indexOf(askedWord(checker))));
-                c.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, askedWord(checker).size());
+                c.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor,
+                               askedWord(checker).size());
                 u->ContextEdit->setTextCursor(c);
                 QTest::keyClicks(u->ContextEdit, step.mid(5));
                 QVERIFY(u->UndoEditBtn->isVisible());
@@ -207,7 +209,8 @@ private slots:
         ScriptedPrompts prompts;
         auto w = program("Every word here is known.");
         w->main->CheckBtnClick();
-        QVERIFY(!w->main->SpellChecker1->dialog() || !w->main->SpellChecker1->dialog()->isVisible());
+        QVERIFY(!w->main->SpellChecker1->dialog() ||
+                !w->main->SpellChecker1->dialog()->isVisible());
         QCOMPARE(prompts.informations, QStringList{Finished});
         QCOMPARE(w->editor()->isModified(), false);
     }
@@ -249,8 +252,8 @@ private slots:
         QVERIFY(d->isVisible());
         QVERIFY(d->ui()->StartBtn->isVisible());
         QVERIFY(d->ui()->CancelBtn->isEnabled());
-        for (QPushButton *b : {d->ui()->ChangeBtn, d->ui()->ChangeAllBtn, d->ui()->SkipBtn, d->ui()->SkipAllBtn,
-                               d->ui()->AddBtn})
+        for (QPushButton *b : {d->ui()->ChangeBtn, d->ui()->ChangeAllBtn, d->ui()->SkipBtn,
+                               d->ui()->SkipAllBtn, d->ui()->AddBtn})
             QVERIFY(!b->isEnabled());
         QVERIFY(d->ui()->ContextEdit->toPlainText().isEmpty());
         QCOMPARE(d->ui()->SuggestionList->count(), 0);
@@ -300,8 +303,8 @@ private slots:
         for (QPushButton *b : d->findChildren<QPushButton *>())
             captions << b->text();
         captions.sort();
-        QCOMPARE(captions, (QStringList{"&Add", "&Change", "&Skip", "&Undo Edit", "Ca&ncel", "Change A&ll",
-                                        "S&kip All", "Start"}));
+        QCOMPARE(captions, (QStringList{"&Add", "&Change", "&Skip", "&Undo Edit", "Ca&ncel",
+                                        "Change A&ll", "S&kip All", "Start"}));
         // The questioned word is drawn red in the context box.
         QTextCursor c(d->ui()->ContextEdit->document());
         c.setPosition(1);

@@ -37,7 +37,9 @@ QStringList words(const QByteArray &text) {
 class TestSpellCheck : public EnchantFixture {
     Q_OBJECT
 
-    std::shared_ptr<SpellEngine> english() { return std::make_shared<SpellEngine>(QStringLiteral("en_US")); }
+    std::shared_ptr<SpellEngine> english() {
+        return std::make_shared<SpellEngine>(QStringLiteral("en_US"));
+    }
 
 private slots:
     void init() { beginCase(); }
@@ -46,13 +48,20 @@ private slots:
     void dictionaryName_data() {
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("name");
-        QTest::newRow("language and country") << "en_US" << "English (United States)";
-        QTest::newRow("hyphen") << "de-DE" << "German (Germany)";
-        QTest::newRow("language only") << "nl" << "Dutch";
-        QTest::newRow("script") << "sr_Latn_RS" << "Serbian (Serbia)";
-        QTest::newRow("own name") << "en-medical" << "en-medical";
-        QTest::newRow("unknown country") << "de_ZZ" << "de_ZZ";
-        QTest::newRow("unknown language") << "qq" << "qq";
+        QTest::newRow("language and country") << "en_US"
+                                              << "English (United States)";
+        QTest::newRow("hyphen") << "de-DE"
+                                << "German (Germany)";
+        QTest::newRow("language only") << "nl"
+                                       << "Dutch";
+        QTest::newRow("script") << "sr_Latn_RS"
+                                << "Serbian (Serbia)";
+        QTest::newRow("own name") << "en-medical"
+                                  << "en-medical";
+        QTest::newRow("unknown country") << "de_ZZ"
+                                         << "de_ZZ";
+        QTest::newRow("unknown language") << "qq"
+                                          << "qq";
     }
     void dictionaryName() {
         QFETCH(QString, tag);
@@ -76,7 +85,8 @@ private slots:
         QStringList sorted = names;
         std::sort(sorted.begin(), sorted.end());
         QCOMPARE(names, sorted);
-        QCOMPARE(list.at(names.indexOf("English (United States)")).provider, QStringLiteral("hunspell"));
+        QCOMPARE(list.at(names.indexOf("English (United States)")).provider,
+                 QStringLiteral("hunspell"));
     }
 
     // The dictionaries of the user's language lead, best fit first; the
@@ -110,13 +120,21 @@ private slots:
     void wordsOfText_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("apostrophe inside") << QByteArray("don't stop") << QStringList{"don't", "stop"};
-        QTest::newRow("quotes around") << QByteArray("'quoted' rock-solid") << QStringList{"quoted", "rock", "solid"};
-        QTest::newRow("typographic apostrophe") << QByteArray("it\xe2\x80\x99s") << QStringList{"it\u2019s"};
-        QTest::newRow("accents") << QByteArray("Gr\xc3\xbc\xc3\x9f" "e, na\xc3\xafve.") << QStringList{"Grüße", "naïve"};
+        QTest::newRow("apostrophe inside")
+            << QByteArray("don't stop") << QStringList{"don't", "stop"};
+        QTest::newRow("quotes around")
+            << QByteArray("'quoted' rock-solid") << QStringList{"quoted", "rock", "solid"};
+        QTest::newRow("typographic apostrophe")
+            << QByteArray("it\xe2\x80\x99s") << QStringList{"it\u2019s"};
+        QTest::newRow("accents") << QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                               "e, na\xc3\xafve.")
+                                 << QStringList{"Grüße", "naïve"};
         QTest::newRow("digits belong") << QByteArray("abc123 42") << QStringList{"abc123", "42"};
-        QTest::newRow("line breaks") << QByteArray("one\r\ntwo\nthree") << QStringList{"one", "two", "three"};
-        QTest::newRow("stray byte") << QByteArray("ab\xff" "cd") << QStringList{"ab", "cd"};
+        QTest::newRow("line breaks")
+            << QByteArray("one\r\ntwo\nthree") << QStringList{"one", "two", "three"};
+        QTest::newRow("stray byte") << QByteArray("ab\xff"
+                                                  "cd")
+                                    << QStringList{"ab", "cd"};
     }
     void wordsOfText() {
         QFETCH(QByteArray, text);
@@ -130,23 +148,26 @@ private slots:
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("all known") << QByteArray("all the words here are known.") << 0 << 0 << QStringList{};
+        QTest::newRow("all known")
+            << QByteArray("all the words here are known.") << 0 << 0 << QStringList{};
         QTest::newRow("unknown words") << QByteArray("This is a smple text with speling.") << 0 << 0
                                        << QStringList{"smple", "speling"};
-        QTest::newRow("capitals and digits pass") << QByteArray("NASA QWXZY abc123 x9yq qwxzy") << 0 << 0
-                                                  << QStringList{"qwxzy"};
-        QTest::newRow("caret inside a word") << QByteArray("smple wrld frst") << 8 << 8
-                                             << QStringList{"wrld", "frst"};
-        QTest::newRow("caret after a word") << QByteArray("smple wrld frst") << 10 << 10
-                                            << QStringList{"wrld", "frst"};
-        QTest::newRow("selection") << QByteArray("smple wrld frst lst") << 7 << 12
-                                   << QStringList{"wrld", "frst"};
-        QTest::newRow("selection backwards") << QByteArray("smple wrld frst lst") << 12 << 7
-                                             << QStringList{"wrld", "frst"};
-        QTest::newRow("caret at the end") << QByteArray("smple wrld") << 10 << 10 << QStringList{"wrld"};
-        QTest::newRow("caret after the last space") << QByteArray("smple wrld ") << 11 << 11 << QStringList{};
-        QTest::newRow("paragraphs") << QByteArray("frst\r\n\r\nwrld\nlst") << 0 << 0
-                                    << QStringList{"frst", "wrld", "lst"};
+        QTest::newRow("capitals and digits pass")
+            << QByteArray("NASA QWXZY abc123 x9yq qwxzy") << 0 << 0 << QStringList{"qwxzy"};
+        QTest::newRow("caret inside a word")
+            << QByteArray("smple wrld frst") << 8 << 8 << QStringList{"wrld", "frst"};
+        QTest::newRow("caret after a word")
+            << QByteArray("smple wrld frst") << 10 << 10 << QStringList{"wrld", "frst"};
+        QTest::newRow("selection")
+            << QByteArray("smple wrld frst lst") << 7 << 12 << QStringList{"wrld", "frst"};
+        QTest::newRow("selection backwards")
+            << QByteArray("smple wrld frst lst") << 12 << 7 << QStringList{"wrld", "frst"};
+        QTest::newRow("caret at the end")
+            << QByteArray("smple wrld") << 10 << 10 << QStringList{"wrld"};
+        QTest::newRow("caret after the last space")
+            << QByteArray("smple wrld ") << 11 << 11 << QStringList{};
+        QTest::newRow("paragraphs")
+            << QByteArray("frst\r\n\r\nwrld\nlst") << 0 << 0 << QStringList{"frst", "wrld", "lst"};
     }
     void questionedWords() {
         QFETCH(QByteArray, text);
@@ -160,7 +181,8 @@ private slots:
         QStringList seen;
         while (auto spot = run.next()) {
             seen << QString::fromUtf8(spot->word);
-            QCOMPARE(buffer.bytes.mid(buffer.from, buffer.to - buffer.from), spot->word); // selected
+            QCOMPARE(buffer.bytes.mid(buffer.from, buffer.to - buffer.from),
+                     spot->word); // selected
             run.skip();
         }
         QCOMPARE(seen, expected);

@@ -1,13 +1,13 @@
 // The manual, the help commands, the About box and the information window.
 
 #include "base/version.h"
-#include "widgets/activation.h"
-#include "tools/decorations.h"
 #include "helpmanual.h"
+#include "tools/decorations.h"
 #include "tools/helpviewer.h"
 #include "ui_about.h"
 #include "ui_mainform.h"
 #include "ui_zusatz.h"
+#include "widgets/activation.h"
 #include "windowfixture.h"
 
 #include <QHelpEngineCore>
@@ -34,7 +34,8 @@ private:
     static QString engineFile(const QTemporaryDir &dir) {
         // Qt Help may write to a collection: work on a copy.
         QFile::copy(QStringLiteral(VORNEMO_COLLECTION), dir.filePath("Vornemo.qhc"));
-        QFile::copy(QFileInfo(QStringLiteral(VORNEMO_COLLECTION)).path() + "/Vornemo.qch", dir.filePath("Vornemo.qch"));
+        QFile::copy(QFileInfo(QStringLiteral(VORNEMO_COLLECTION)).path() + "/Vornemo.qch",
+                    dir.filePath("Vornemo.qch"));
         return dir.filePath("Vornemo.qhc");
     }
 
@@ -67,9 +68,11 @@ private slots:
                      "        if command.strip():\n"
                      "            note('commands', command.strip())\n");
         script.close();
-        QFile::setPermissions(script.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(script.fileName(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", (bin.path() + ":/usr/bin:/bin").toLocal8Bit());
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     }
     void cleanupTestCase() {
@@ -80,19 +83,28 @@ private slots:
     void collectionHoldsThePages_data() {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("text");
-        QTest::newRow("contents") << "index.html" << "Contents";
-        QTest::newRow("find dialogs") << "search.html" << "Find &amp; Replace dialog";
-        QTest::newRow("spell checker") << "spell.html" << "Language Dictionaries";
-        QTest::newRow("margins") << "printing.html" << "margins";
+        QTest::newRow("contents") << "index.html"
+                                  << "Contents";
+        QTest::newRow("find dialogs") << "search.html"
+                                      << "Find &amp; Replace dialog";
+        QTest::newRow("spell checker") << "spell.html"
+                                       << "Language Dictionaries";
+        QTest::newRow("margins") << "printing.html"
+                                 << "margins";
         QTest::newRow("PDF file") << "printing.html"
                                   << "already exists";
-        QTest::newRow("encodings") << "files.html" << "windows-1252";
-        QTest::newRow("backups") << "files.html" << "letter.~xt";
-        QTest::newRow("settings file") << "settings.html" << "vornemo/vornemo.reg";
-        QTest::newRow("log file") << "settings.html" << "Vornemo-log.txt";
+        QTest::newRow("encodings") << "files.html"
+                                   << "windows-1252";
+        QTest::newRow("backups") << "files.html"
+                                 << "letter.~xt";
+        QTest::newRow("settings file") << "settings.html"
+                                       << "vornemo/vornemo.reg";
+        QTest::newRow("log file") << "settings.html"
+                                  << "Vornemo-log.txt";
         QTest::newRow("recovery") << "recovery.html"
                                   << "Recover the unsaved changes?";
-        QTest::newRow("using help") << "usinghelp.html" << "Index";
+        QTest::newRow("using help") << "usinghelp.html"
+                                    << "Index";
     }
     void collectionHoldsThePages() {
         QFETCH(QString, page);
@@ -108,16 +120,22 @@ private slots:
     void keywordIndexLeadsToPages_data() {
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QString>("page");
-        QTest::newRow("find") << "Find" << "search.html";
-        QTest::newRow("margins") << "Margins" << "printing.html";
+        QTest::newRow("find") << "Find"
+                              << "search.html";
+        QTest::newRow("margins") << "Margins"
+                                 << "printing.html";
         QTest::newRow("PDF file") << "PDF file"
                                   << "printing.html";
-        QTest::newRow("line breaks") << "Line breaks" << "files.html";
-        QTest::newRow("settings") << "vornemo.reg" << "settings.html";
-        QTest::newRow("log") << "Vornemo-log.txt" << "settings.html";
+        QTest::newRow("line breaks") << "Line breaks"
+                                     << "files.html";
+        QTest::newRow("settings") << "vornemo.reg"
+                                  << "settings.html";
+        QTest::newRow("log") << "Vornemo-log.txt"
+                             << "settings.html";
         QTest::newRow("journal") << "Journal"
                                  << "recovery.html";
-        QTest::newRow("shortcuts") << "Keyboard shortcuts" << "keys.html";
+        QTest::newRow("shortcuts") << "Keyboard shortcuts"
+                                   << "keys.html";
     }
     void keywordIndexLeadsToPages() {
         QFETCH(QString, keyword);
@@ -187,12 +205,15 @@ private slots:
         QTest::newRow("frame") << "Bevel1" << QRect(16, 8, 329, 193) << "";
         QTest::newRow("icon") << "Image1" << QRect(32, 24, 33, 33) << "";
         QTest::newRow("name") << "KLabel21" << QRect(64, 8, 251, 75) << "Vornemo";
-        QTest::newRow("version") << "DRLabel1" << QRect(160, 80, 76, 19) << "Version " VORNEMO_VERSION;
+        QTest::newRow("version") << "DRLabel1" << QRect(160, 80, 76, 19)
+                                 << "Version " VORNEMO_VERSION;
         QTest::newRow("mail") << "EmailLink" << QRect(136, 112, 104, 16) << "Email Vornemo";
         QTest::newRow("web") << "WebLink" << QRect(128, 136, 115, 16) << "About the Project";
-        QTest::newRow("maker") << "Label4" << QRect(48, 176, 270, 16) << "Made by the Vornemo developers";
+        QTest::newRow("maker") << "Label4" << QRect(48, 176, 270, 16)
+                               << "Made by the Vornemo developers";
         QTest::newRow("OK") << "BitBtn1" << QRect(32, 216, 75, 25) << "OK";
-        QTest::newRow("information") << "BitBtn2" << QRect(160, 216, 175, 25) << "General information";
+        QTest::newRow("information")
+            << "BitBtn2" << QRect(160, 216, 175, 25) << "General information";
     }
     void aboutBoxLayout() {
         QFETCH(QString, name);
@@ -220,7 +241,8 @@ private slots:
         QVERIFY(u.KLabel21->font().bold());
         QCOMPARE(u.KLabel21->font().family(), QStringLiteral("Arial"));
         QCOMPARE(u.KLabel21->palette().color(QPalette::WindowText), QColor(Qt::red));
-        QCOMPARE(u.KLabel21->styleColor(), QColor(0xFF, 0xFF, 0x80)); // stored as 80FFFF, blue-green-red
+        QCOMPARE(u.KLabel21->styleColor(),
+                 QColor(0xFF, 0xFF, 0x80)); // stored as 80FFFF, blue-green-red
         QCOMPARE(u.KLabel21->shadowOffset(), QPoint(4, -4));
         QCOMPARE(u.DRLabel1->font().pixelSize(), 16);
         QCOMPARE(u.DRLabel1->shadowOffset(), QPoint(1, 1));
@@ -362,13 +384,14 @@ private slots:
         QCOMPARE(u.BitBtn1->geometry(), QRect(199, 288, 75, 25));
         QVERIFY(u.BitBtn1->isDefault());
         QVERIFY(u.Memo1->isReadOnly());
-        const QStringList expected{QString(43, ' ') + "VORNEMO",
-                                   QString(43, ' ') + "Version " VORNEMO_VERSION,
-                                   "",
-                                   "    Vornemo is a text Editor using ASCII and RichEdit Text, it is ",
-                                   "    designed as an alternative to the Windows NotePad,",
-                                   "    incorporating a toolbar and more functions",
-                                   QString(9, ' ')};
+        const QStringList expected{
+            QString(43, ' ') + "VORNEMO",
+            QString(43, ' ') + "Version " VORNEMO_VERSION,
+            "",
+            "    Vornemo is a text Editor using ASCII and RichEdit Text, it is ",
+            "    designed as an alternative to the Windows NotePad,",
+            "    incorporating a toolbar and more functions",
+            QString(9, ' ')};
         QCOMPARE(u.Memo1->toPlainText().split('\n'), expected);
         u.Memo1->ensurePolished();
         QCOMPARE(u.Memo1->font().pixelSize(), 13);

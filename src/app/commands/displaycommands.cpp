@@ -2,13 +2,13 @@
 // pushes every stored option into the Editor, the tool bar and the menus.
 
 #include "app/mainform.h"
-#include "widgets/prompts.h"
-#include "widgets/richedit.h"
-#include "widgets/toolbar.h"
 #include "appearance/colorvalue.h"
 #include "appearance/displayoptions.h"
 #include "settings/settings.h"
 #include "ui_mainform.h"
+#include "widgets/prompts.h"
+#include "widgets/richedit.h"
+#include "widgets/toolbar.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -27,9 +27,9 @@ QFont storedFont(const DisplayOptions &o) {
     font.setItalic(o.italic);
     font.setUnderline(o.underline);
     font.setStrikeOut(o.strikeOut);
-    if (o.fontName.compare(QLatin1String("Fixedsys"), Qt::CaseInsensitive) == 0
-        || o.fontName.compare(QLatin1String("Terminal"), Qt::CaseInsensitive) == 0
-        || o.fontName.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0)
+    if (o.fontName.compare(QLatin1String("Fixedsys"), Qt::CaseInsensitive) == 0 ||
+        o.fontName.compare(QLatin1String("Terminal"), Qt::CaseInsensitive) == 0 ||
+        o.fontName.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0)
         font.setStyleHint(QFont::TypeWriter);
     return font;
 }
@@ -117,7 +117,8 @@ void TMainForm::FontClick() {
 void TMainForm::ColorClick() {
     Settings settings;
     const qint32 value = settings.value(Setting::BackgroundColor);
-    if (const auto color = Prompts::current().chooseColor(colorFromValue(value, editor()->palette()))) {
+    if (const auto color =
+            Prompts::current().chooseColor(colorFromValue(value, editor()->palette()))) {
         settings.set(Setting::BackgroundColor, valueFromColor(*color));
         ApplySettings();
     }
@@ -128,7 +129,8 @@ void TMainForm::TabulatorClick() {
     // Deliberate: each time the submenu opens, the stored width decides its check mark, not the
     // item checked before; another running copy may have changed the store.
     const int width = Settings().value(Setting::TabWidth);
-    QAction *items[] = {nullptr, nullptr, m_ui->Tab2, m_ui->Tab3, m_ui->Tab4, nullptr, m_ui->Tab6, nullptr, m_ui->Tab8};
+    QAction *items[] = {nullptr, nullptr,    m_ui->Tab2, m_ui->Tab3, m_ui->Tab4,
+                        nullptr, m_ui->Tab6, nullptr,    m_ui->Tab8};
     if (width >= 0 && width <= 8 && items[width])
         items[width]->setChecked(true);
     editor()->setFocus();
@@ -139,11 +141,26 @@ void TMainForm::setTabWidthSetting(int width) {
     ApplySettings();
 }
 
-void TMainForm::Tab2Click() { m_ui->Tab2->setChecked(true); setTabWidthSetting(2); }
-void TMainForm::Tab3Click() { m_ui->Tab3->setChecked(true); setTabWidthSetting(3); }
-void TMainForm::Tab4Click() { m_ui->Tab4->setChecked(true); setTabWidthSetting(4); }
-void TMainForm::Tab6Click() { m_ui->Tab6->setChecked(true); setTabWidthSetting(6); }
-void TMainForm::Tab8Click() { m_ui->Tab8->setChecked(true); setTabWidthSetting(8); }
+void TMainForm::Tab2Click() {
+    m_ui->Tab2->setChecked(true);
+    setTabWidthSetting(2);
+}
+void TMainForm::Tab3Click() {
+    m_ui->Tab3->setChecked(true);
+    setTabWidthSetting(3);
+}
+void TMainForm::Tab4Click() {
+    m_ui->Tab4->setChecked(true);
+    setTabWidthSetting(4);
+}
+void TMainForm::Tab6Click() {
+    m_ui->Tab6->setChecked(true);
+    setTabWidthSetting(6);
+}
+void TMainForm::Tab8Click() {
+    m_ui->Tab8->setChecked(true);
+    setTabWidthSetting(8);
+}
 
 void TMainForm::UmbruchClick() {
     // Deliberate: the check mark is the program's: the action toggled it already when it

@@ -2,10 +2,10 @@
 // Editor in one operation, so the Editor's own undo covers it.
 
 #include "app/mainform.h"
-#include "widgets/prompts.h"
-#include "widgets/richedit.h"
 #include "document/codepage.h"
 #include "widgets/editortext.h"
+#include "widgets/prompts.h"
+#include "widgets/richedit.h"
 
 namespace {
 // Deliberate: the two case questions differ in their capitals; they are the program's own
@@ -19,7 +19,8 @@ const QString AnsiToOemQuestion = QStringLiteral("Convert the text from ANSI to 
 // next save ask to switch to UTF-8.
 void convertCase(TRichEdit *editor, LetterCase letterCase, const QString &question,
                  const DocumentFormat &format) {
-    if (!editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEMPTY) && Prompts::current().confirm(question) == Prompts::Answer::Yes)
+    if (!editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEMPTY) &&
+        Prompts::current().confirm(question) == Prompts::Answer::Yes)
         changeSelectionCase(editor, letterCase, userLocaleName(),
                             format.encoding == TextEncoding::LegacyAnsi ? &legacyAnsiCodePage()
                                                                         : nullptr);
@@ -51,7 +52,8 @@ void TMainForm::convertWholeText(CodePageDirection direction) {
     // was UTF-8 (undo brings its encoding back).
     if (EditorEmpty())
         return;
-    const QString &question = direction == CodePageDirection::OemToAnsi ? OemToAnsiQuestion : AnsiToOemQuestion;
+    const QString &question =
+        direction == CodePageDirection::OemToAnsi ? OemToAnsiQuestion : AnsiToOemQuestion;
     if (Prompts::current().confirm(question) != Prompts::Answer::Yes) {
         editor()->setFocus();
         return;

@@ -1,22 +1,22 @@
 // Handlers of the document file commands: New, Open, Save As, Exit, the
 // save-changes prompt, backups and the standard extensions.
 
+#include "app/mainform.h"
 #include "base/appinfo.h"
 #include "base/largepages.h"
-#include "app/mainform.h"
+#include "base/nativepath.h"
 #include "base/platformerror.h"
-#include "widgets/prompts.h"
-#include "widgets/richedit.h"
 #include "document/backupname.h"
 #include "document/codepage.h"
-#include "widgets/editorjournal.h"
 #include "document/journalrecovery.h"
-#include "base/nativepath.h"
-#include "widgets/progressfeedback.h"
 #include "document/safesave.h"
 #include "document/safetycopy.h"
 #include "settings/settings.h"
 #include "ui_mainform.h"
+#include "widgets/editorjournal.h"
+#include "widgets/progressfeedback.h"
+#include "widgets/prompts.h"
+#include "widgets/richedit.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -256,7 +256,8 @@ bool TMainForm::saveDocumentTo(const QString &path) {
     std::optional<QByteArray> bytes = encodeText(editor()->textBytes(), format, page);
     if (!bytes) {
         const QString question =
-            QStringLiteral("The Text holds characters that code page %1 cannot store - Save as UTF-8?")
+            QStringLiteral(
+                "The Text holds characters that code page %1 cannot store - Save as UTF-8?")
                 .arg(QString::fromLatin1(page.name()));
         if (Prompts::current().confirm(question) != Prompts::Answer::Yes)
             return false;

@@ -1,11 +1,11 @@
 // The Help menu and the help tool button. The help commands leave the
 // keyboard focus where it is; Assistant shows the manual in its own window.
 
-#include "widgets/activation.h"
 #include "app/mainform.h"
-#include "widgets/richedit.h"
 #include "app/windows.h"
 #include "tools/helpviewer.h"
+#include "widgets/activation.h"
+#include "widgets/richedit.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 // Handler of File > Print.
 
 #include "app/mainform.h"
-#include "widgets/richedit.h"
 #include "appearance/printing.h"
+#include "widgets/richedit.h"
 
 void TMainForm::DruckenClick() {
     // Deliberate: an empty text prints nothing and shows no dialog.

@@ -2,10 +2,10 @@
 // two steps they run.
 
 #include "app/mainform.h"
-#include "widgets/prompts.h"
-#include "widgets/richedit.h"
 #include "app/windows.h"
 #include "search/editorsearch.h"
+#include "widgets/prompts.h"
+#include "widgets/richedit.h"
 
 // Deliberate: on an empty text Find, Find and Replace and Find Next do nothing at all, not
 // even show their dialog.
@@ -61,7 +61,8 @@ void TMainForm::DoReplace() {
     // Deliberate: one occurrence per step, each one asked about; there is no Replace All.
     // The Editor keeps showing the selection while the question is open.
     const QString replacement = FindReplace->replacementText();
-    if (Prompts::current().confirm(search::replaceQuestion(needle, replacement)) == Prompts::Answer::Yes) {
+    if (Prompts::current().confirm(search::replaceQuestion(needle, replacement)) ==
+        Prompts::Answer::Yes) {
         // The inserted text stays selected, so the next step goes on after it.
         search::replaceRange(editor(), match.position, match.length, replacement);
     }

@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray before(reinterpret_cast<const char *>(data), qsizetype(size));
     {
         QFile file(TRegIniFile::filePath());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(before) != before.size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(before) != before.size())
             std::abort();
     }
     TRegIniFile reg;
