@@ -108,13 +108,9 @@ class DisabledAccelerator(InputCase):
 class Hints(InputCase):
     @staticmethod
     def hint(s, accept):
-        """Status panel 3's text by OCR, once two reads agree that accept()
+        """The hint panel's text by OCR, once two reads agree that accept()
         takes it."""
-        _, _, width, height = s.geometry()
-        # Panel 3 starts after the three fixed panels and their frames.
-        crop = (372, height - 20, width - 372 - 20, 18)
-        read = lambda: " ".join(s.window_text(s.main_window, crop).split())
-        return vs.settled(read, accept, same=True)
+        return vs.settled(s.hint_panel_text, accept, same=True)
 
     def test_menus_and_submenus_show_their_hints(self):
         cases = [
@@ -134,9 +130,9 @@ class Hints(InputCase):
         for keys, hint in cases:
             with self.subTest(keys=keys):
                 s.key(*keys)
-                shown = self.hint(s, lambda text: text == hint)
+                shown = self.hint(s, lambda text: hint in text)
                 s.x("xdotool", "key", "Escape", "Escape", "Escape")
-                self.assertEqual(shown, hint)
+                self.assertIn(hint, shown)
 
     def test_dialog_hint_goes_when_the_dialog_closes(self):
         s = self.session()
@@ -147,11 +143,12 @@ class Hints(InputCase):
         # The Close button; its hint shows while the mouse is on it.
         close = (left + 245, top + 60)
         s.mouse_move(*close)
-        self.assertEqual(self.hint(s, lambda text: text == "Close Dialog"), "Close Dialog")
+        self.assertIn("Close Dialog", self.hint(s, lambda text: "Close Dialog" in text))
+        self.assertFalse(s.hint_panel_is_empty())
         s.x("xdotool", "click", "1")
         s.wait_for_no_window(r"^Find$")
         # The mouse is over the Editor now, which has no hint.
-        self.assertEqual(self.hint(s, lambda text: text == ""), "")
+        self.assertTrue(vs.settled(s.hint_panel_is_empty, bool, same=True))
 
 
 if __name__ == "__main__":

@@ -225,14 +225,10 @@ class KilledAndRecovered(unittest.TestCase):
             (state / "vornemo").write_text("a file where the folder should be")
         s = self.session(prepare=state_is_a_file)
         s.type_text("typed anyway")
-        _, _, width, height = s.geometry()
-        # Panel 3 starts after the three fixed panels and their frames.
-        crop = (372, height - 20, width - 372 - 20, 18)
-        read = lambda: " ".join(s.window_text(s.main_window, crop).split())
         # A narrow window cuts the panel's end off.
         told = "Unsaved changes are not prot"
-        hint = vs.settled(read, lambda text: text.startswith(told), same=True)
-        self.assertTrue(hint.startswith(told), hint)
+        hint = vs.settled(s.hint_panel_text, lambda text: told in text, same=True)
+        self.assertIn(told, hint)
         # The program works as before.
         self.assertEqual(s.shown_text(), b"typed anyway")
 

@@ -490,6 +490,33 @@ class VornemoSession:
             text = text.replace(fancy, plain)
         return text
 
+    def hint_panel_text(self):
+        """The main window's last status panel, the one that shows hints,
+        read by OCR with white space squeezed.
+
+        The panel starts after three panels that widen for their text, the
+        date among them, so on some days the cut also takes the panel's left
+        frame, read as a mark before the hint: look for a hint inside the
+        text, not at its start.
+        """
+        _, _, width, height = self.geometry()
+        crop = (372, height - 20, width - 372 - 20, 18)
+        return " ".join(self.window_text(self.main_window, crop).split())
+
+    def hint_panel_is_empty(self):
+        """Whether the hint panel shows nothing: inside its frame, with a
+        margin for the days on which the panels before it are wider, it is
+        all one colour. (OCR reads letters into an empty frame.)"""
+        _, _, width, height = self.geometry()
+        with tempfile.TemporaryDirectory(prefix="vornemo-panel-") as tmp:
+            picture = os.path.join(tmp, "panel.png")
+            self.x("import", "-window", str(self.main_window),
+                   "-crop", "%dx%d+%d+%d" % (width - 385 - 30, 11, 385, height - 16), "+repage",
+                   picture)
+            colours = subprocess.run(["identify", "-format", "%k", picture], capture_output=True,
+                                     timeout=WAIT, check=True).stdout.decode().strip()
+        return colours == "1"
+
     def text_when_shown(self, window, *expected, timeout=WAIT):
         """The window's text, with white space squeezed, once two reads
         agree that every expected piece is in it, or as last read when the
