@@ -398,10 +398,8 @@ void TMainForm::FormActivate() {
     if (first && m_commandLineFile) {
         OpenDocumentFile(*m_commandLineFile, QStringLiteral("File \"%1\" Not found!"));
     }
-    if (first) {
-        reportLeftoverCopies();
-        offerRecoveredText();
-    }
+    if (first)
+        recoverEarlierRuns();
 }
 
 void TMainForm::FormCloseQuery(bool &canClose) {

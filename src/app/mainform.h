@@ -4,6 +4,8 @@
 // are short; they live in the folder of their subsystem and call its logic.
 
 #include "document/filefilter.h"
+#include "document/journalrecovery.h"
+#include "document/safetycopy.h"
 #include "document/textconversion.h"
 #include "document/textformat.h"
 
@@ -145,13 +147,24 @@ private:
     // not fit the screen's free area is shrunk to fit and centred.
     void fitFrame();
     bool saveDocumentTo(const QString &path);
-    // Tells where copies of old text are that interrupted saves left.
-    void reportLeftoverCopies();
-    // Offers the unsaved text of runs that ended without a clean end.
-    void offerRecoveredText();
+    // What earlier runs left in the state folder, at the first activation:
+    // the unsaved text of runs that ended without a clean end, copies of
+    // old text that interrupted saves left, files that cannot be read.
+    void recoverEarlierRuns();
+    // Offers one journal's text; false when the user would not have the
+    // text in the Editor given up for it.
+    bool offerRecoveredText(AbandonedJournal &journal);
+    // The journal's text is lost with its base: offers what can be rebuilt.
+    bool offerRebuiltText(AbandonedJournal &journal);
+    // Puts a recovered text into the Editor as a changed document.
+    bool takeRecoveredText(const QByteArray &text, const DocumentFormat &format,
+                           const QString &path);
+    void reportLeftoverCopy(const LeftoverCopy &leftover);
+    void reportUnreadable(const JournalScan &scan);
     // The text is now the file's at path as loaded or saved (empty path:
-    // an Untitled text): the journal starts afresh from it.
-    void beginJournal(const QString &path, QByteArrayView text,
+    // an Untitled text), whose bytes have the content hash fileHash: the
+    // journal starts afresh from it.
+    void beginJournal(const QString &path, QByteArrayView text, quint64 fileHash = 0,
                       std::optional<qint64> stampedSize = std::nullopt,
                       std::optional<qint64> stampedTime = std::nullopt);
     void warnUnprotected(const QString &folder);

@@ -219,6 +219,11 @@ void EditJournal::formatChanged(const DocumentFormat &format) {
         writeRecord(Kind::Format, {formatBody(format)});
 }
 
+void EditJournal::saving(quint64 hash, qint64 size, QByteArrayView nativePath) {
+    if (m_fd >= 0 && !m_failed)
+        writeRecord(Kind::Saving, {savingBody(hash, size, nativePath)});
+}
+
 void EditJournal::setCompactLimit() { m_compactAt = m_written + 2 * m_textSize + CompactSlack; }
 
 void EditJournal::compactIfDue() {

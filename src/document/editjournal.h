@@ -48,6 +48,11 @@ public:
     void deleted(qint64 position, qint64 length);
     void replaced(QByteArrayView text);
     void formatChanged(const DocumentFormat &format);
+    // The text as it stands is about to be written to the file at
+    // nativePath as size bytes of that content hash: if the program ends
+    // before the journal does, the next start can tell that the file holds
+    // every change.
+    void saving(quint64 hash, qint64 size, QByteArrayView nativePath);
 
     // While no change is under way: rewrites the journal as one snapshot
     // of the text when it has grown past about twice the text.

@@ -21,6 +21,11 @@ void putU32(QByteArray &out, quint32 v) {
     qToLittleEndian(v, b);
     out.append(b, 4);
 }
+void putU64(QByteArray &out, quint64 v) {
+    char b[8];
+    qToLittleEndian(v, b);
+    out.append(b, 8);
+}
 void putI64(QByteArray &out, qint64 v) {
     char b[8];
     qToLittleEndian(v, b);
@@ -70,6 +75,10 @@ public:
         const QByteArrayView b = take(8);
         return m_ok ? qFromLittleEndian<qint64>(b.data()) : 0;
     }
+    quint64 u64() {
+        const QByteArrayView b = take(8);
+        return m_ok ? qFromLittleEndian<quint64>(b.data()) : 0;
+    }
     QByteArrayView bytes() { return take(u32()); }
     std::optional<DocumentFormat> format() {
         const quint8 encoding = u8(), bom = u8(), lineBreak = u8();
@@ -87,7 +96,8 @@ private:
 
 std::optional<Header> readHeader(QByteArrayView body) {
     Fields f(body);
-    if (f.u16() != Version)
+    const quint16 version = f.u16();
+    if (version != 1 && version != Version)
         return std::nullopt;
     Header header;
     header.path = f.bytes().toByteArray();
@@ -105,6 +115,8 @@ std::optional<Header> readHeader(QByteArrayView body) {
         stamp.textSize = f.i64();
         stamp.fingerprint = f.u32();
         stamp.codePage = f.bytes().toByteArray();
+        if (version >= 2)
+            stamp.contentHash = f.u64();
         if (stamp.size < 0 || stamp.textSize < 0)
             return std::nullopt;
         header.file = stamp;
@@ -137,6 +149,11 @@ std::optional<Record> readChange(Kind kind, QByteArrayView body) {
         record.format = *format;
         break;
     }
+    case Kind::Saving:
+        record.hash = f.u64();
+        record.length = f.i64();
+        record.bytes = f.rest();
+        break;
     default:
         return std::nullopt;
     }
@@ -230,8 +247,11 @@ quint32 textFingerprint(QByteArrayView text) {
 }
 
 QByteArray headerBody(const Header &header) {
+    // A header without a content hash is written as version 1, which it
+    // is, so that it reads back as the same bytes.
+    const bool hashed = header.file && header.file->contentHash;
     QByteArray out;
-    putU16(out, Version);
+    putU16(out, hashed ? Version : 1);
     putBytes(out, header.path);
     putFormat(out, header.format);
     putU8(out, header.file ? 1 : 0);
@@ -241,7 +261,17 @@ QByteArray headerBody(const Header &header) {
         putI64(out, header.file->textSize);
         putU32(out, header.file->fingerprint);
         putBytes(out, header.file->codePage);
+        if (hashed)
+            putU64(out, *header.file->contentHash);
     }
+    return out;
+}
+
+QByteArray savingBody(quint64 hash, qint64 size, QByteArrayView nativePath) {
+    QByteArray out;
+    putU64(out, hash);
+    putI64(out, size);
+    out.append(nativePath);
     return out;
 }
 
@@ -336,6 +366,55 @@ std::optional<Replayed> replay(const Parsed &parsed, std::optional<QByteArrayVie
     }
     result.text = text.text();
     return result;
+}
+
+Rebuilt replayWhereItFits(const Parsed &parsed, QByteArrayView start) {
+    GapText text(start);
+    Rebuilt result;
+    for (qsizetype i = parsed.lastSnapshot + 1; i < parsed.records.size(); ++i) {
+        const Record &record = parsed.records[i];
+        bool fits = true;
+        if (record.kind == Kind::Insert)
+            fits = text.insert(record.position, record.bytes);
+        else if (record.kind == Kind::Delete)
+            fits = text.erase(record.position, record.length);
+        else
+            continue;
+        if (fits) {
+            ++result.applied;
+            continue;
+        }
+        ++result.skipped;
+        if (record.kind == Kind::Insert && !record.bytes.isEmpty())
+            result.skippedInsertions.append(record.bytes.toByteArray());
+    }
+    result.text = text.text();
+    return result;
+}
+
+QList<QByteArray> insertedPieces(const Parsed &parsed) {
+    QList<QByteArray> pieces;
+    qint64 end = -1; // where the last insertion ended
+    for (qsizetype i = parsed.lastSnapshot + 1; i < parsed.records.size(); ++i) {
+        const Record &record = parsed.records[i];
+        // Backspace at the end of the piece takes back what it typed.
+        if (record.kind == Kind::Delete && !pieces.isEmpty() &&
+            record.position + record.length == end && record.length <= pieces.last().size()) {
+            pieces.last().chop(record.length);
+            end = record.position;
+            continue;
+        }
+        if (record.kind != Kind::Insert || record.bytes.isEmpty())
+            continue;
+        // Typing goes on where the last key ended: one piece.
+        if (record.position == end && !pieces.isEmpty())
+            pieces.last().append(record.bytes);
+        else
+            pieces.append(record.bytes.toByteArray());
+        end = record.position + record.bytes.size();
+    }
+    pieces.removeAll(QByteArray());
+    return pieces;
 }
 
 } // namespace journal

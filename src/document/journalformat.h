@@ -6,12 +6,14 @@
 // in little-endian order. The first record is the header: the document's
 // name, its format and the file it was loaded from or saved to (size,
 // modification time, and the size and a fingerprint of its decoded text),
-// if its text is that file's. Then come the changes, in the Editor's byte
-// positions of its UTF-8 text:
+// if its text is that file's, and a hash of the file's whole content. Then
+// come the changes, in the Editor's byte positions of its UTF-8 text:
 //     Insert   i64 position | the bytes
 //     Delete   i64 position | i64 length
 //     Snapshot the whole text, in place of everything before
 //     Format   encoding | byte-order mark | line break
+//     Saving   u64 content hash | i64 size | native path: the text as it
+//              stands is being written to that file, with that content
 // A record that is cut off or fails its checksum ends the journal: a reader
 // keeps every complete record before it.
 
@@ -30,9 +32,11 @@ enum class Kind : quint8 {
     Delete = 'D',
     Snapshot = 'S',
     Format = 'F',
+    Saving = 'W',
 };
 
-constexpr quint16 Version = 1;
+// Headers of version 1 have no content hash.
+constexpr quint16 Version = 2;
 // Length word, kind byte and checksum around each body.
 constexpr qint64 RecordOverhead = 4 + 1 + 4;
 // Bodies above this are damage, not text (the Editor holds less).
@@ -48,6 +52,8 @@ struct FileStamp {
     qint64 textSize = 0;     // of its decoded text
     quint32 fingerprint = 0; // of its decoded text, see textFingerprint
     QByteArray codePage;     // the legacy page it was decoded with
+    // contentHash of the file's bytes; absent in journals of version 1.
+    std::optional<quint64> contentHash;
     friend bool operator==(const FileStamp &, const FileStamp &) = default;
 };
 
@@ -65,6 +71,7 @@ struct Header {
 
 QByteArray headerBody(const Header &header);
 QByteArray formatBody(const DocumentFormat &format);
+QByteArray savingBody(quint64 hash, qint64 size, QByteArrayView nativePath);
 // The length word and kind byte in front of a body of bodySize bytes.
 QByteArray recordPrefix(Kind kind, qint64 bodySize);
 // The checksum after a body: over the kind byte and the body pieces.
@@ -73,9 +80,10 @@ QByteArray recordSuffix(Kind kind, std::initializer_list<QByteArrayView> body);
 struct Record {
     Kind kind = Kind::Insert;
     qint64 position = 0;   // Insert, Delete
-    qint64 length = 0;     // Delete
-    QByteArrayView bytes;  // Insert, Snapshot: into the journal's bytes
+    qint64 length = 0;     // Delete; Saving: the file's size
+    QByteArrayView bytes;  // Insert, Snapshot; Saving: the path. Into the journal's bytes
     DocumentFormat format; // Format
+    quint64 hash = 0;      // Saving
 };
 
 struct Parsed {
@@ -100,5 +108,18 @@ struct Replayed {
 // The text the journal ends with, starting from base where it needs the
 // base file's decoded text (nullopt there when it is not given).
 std::optional<Replayed> replay(const Parsed &parsed, std::optional<QByteArrayView> base);
+
+// For a journal whose base is lost: its changes applied to another text
+// (the file as it is now) wherever they fit, skipping those that do not.
+struct Rebuilt {
+    QByteArray text;
+    qsizetype applied = 0;
+    qsizetype skipped = 0;
+    QList<QByteArray> skippedInsertions; // the text of skipped insertions
+};
+Rebuilt replayWhereItFits(const Parsed &parsed, QByteArrayView text);
+// The text the user inserted (typed, pasted, replaced) after the last
+// snapshot, one piece per run of adjacent insertions, in their order.
+QList<QByteArray> insertedPieces(const Parsed &parsed);
 
 } // namespace journal

@@ -1,12 +1,12 @@
 #include "document/journalrecovery.h"
 
+#include "base/filecontent.h"
 #include "base/nativepath.h"
 #include "document/codepage.h"
 
 #include <QDir>
 
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,53 +15,63 @@
 using namespace journal;
 
 namespace {
-// The whole of an open file; nullopt on a read error.
-std::optional<QByteArray> readAll(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return std::nullopt;
-    QByteArray bytes;
-    bytes.reserve(qsizetype(st.st_size));
-    constexpr qsizetype Block = 4 << 20;
-    for (;;) {
-        const qsizetype at = bytes.size();
-        bytes.resize(at + Block);
-        const ssize_t got = ::pread(fd, bytes.data() + at, size_t(Block), off_t(at));
-        if (got < 0 && errno == EINTR) {
-            bytes.resize(at);
-            continue;
-        }
-        if (got < 0)
+// Whether bytes are those of the file the journal began from. By content
+// where the journal has its hash, so that a touched file or one saved again
+// with the same bytes still counts; older journals went by the time stamp.
+bool isBase(const FileStamp &stamp, QByteArrayView bytes, std::optional<qint64> modifiedNs) {
+    if (bytes.size() != stamp.size)
+        return false;
+    if (stamp.contentHash)
+        return contentHash(bytes) == *stamp.contentHash;
+    return modifiedNs && *modifiedNs == stamp.modifiedNs;
+}
+
+// The text the file's bytes decode to, with the code page of the journal's
+// time whatever the locale is now.
+QByteArray decodedWith(const FileStamp &stamp, QByteArray bytes) {
+    return decodeFile(std::move(bytes), SingleByteCodePage(stamp.codePage)).utf8;
+}
+
+// The base text, from the file or else from one of the copies.
+std::optional<QByteArray> baseText(const FileStamp &stamp, const std::optional<QByteArray> &file,
+                                   std::optional<qint64> fileTime, const QStringList &copies,
+                                   QString *fromCopy) {
+    const auto decoded = [&stamp](const QByteArray &bytes) -> std::optional<QByteArray> {
+        QByteArray text = decodedWith(stamp, bytes);
+        if (text.size() != stamp.textSize || textFingerprint(text) != stamp.fingerprint)
             return std::nullopt;
-        bytes.resize(at + got);
-        if (got == 0)
-            return bytes;
+        return text;
+    };
+    if (file && isBase(stamp, *file, fileTime))
+        if (std::optional<QByteArray> text = decoded(*file))
+            return text;
+    // A copy has no time stamp of the file's: only a hash tells it.
+    if (!stamp.contentHash)
+        return std::nullopt;
+    for (const QString &copy : copies) {
+        const std::optional<QByteArray> bytes = readRegularFile(nativePath(copy), true);
+        if (!bytes || !isBase(stamp, *bytes, std::nullopt))
+            continue;
+        if (std::optional<QByteArray> text = decoded(*bytes)) {
+            *fromCopy = copy;
+            return text;
+        }
     }
+    return std::nullopt;
 }
 
-// The decoded text of the base file, if it is still the one the journal
-// began from.
-std::optional<QByteArray> baseText(const FileStamp &stamp, QByteArrayView path) {
-    const std::optional<FileStamp> now = fileStampNow(path);
-    if (!now || now->size != stamp.size || now->modifiedNs != stamp.modifiedNs)
-        return std::nullopt;
-    const int fd = ::open(path.toByteArray().constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    std::optional<QByteArray> bytes = readAll(fd);
-    ::close(fd);
-    if (!bytes || bytes->size() != stamp.size)
-        return std::nullopt;
-    // The code page it was decoded with then, whatever the locale is now.
-    DecodedText text = decodeFile(std::move(*bytes), SingleByteCodePage(stamp.codePage));
-    if (text.utf8.size() != stamp.textSize || textFingerprint(text.utf8) != stamp.fingerprint)
-        return std::nullopt;
-    return std::move(text.utf8);
+// Whether the journal ends with a save whose file holds exactly what was
+// being written: every change is in that file.
+bool endsSaved(const Parsed &parsed) {
+    if (parsed.records.isEmpty() || parsed.records.last().kind != Kind::Saving)
+        return false;
+    const Record &saving = parsed.records.last();
+    const std::optional<QByteArray> file = readRegularFile(saving.bytes);
+    return file && file->size() == saving.length && contentHash(*file) == saving.hash;
 }
 
-bool sameFile(const FileStamp &stamp, QByteArrayView path) {
-    const std::optional<FileStamp> now = fileStampNow(path);
-    return now && now->size == stamp.size && now->modifiedNs == stamp.modifiedNs;
+qint64 modifiedNsOf(const struct stat &st) {
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 } // namespace
 
@@ -71,21 +81,23 @@ std::optional<FileStamp> fileStampNow(QByteArrayView nativePath) {
         return std::nullopt;
     FileStamp stamp;
     stamp.size = st.st_size;
-    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.modifiedNs = modifiedNsOf(st);
     return stamp;
 }
 
-FileStamp fileStampOf(QByteArrayView nativePath, QByteArrayView text, const QByteArray &codePage) {
+FileStamp fileStampOf(QByteArrayView nativePath, QByteArrayView text, const QByteArray &codePage,
+                      quint64 fileHash) {
     FileStamp unknown;
     unknown.size = unknown.modifiedNs = -1;
     FileStamp stamp = fileStampNow(nativePath).value_or(unknown);
     stamp.textSize = text.size();
     stamp.fingerprint = textFingerprint(text);
     stamp.codePage = codePage;
+    stamp.contentHash = fileHash;
     return stamp;
 }
 
-std::optional<RecoveredText> recoverText(QByteArrayView journalBytes) {
+std::optional<RecoveredText> recoverText(QByteArrayView journalBytes, const CopiesOf &copiesOf) {
     const std::optional<Parsed> parsed = parse(journalBytes);
     if (!parsed)
         return std::nullopt;
@@ -93,81 +105,96 @@ std::optional<RecoveredText> recoverText(QByteArrayView journalBytes) {
     out.header = parsed->header;
     out.format = parsed->format;
     out.damaged = parsed->damaged;
+    if (endsSaved(*parsed)) {
+        out.nothingToRecover = true;
+        return out;
+    }
+    const std::optional<FileStamp> &stamp = parsed->header.file;
+    // The file as it is now, read once.
+    std::optional<QByteArray> file;
+    std::optional<qint64> fileTime;
+    if (stamp) {
+        file = readRegularFile(parsed->header.path);
+        if (const std::optional<FileStamp> now = fileStampNow(parsed->header.path))
+            fileTime = now->modifiedNs;
+    }
     std::optional<QByteArray> base;
-    if (const std::optional<FileStamp> &stamp = parsed->header.file) {
-        if (needsBaseFile(*parsed)) {
-            base = baseText(*stamp, parsed->header.path);
-            out.baseChanged = !base;
-        } else {
-            out.baseChanged = !sameFile(*stamp, parsed->header.path);
-        }
+    if (stamp) {
+        const QStringList copies =
+            needsBaseFile(*parsed) && copiesOf ? copiesOf(parsed->header.path) : QStringList();
+        base = baseText(*stamp, file, fileTime, copies, &out.baseCopy);
+        out.baseChanged = !base || !out.baseCopy.isEmpty();
     }
     const std::optional<Replayed> replayed =
         replay(*parsed, base ? std::optional<QByteArrayView>(*base) : std::nullopt);
-    if (!replayed)
+    if (!replayed) {
+        // The changes were made to a text no longer at hand.
+        if (file)
+            out.rebuilt = replayWhereItFits(*parsed, decodedWith(*stamp, *file));
+        out.inserted = insertedPieces(*parsed);
         return out;
+    }
     out.text = replayed->text;
     out.damaged = out.damaged || !replayed->complete;
-    if (!parsed->header.file) {
+    if (!stamp)
         out.nothingToRecover = out.text->isEmpty();
-    } else if (!out.baseChanged && out.text->size() == parsed->header.file->textSize) {
-        if (!base)
-            base = baseText(*parsed->header.file, parsed->header.path);
-        out.nothingToRecover = base && *base == *out.text;
-    }
+    else if (file)
+        out.nothingToRecover = decodedWith(*stamp, *file) == *out.text;
     return out;
 }
 
-QList<AbandonedJournal> abandonedJournals(const QString &folder) {
-    QList<AbandonedJournal> found;
+JournalScan abandonedJournals(const QString &folder, const CopiesOf &copiesOf) {
+    JournalScan scan;
     const QDir dir(folder);
     const QStringList names =
         dir.entryList({QStringLiteral("edits-*.journal"), QStringLiteral("edits-*.journal-new")},
-                      QDir::Files | QDir::Hidden | QDir::System);
+                      QDir::AllEntries | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         const QString path = dir.filePath(name);
         const QByteArray native = nativePath(path);
-        const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        // Never waits on a pipe, never follows a link: only files of ours.
+        const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (fd >= 0)
+                ::close(fd);
+            scan.notFiles.append(path);
             continue;
+        }
         // The journal of a copy that still runs is locked.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             continue;
         }
         const bool incomplete = name.endsWith(QStringLiteral("-new"));
-        const std::optional<QByteArray> bytes = incomplete ? std::nullopt : readAll(fd);
-        std::optional<RecoveredText> recovered = bytes ? recoverText(*bytes) : std::nullopt;
+        const std::optional<QByteArray> bytes = incomplete ? std::nullopt : readOpenFile(fd);
+        std::optional<RecoveredText> recovered =
+            bytes ? recoverText(*bytes, copiesOf) : std::nullopt;
         if (incomplete || (recovered && recovered->nothingToRecover)) {
-            // A journal that was never completed, or one that holds no
-            // change: nothing to offer.
+            // A journal that was never completed, or one whose text is
+            // where it belongs: nothing to offer.
             ::unlink(native.constData());
             ::close(fd);
             continue;
         }
         if (!recovered) {
-            // Unreadable, or of another version of the program: left as it is.
+            // Unreadable, or of another version of the program.
+            scan.unreadable.append(path);
             ::close(fd);
             continue;
         }
-        struct stat st {};
-        ::fstat(fd, &st);
         AbandonedJournal journal;
+        static_cast<RecoveredText &>(journal) = std::move(*recovered);
         journal.path = path;
         journal.fd = fd;
         journal.lastChangeMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-        journal.header = recovered->header;
-        journal.format = recovered->format;
-        journal.text = std::move(recovered->text);
-        journal.baseChanged = recovered->baseChanged;
-        journal.damaged = recovered->damaged;
-        found.append(std::move(journal));
+        scan.found.append(std::move(journal));
     }
-    std::stable_sort(found.begin(), found.end(),
+    std::stable_sort(scan.found.begin(), scan.found.end(),
                      [](const AbandonedJournal &a, const AbandonedJournal &b) {
                          return a.lastChangeMs > b.lastChangeMs;
                      });
-    return found;
+    return scan;
 }
 
 void discardJournal(AbandonedJournal &found) {

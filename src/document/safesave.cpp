@@ -238,7 +238,7 @@ void writeInPlace(const QString &path, const QString &target, QByteArrayView dat
     struct stat old {};
     if (::fstat(fd, &old) != 0)
         throw cannotCreate(path);
-    SafetyCopy copy(fd, old.st_size, target);
+    SafetyCopy copy(fd, old.st_size, target, data);
     // Room for the whole new text before a byte of the old one is touched.
     const qint64 size = data.size();
     if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&

@@ -1,5 +1,6 @@
 #include "document/safetycopy.h"
 
+#include "base/filecontent.h"
 #include "base/nativepath.h"
 #include "base/platformerror.h"
 
@@ -72,15 +73,20 @@ bool reserve(int fd, qint64 size) {
     return size == 0 || ::fallocate(fd, 0, 0, size) == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
-bool writeRecord(int fd, const QString &file, const QString &copy) {
-    const QByteArray text = native(file) + '\0' + native(copy) + '\0';
+// The file's name, the copy's name, then the size and hash of the bytes
+// being written, each ended by a zero byte.
+bool writeRecord(int fd, const QString &file, const QString &copy, const QByteArray &newSize,
+                 const QByteArray &newHash) {
+    const QByteArray text =
+        native(file) + '\0' + native(copy) + '\0' + newSize + '\0' + newHash + '\0';
     return ::ftruncate(fd, 0) == 0 && writeAllAt(fd, text.constData(), text.size(), 0) &&
            ::fsync(fd) == 0;
 }
 
 // A locked record under a name the start-up check does not read until it is
 // complete.
-int createRecord(const QString &folder, const QString &file, const QString &copy, QString &name) {
+int createRecord(const QString &folder, const QString &file, const QString &copy,
+                 const QByteArray &newSize, const QByteArray &newHash, QString &name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString tag = folder + QLatin1Char('/') + randomTag();
         const QByteArray fresh = native(tag + QStringLiteral(".new"));
@@ -91,7 +97,7 @@ int createRecord(const QString &folder, const QString &file, const QString &copy
         if (fd < 0)
             return -1;
         name = tag + QStringLiteral(".record");
-        if (::flock(fd, LOCK_EX) == 0 && writeRecord(fd, file, copy) &&
+        if (::flock(fd, LOCK_EX) == 0 && writeRecord(fd, file, copy, newSize, newHash) &&
             ::rename(fresh.constData(), native(name).constData()) == 0)
             return fd;
         ::unlink(fresh.constData());
@@ -99,6 +105,20 @@ int createRecord(const QString &folder, const QString &file, const QString &copy
         return -1;
     }
     return -1;
+}
+// Whether the file of a record holds the bytes its save wrote, or still
+// the old ones of the copy: then the copy keeps nothing the file lacks.
+bool saveEnded(const QList<QByteArray> &fields) {
+    const std::optional<QByteArray> file = readRegularFile(fields[0]);
+    if (!file)
+        return false;
+    bool sized = false, hashed = false;
+    const qint64 newSize = fields.size() > 3 ? fields[2].toLongLong(&sized) : -1;
+    const quint64 newHash = fields.size() > 3 ? fields[3].toULongLong(&hashed, 16) : 0;
+    if (sized && hashed && file->size() == newSize && contentHash(*file) == newHash)
+        return true;
+    const std::optional<QByteArray> copy = readRegularFile(fields[1], true);
+    return copy && *copy == *file;
 }
 } // namespace
 
@@ -128,7 +148,9 @@ QString stateFolder() {
     return base + QStringLiteral("/vornemo");
 }
 
-SafetyCopy::SafetyCopy(int fd, qint64 size, const QString &path) : m_size(size) {
+SafetyCopy::SafetyCopy(int fd, qint64 size, const QString &path, QByteArrayView newBytes)
+    : m_size(size), m_newSize(QByteArray::number(newBytes.size())),
+      m_newHash(QByteArray::number(contentHash(newBytes), 16)) {
     const QString file = absolutePath(path);
     const QString fileName = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
     const QString state = stateFolder();
@@ -139,8 +161,8 @@ SafetyCopy::SafetyCopy(int fd, qint64 size, const QString &path) : m_size(size) 
     for (const QString &prefix : prefixes) {
         QString name = prefix + QStringLiteral(".safety-") + randomTag();
         if (m_record < 0)
-            m_record = createRecord(state, file, name, m_recordPath);
-        else if (!writeRecord(m_record, file, name))
+            m_record = createRecord(state, file, name, m_newSize, m_newHash, m_recordPath);
+        else if (!writeRecord(m_record, file, name, m_newSize, m_newHash))
             break;
         if (m_record < 0)
             break;
@@ -166,7 +188,7 @@ SafetyCopy::SafetyCopy(int fd, qint64 size, const QString &path) : m_size(size) 
                                     : ::link(part.constData(), target.constData()) == 0;
             if (!linked && errno == EEXIST) {
                 name = prefix + QStringLiteral(".safety-") + randomTag();
-                done = writeRecord(m_record, file, name);
+                done = writeRecord(m_record, file, name, m_newSize, m_newHash);
             } else if (!linked) {
                 done = false;
             }
@@ -199,11 +221,22 @@ bool SafetyCopy::restoreInto(int fd) const {
 }
 
 void SafetyCopy::discard() {
-    ::unlink(native(m_path).constData());
+    // The record goes first: without it no start names the copy.
     ::unlink(native(m_recordPath).constData());
+    syncFolderOf(m_recordPath);
+    ::unlink(native(m_path).constData());
+    syncFolderOf(m_path);
     ::close(m_fd);
     ::close(m_record);
     m_fd = m_record = -1;
+}
+
+void syncFolderOf(const QString &name) {
+    const int dir = ::open(native(folderOf(name)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
 }
 
 QList<LeftoverCopy> leftoverSafetyCopies() {
@@ -213,9 +246,16 @@ QList<LeftoverCopy> leftoverSafetyCopies() {
         {QStringLiteral("*.record"), QStringLiteral("*.new")}, QDir::Files | QDir::Hidden);
     for (const QString &name : names) {
         const QString recordPath = folder.filePath(name);
-        const int fd = ::open(native(recordPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // Non-blocking and not through a link: only a file of ours is a record.
+        const int fd =
+            ::open(native(recordPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
+        struct stat own {};
+        if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode)) {
+            ::close(fd);
+            continue;
+        }
         // A save that is still running holds its record locked.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
@@ -229,7 +269,12 @@ QList<LeftoverCopy> leftoverSafetyCopies() {
         if (name.endsWith(QStringLiteral(".record")) && fields.size() >= 2 &&
             !fields[1].isEmpty() && ::lstat(fields[1].constData(), &st) == 0 &&
             S_ISREG(st.st_mode)) {
-            found.append({pathFromNative(fields[0]), pathFromNative(fields[1]), recordPath});
+            const LeftoverCopy leftover{pathFromNative(fields[0]), pathFromNative(fields[1]),
+                                        recordPath};
+            if (saveEnded(fields))
+                deleteLeftoverCopy(leftover);
+            else
+                found.append(leftover);
         } else {
             // The save ended before its copy was complete or after it was
             // dropped: nothing to tell.
@@ -243,5 +288,10 @@ QList<LeftoverCopy> leftoverSafetyCopies() {
 }
 
 void forgetLeftoverCopy(const LeftoverCopy &leftover) {
+    ::unlink(native(leftover.record).constData());
+}
+
+void deleteLeftoverCopy(const LeftoverCopy &leftover) {
+    ::unlink(native(leftover.copy).constData());
     ::unlink(native(leftover.record).constData());
 }

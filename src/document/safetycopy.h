@@ -8,6 +8,7 @@
 // runs, so that the next start can tell the user about a copy that a crash
 // or a failed restore left behind.
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -22,9 +23,11 @@ QString randomTag();
 
 class SafetyCopy {
 public:
-    // Copies the size bytes of the open file fd, which is the file at path.
+    // Copies the size bytes of the open file fd, which is the file at path,
+    // about to be rewritten with newBytes (their size and hash go into the
+    // record, so that the next start can tell a finished save).
     // Throws PlatformError when no folder can take a complete copy.
-    SafetyCopy(int fd, qint64 size, const QString &path);
+    SafetyCopy(int fd, qint64 size, const QString &path, QByteArrayView newBytes);
     // Leaves the copy and its record on disk unless discard() ran.
     ~SafetyCopy();
     SafetyCopy(const SafetyCopy &) = delete;
@@ -34,13 +37,15 @@ public:
     // Writes the old bytes back into fd and cuts it to their size; false on
     // any failure.
     bool restoreInto(int fd) const;
-    // Removes the copy and its record: the file is whole.
+    // Removes the copy and its record, and has the removal on disk before
+    // it returns: the file is whole, and no start may say otherwise.
     void discard();
 
 private:
     int m_fd = -1;
     int m_record = -1;
     qint64 m_size = 0;
+    QByteArray m_newSize, m_newHash; // in the record, as text
     QString m_path;
     QString m_recordPath;
 };
@@ -51,8 +56,15 @@ struct LeftoverCopy {
     QString record; // the note in the state folder
 };
 
-// Copies that earlier saves left behind, not counting saves still running.
-// Records whose copy is gone are removed on the way.
+// Copies that earlier saves left behind where the file holds neither its
+// old bytes nor the new ones, not counting saves still running. On the way,
+// records whose copy is gone are removed, and so are copies of saves that
+// finished (the file holds the new bytes) or never began (it holds the old
+// ones), with their records.
 QList<LeftoverCopy> leftoverSafetyCopies();
 // Stops reporting a leftover copy; the copy itself stays where it is.
 void forgetLeftoverCopy(const LeftoverCopy &leftover);
+// Removes the copy and its record.
+void deleteLeftoverCopy(const LeftoverCopy &leftover);
+// Has the removal of name from its folder on disk.
+void syncFolderOf(const QString &name);

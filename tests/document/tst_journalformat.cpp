@@ -1,6 +1,7 @@
 // The edit journal on its own: what a writer records reads back as the same
 // text, and a damaged journal gives every change before the damage.
 
+#include "base/filecontent.h"
 #include "base/nativepath.h"
 #include "document/codepage.h"
 #include "document/editjournal.h"
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -28,7 +30,7 @@ journal::Header fileBase(const QString &path, const QByteArray &text) {
     journal::Header base;
     base.path = nativePath(path);
     base.format.lineBreak = LineBreak::Lf;
-    base.file = fileStampOf(base.path, text, legacyAnsiCodePage().name());
+    base.file = fileStampOf(base.path, text, legacyAnsiCodePage().name(), contentHash(text));
     return base;
 }
 } // namespace
@@ -69,10 +71,10 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600u);
         // While this run holds it, no start-up offers it.
-        QVERIFY(abandonedJournals(folder).isEmpty());
+        QVERIFY(abandonedJournals(folder).found.isEmpty());
         const QByteArray expected = model->text;
         model.reset(); // a crash: the journal stays
-        QList<AbandonedJournal> found = abandonedJournals(folder);
+        QList<AbandonedJournal> found = abandonedJournals(folder).found;
         QCOMPARE(found.size(), 1);
         QCOMPARE(found[0].text.value_or("<none>"), expected);
         QCOMPARE(found[0].format, legacy);
@@ -198,13 +200,172 @@ private slots:
         // Before the file changes, the text rebuilds from it.
         QCOMPARE(recoverFile(path)->text.value_or("<none>"), expected);
         writeFile(file, base + "more");
-        QList<AbandonedJournal> found = abandonedJournals(dir.filePath("state"));
+        QList<AbandonedJournal> found = abandonedJournals(dir.filePath("state")).found;
         QCOMPARE(found.size(), 1);
         QVERIFY(found[0].baseChanged);
         QCOMPARE(found[0].text.has_value(), snapshot);
         if (snapshot)
             QCOMPARE(*found[0].text, expected);
         discardJournal(found[0]);
+    }
+
+    // A large file's journal refers to the file, which is told by its
+    // content: a new time stamp alone changes nothing, other bytes of the
+    // same size do, and what then can be rebuilt is offered.
+    void baseFileToldByContent_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("touched") << "touch";
+        QTest::newRow("saved again with the same bytes") << "rewrite";
+        QTest::newRow("same size, a line changed") << "edit";
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("removed") << "remove";
+    }
+    void baseFileToldByContent() {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("big.txt");
+        const QByteArray base = QByteArray("0123456789\n").repeated(40000);
+        writeFile(file, base);
+        auto model = std::make_unique<Model>(dir.filePath("state"), base);
+        model->journal.begin(fileBase(file, base));
+        // Typing near the start, a backspace, and a paste near the end.
+        for (int i = 0; i < 5; ++i)
+            model->insert(5 + i, QByteArray(1, "typed"[i]));
+        model->remove(model->text.size() - 100, 10);
+        model->insert(model->text.size() - 50, "pasted");
+        const QByteArray expected = model->text;
+        const QString path = model->journal.path();
+        model.reset();
+        struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+        const QByteArray native = nativePath(file);
+        QByteArray edited = base;
+        if (change == "touch") {
+            QCOMPARE(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+        } else if (change == "rewrite") {
+            QFile::remove(file);
+            writeFile(file, base);
+        } else if (change == "edit") {
+            edited.replace(200000, 5, "ABCDE");
+            writeFile(file, edited);
+        } else if (change == "cut") {
+            edited.truncate(1000);
+            writeFile(file, edited);
+        } else {
+            QFile::remove(file);
+        }
+        const JournalScan scan = abandonedJournals(dir.filePath("state"));
+        QCOMPARE(scan.found.size(), 1);
+        const AbandonedJournal &found = scan.found[0];
+        if (change == "touch" || change == "rewrite") {
+            QCOMPARE(found.text.value_or("<none>"), expected);
+            QVERIFY(!found.baseChanged);
+            return;
+        }
+        QVERIFY(found.baseChanged && !found.text);
+        QCOMPARE(found.inserted, (QList<QByteArray>{"typed", "pasted"}));
+        if (change == "remove") {
+            QVERIFY(!found.rebuilt);
+            return;
+        }
+        QVERIFY(found.rebuilt);
+        if (change == "edit") {
+            // Every change fits: the file's own change stays with them.
+            QCOMPARE(found.rebuilt->skipped, 0);
+            QByteArray mixed = expected;
+            mixed.replace(200000 + 5, 5, "ABCDE");
+            QCOMPARE(found.rebuilt->text, mixed);
+        } else {
+            // The typing fits the short file; the delete and paste at the
+            // old end do not, and the paste is kept as text.
+            QCOMPARE(found.rebuilt->applied, 5);
+            QCOMPARE(found.rebuilt->skipped, 2);
+            QCOMPARE(found.rebuilt->skippedInsertions, QList<QByteArray>{"pasted"});
+            QCOMPARE(found.rebuilt->text, edited.insert(5, "typed"));
+        }
+        QVERIFY(QFile::exists(path)); // kept until the user decides
+    }
+
+    // A journal that ends with a save whose file holds what was written is
+    // removed without a word; a save cut short leaves it to be offered,
+    // rebuilt on the copy of the old bytes where one is left.
+    void journalOfAFinishedSave_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("saved") << "new";
+        QTest::newRow("cut short, no copy") << "half";
+        QTest::newRow("cut short, copy of the old bytes") << "half+copy";
+        QTest::newRow("cut short, copy of other bytes") << "half+wrong copy";
+    }
+    void journalOfAFinishedSave() {
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("big.txt");
+        const QByteArray base = QByteArray("0123456789\n").repeated(40000);
+        writeFile(path, base);
+        auto model = std::make_unique<Model>(dir.filePath("state"), base);
+        model->journal.begin(fileBase(path, base));
+        model->insert(7, "typed");
+        const QByteArray saved = model->text;
+        model->journal.saving(contentHash(saved), saved.size(), nativePath(path));
+        const QString journalPath = model->journal.path();
+        model.reset();
+        writeFile(path, file == "new" ? saved
+                                      : saved.left(saved.size() / 2) + base.mid(saved.size() / 2));
+        const QString copy = dir.filePath(".big.txt.safety-abcdef");
+        writeFile(copy, file.endsWith("wrong copy") ? QByteArray(base).replace(0, 1, "X") : base);
+        const JournalScan scan =
+            abandonedJournals(dir.filePath("state"), [&](QByteArrayView native) {
+                return native == nativePath(path) && file.contains("copy") ? QStringList{copy}
+                                                                           : QStringList();
+            });
+        if (file == "new") {
+            QVERIFY(scan.found.isEmpty());
+            QVERIFY(!QFile::exists(journalPath));
+            return;
+        }
+        QCOMPARE(scan.found.size(), 1);
+        if (file == "half+copy") {
+            QCOMPARE(scan.found[0].text.value_or("<none>"), saved);
+            QCOMPARE(scan.found[0].baseCopy, copy);
+        } else {
+            QVERIFY(!scan.found[0].text);
+            QCOMPARE(scan.found[0].inserted, QList<QByteArray>{"typed"});
+        }
+    }
+
+    // Typing with a backspace is one piece; a paste elsewhere another.
+    void insertedPiecesFollowTheTyping() {
+        QTemporaryDir dir;
+        Model model(dir.path(), "some text\n");
+        model.journal.begin(journal::Header{});
+        for (const char c : QByteArray("abc"))
+            model.insert(model.text.indexOf('\n'), QByteArray(1, c));
+        model.remove(model.text.indexOf('\n') - 1, 1);
+        model.insert(model.text.indexOf('\n'), "d");
+        model.insert(0, "XYZ");
+        const std::optional<journal::Parsed> parsed =
+            journal::parse(readFile(model.journal.path()));
+        QVERIFY(parsed);
+        QCOMPARE(journal::insertedPieces(*parsed), (QList<QByteArray>{"abd", "XYZ"}));
+    }
+
+    // Only regular files are read: a pipe under a journal's name is named
+    // and skipped (opening it would wait for a writer forever), a file
+    // whose header cannot be read is named for the user to decide.
+    void strangeEntriesAreNamedNotRead() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("state");
+        QVERIFY(QDir().mkpath(folder));
+        const QString fifo = folder + "/edits-pipe00.journal";
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString garbage = folder + "/edits-junk00.journal";
+        writeFile(garbage, "random bytes, not a journal");
+        const QString link = folder + "/edits-link00.journal";
+        QVERIFY(QFile::link(garbage, link));
+        const JournalScan scan = abandonedJournals(folder);
+        QVERIFY(scan.found.isEmpty());
+        QCOMPARE(scan.notFiles, (QStringList{link, fifo}));
+        QCOMPARE(scan.unreadable, QStringList{garbage});
+        QVERIFY(QFile::exists(garbage) && QFile::exists(fifo));
     }
 };
 

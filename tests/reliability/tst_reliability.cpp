@@ -80,29 +80,41 @@ private slots:
         const Run full = runHelper({"save", path, newTextPath, "0", "0"}, state.dir.path());
         const int steps = full.output.mid(6).trimmed().toInt();
         QVERIFY2(steps > 10, full.output.constData());
-        // A kill half way through the new text cuts the file.
-        writeFile(path, oldText);
-        const Run run = runHelper({"save", path, newTextPath, QString::number(steps - 10), "0"},
-                                  state.dir.path());
-        QCOMPARE(run.status, QProcess::CrashExit);
-        QVERIFY(readFile(path) != oldText);
+        // A kill half way through the new text cuts the file: the last
+        // step that leaves it neither old nor new.
+        const QByteArray newText = readFile(newTextPath);
+        bool cut = false;
+        for (int step = steps - 1; step > 0 && !cut; --step) {
+            writeFile(path, oldText);
+            const Run run = runHelper({"save", path, newTextPath, QString::number(step), "0"},
+                                      state.dir.path());
+            QCOMPARE(run.status, QProcess::CrashExit);
+            const QByteArray now = readFile(path);
+            cut = now != oldText && now != newText;
+            if (!cut)
+                QVERIFY(leftoverSafetyCopies().isEmpty()); // a copy of nothing lost goes
+        }
+        QVERIFY(cut);
         const QList<LeftoverCopy> left = leftoverSafetyCopies();
         QCOMPARE(left.size(), 1);
         QCOMPARE(readFile(left[0].copy), oldText);
         {
             ScriptedPrompts prompts;
+            prompts.answers.enqueue(Prompts::Answer::Yes); // keep the copy
             WindowFixture w;
-            QCOMPARE(prompts.messages,
+            QCOMPARE(prompts.questions,
                      QStringList{QStringLiteral("A save of %1 did not finish.\nA copy of its old "
-                                                "text is in\n%2")
+                                                "text is in\n%2\nThe file holds neither its old "
+                                                "text nor the new one.\nKeep the copy? No "
+                                                "deletes it.")
                                      .arg(path, left[0].copy)});
             QCOMPARE(prompts.errors, QStringList());
         }
-        // Told once; the copy itself stays for the user.
+        // Asked once; the copy itself stays for the user.
         {
             ScriptedPrompts prompts;
             WindowFixture w;
-            QCOMPARE(prompts.messages, QStringList());
+            QCOMPARE(prompts.questions, QStringList());
         }
         QCOMPARE(readFile(left[0].copy), oldText);
     }

@@ -3,14 +3,13 @@
 
 #include "app/mainform.h"
 #include "base/appinfo.h"
+#include "base/filecontent.h"
 #include "base/largepages.h"
 #include "base/nativepath.h"
 #include "base/platformerror.h"
 #include "document/backupname.h"
 #include "document/codepage.h"
-#include "document/journalrecovery.h"
 #include "document/safesave.h"
-#include "document/safetycopy.h"
 #include "settings/settings.h"
 #include "ui_mainform.h"
 #include "widgets/editorjournal.h"
@@ -18,7 +17,6 @@
 #include "widgets/prompts.h"
 #include "widgets/richedit.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QScopeGuard>
 #include <QStatusBar>
@@ -151,6 +149,7 @@ void TMainForm::LoadDocument(const QString &path) {
         progress(qMin(bytes.size(), expected), 2 * expected);
     }
     // Everything is read before the Editor changes: a failed read keeps the old text.
+    const quint64 fileHash = contentHash(bytes);
     DecodedText text = decodeFile(std::move(bytes), legacyAnsiCodePage());
     const qint64 size = text.utf8.size();
     editor()->setTextBytes(text.utf8, [&](qint64 done, qint64 total) {
@@ -158,19 +157,20 @@ void TMainForm::LoadDocument(const QString &path) {
     });
     setDocumentFormat(text.format);
     editor()->setModified(false);
-    beginJournal(path, text.utf8, stamped ? std::optional<qint64>(before.st_size) : std::nullopt,
+    beginJournal(path, text.utf8, fileHash,
+                 stamped ? std::optional<qint64>(before.st_size) : std::nullopt,
                  stamped ? std::optional<qint64>(qint64(before.st_mtim.tv_sec) * 1000000000 +
                                                  before.st_mtim.tv_nsec)
                          : std::nullopt);
 }
 
-void TMainForm::beginJournal(const QString &path, QByteArrayView text,
+void TMainForm::beginJournal(const QString &path, QByteArrayView text, quint64 fileHash,
                              std::optional<qint64> stampedSize, std::optional<qint64> stampedTime) {
     journal::Header base;
     base.format = m_format;
     if (!path.isEmpty()) {
         base.path = nativePath(absolutePath(path));
-        base.file = fileStampOf(base.path, text, legacyAnsiCodePage().name());
+        base.file = fileStampOf(base.path, text, legacyAnsiCodePage().name(), fileHash);
         if (stampedSize && stampedTime) {
             base.file->size = *stampedSize;
             base.file->modifiedNs = *stampedTime;
@@ -187,60 +187,6 @@ void TMainForm::warnUnprotected(const QString &folder) {
     m_hint = QStringLiteral("Unsaved changes are not protected: %1 cannot be written")
                  .arg(displayPath(folder));
     DisplayHint();
-}
-
-void TMainForm::offerRecoveredText() {
-    QList<AbandonedJournal> found = abandonedJournals(stateFolder());
-    const auto release = qScopeGuard([&found] {
-        for (AbandonedJournal &journal : found)
-            releaseJournal(journal);
-    });
-    for (AbandonedJournal &journal : found) {
-        const QString path =
-            journal.header.path.isEmpty() ? QString() : pathFromNative(journal.header.path);
-        const QString name = path.isEmpty() ? QStringLiteral("Untitled") : displayPath(path);
-        const QString when = QDateTime::fromMSecsSinceEpoch(journal.lastChangeMs)
-                                 .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        if (!journal.text) {
-            Prompts::current().showMessage(
-                QStringLiteral("The unsaved changes to %1 of %2 cannot be recovered: the file has "
-                               "changed on disk since, and they were made to its old text.")
-                    .arg(name, when));
-            discardJournal(journal);
-            continue;
-        }
-        QString question =
-            QStringLiteral("%1 has unsaved changes, last changed %2.").arg(name, when);
-        if (journal.baseChanged)
-            question += QStringLiteral("\nThe file has changed on disk since; the text comes "
-                                       "from the journal's own copy.");
-        if (journal.damaged)
-            question += QStringLiteral("\nThe journal is damaged at its end; the changes before "
-                                       "the damage are recovered.");
-        question += QStringLiteral("\nRecover the unsaved changes?");
-        const Prompts::Answer answer = Prompts::current().confirm(question);
-        if (answer == Prompts::Answer::No) {
-            discardJournal(journal);
-            continue;
-        }
-        // Escape or the close box decide nothing: asked again at the next start.
-        if (answer == Prompts::Answer::Dismissed)
-            continue;
-        // A text changed meanwhile (another recovered one) is offered for saving first.
-        if (!QuerySave())
-            return;
-        // Nothing is written to the file until the user saves: the text is
-        // a changed document under its old name, and a journal of this run
-        // holds it from now on.
-        editor()->setTextBytes(*journal.text);
-        setDocumentFormat(journal.format);
-        setWindowTitle(path.isEmpty() ? UntitledCaption : displayPath(path));
-        m_journal->journal.begin(journal::Header{journal.header.path, journal.format, std::nullopt},
-                                 true);
-        editor()->setModified(true);
-        discardJournal(journal);
-        editor()->setFocus();
-    }
 }
 
 // The save steps: backup copy, write, modified flag. False when nothing was
@@ -269,22 +215,16 @@ bool TMainForm::saveDocumentTo(const QString &path) {
     if (FBackup && target.regular)
         copyReplacing(path, MakeBackupName(path)); // a failed copy is not reported
     ProgressFeedback progress(statusBar(), QStringLiteral("Saving %1").arg(fileNameOf(path)));
+    // Should the program end before the new journal begins, the next start
+    // tells by this hash that the file holds every change.
+    const quint64 hash = contentHash(*bytes);
+    m_journal->journal.saving(hash, bytes->size(), nativePath(absolutePath(path)));
     saveFileSafely(path, *bytes, [&progress](qint64 done, qint64 total) { progress(done, total); });
     setDocumentFormat(format);
     editor()->setModified(false);
     // The saved file is the journal's base now; a failed save keeps the journal.
-    beginJournal(path, editor()->textBytes());
+    beginJournal(path, editor()->textBytes(), hash);
     return true;
-}
-
-void TMainForm::reportLeftoverCopies() {
-    // Told once: the copy stays where it is, the message names it.
-    for (const LeftoverCopy &leftover : leftoverSafetyCopies()) {
-        Prompts::current().showMessage(
-            QStringLiteral("A save of %1 did not finish.\nA copy of its old text is in\n%2")
-                .arg(leftover.file, leftover.copy));
-        forgetLeftoverCopy(leftover);
-    }
 }
 
 std::optional<QString> TMainForm::askSaveName(bool rebuildFilter) {

@@ -53,6 +53,9 @@ QByteArray rewrite(const Parsed &parsed) {
         case Kind::Format:
             out += record(r.kind, {formatBody(r.format)});
             break;
+        case Kind::Saving:
+            out += record(r.kind, {savingBody(r.hash, r.length, r.bytes)});
+            break;
         default:
             check(false, "a record of a kind the reader does not know");
         }

@@ -1,0 +1,45 @@
+#include "base/filecontent.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+quint64 contentHash(QByteArrayView bytes) {
+    return XXH3_64bits(bytes.data(), size_t(bytes.size()));
+}
+
+std::optional<QByteArray> readOpenFile(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(st.st_size));
+    constexpr qsizetype Block = 4 << 20;
+    for (;;) {
+        const qsizetype at = bytes.size();
+        bytes.resize(at + Block);
+        const ssize_t got = ::pread(fd, bytes.data() + at, size_t(Block), off_t(at));
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(at);
+            continue;
+        }
+        if (got < 0)
+            return std::nullopt;
+        bytes.resize(at + got);
+        if (got == 0)
+            return bytes;
+    }
+}
+
+std::optional<QByteArray> readRegularFile(QByteArrayView nativePath, bool noFollow) {
+    // Non-blocking: a pipe that took the name must not hang the reader.
+    const int fd = ::open(nativePath.toByteArray().constData(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0));
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QByteArray> bytes = readOpenFile(fd);
+    ::close(fd);
+    return bytes;
+}
