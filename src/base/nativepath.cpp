@@ -145,11 +145,15 @@ NativeFileStatus fileStatus(const QString &path, bool followLink) {
     const QByteArray native = nativePath(path);
     struct stat info {};
     NativeFileStatus status;
-    if (::lstat(native.constData(), &info) != 0)
+    if (::lstat(native.constData(), &info) != 0) {
+        status.error = errno;
         return status;
+    }
     status.link = S_ISLNK(info.st_mode);
-    if (status.link && followLink && ::stat(native.constData(), &info) != 0)
+    if (status.link && followLink && ::stat(native.constData(), &info) != 0) {
+        status.error = errno;
         return status; // a dangling link: there, but not a file
+    }
     status.exists = true;
     status.regular = S_ISREG(info.st_mode);
     status.folder = S_ISDIR(info.st_mode);

@@ -41,5 +41,6 @@ struct NativeFileStatus {
     bool regular = false;
     bool folder = false;
     bool link = false;
+    int error = 0; // the system's error number when it does not exist
 };
 NativeFileStatus fileStatus(const QString &path, bool followLink = true);

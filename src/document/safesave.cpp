@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -19,12 +20,20 @@
 namespace {
 constexpr qint64 Block = 4 << 20;
 
-PlatformError cannotCreate(const QString &path) {
-    return PlatformError(QStringLiteral("Cannot create file %1").arg(path));
+// The system's reason goes after the message's own text, as Linux
+// programs say it: "Cannot create file x: Permission denied".
+QString withReason(const QString &text, int error) {
+    return error ? text + QStringLiteral(": ") + QString::fromLocal8Bit(::strerror(error)) : text;
 }
-PlatformError failedToSave() { return PlatformError(QStringLiteral("Failed to Save Stream")); }
-PlatformError failedToSave(const QString &outcome) {
-    return PlatformError(QStringLiteral("Failed to Save Stream. ") + outcome);
+PlatformError cannotCreate(const QString &path, int error) {
+    return PlatformError(withReason(QStringLiteral("Cannot create file %1").arg(path), error));
+}
+PlatformError failedToSave(int error) {
+    return PlatformError(withReason(QStringLiteral("Failed to Save Stream"), error));
+}
+PlatformError failedToSave(int error, const QString &outcome) {
+    return PlatformError(withReason(QStringLiteral("Failed to Save Stream"), error) +
+                         QStringLiteral(". ") + outcome);
 }
 
 bool inOurGroups(gid_t gid) {
@@ -187,11 +196,13 @@ public:
     qint64 write(const char *data, qint64 size) { return writeFully(m_fd, data, size); }
 
     // On disk first, then under the name, then the folder's entry on disk.
-    bool commit() {
+    // The system's error number on failure, else 0.
+    int commit() {
         if (::fsync(m_fd) != 0 || ::close(std::exchange(m_fd, -1)) != 0 ||
             ::rename(m_temp.constData(), m_target.constData()) != 0) {
+            const int error = errno;
             cancel();
-            return false;
+            return error ? error : EIO;
         }
         const qsizetype slash = m_target.lastIndexOf('/');
         const QByteArray folder =
@@ -202,7 +213,7 @@ public:
             ::close(dir);
         }
         m_temp.clear();
-        return true;
+        return 0;
     }
 
     void cancel() {
@@ -233,33 +244,35 @@ void writeInPlace(const QString &path, const QString &target, QByteArrayView dat
                   const FileProgress &progress) {
     const int fd = ::open(nativePath(target).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        throw cannotCreate(path);
+        throw cannotCreate(path, errno);
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
     struct stat old {};
     if (::fstat(fd, &old) != 0)
-        throw cannotCreate(path);
+        throw cannotCreate(path, errno);
     SafetyCopy copy(fd, old.st_size, target, data);
     // Room for the whole new text before a byte of the old one is touched.
     const qint64 size = data.size();
     if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
         errno != ENOSYS) {
+        const int error = errno;
         releaseReserve(fd, old.st_size, size);
         copy.discard();
-        throw failedToSave(QStringLiteral("The file was not changed."));
+        throw failedToSave(error, QStringLiteral("The file was not changed."));
     }
     if (writeAllAt(fd, data, progress) && (size >= old.st_size || ::ftruncate(fd, size) == 0) &&
         ::fsync(fd) == 0) {
         copy.discard();
         return;
     }
+    const int error = errno;
     if (copy.restoreInto(fd)) {
         releaseReserve(fd, old.st_size, size);
         copy.discard();
-        throw failedToSave(QStringLiteral("The old text was put back."));
+        throw failedToSave(error, QStringLiteral("The old text was put back."));
     }
     // The copy and its record stay, so the next start points to it again.
     throw failedToSave(
-        QStringLiteral("The file may be damaged; its old text is in %1").arg(copy.path()));
+        error, QStringLiteral("The file may be damaged; its old text is in %1").arg(copy.path()));
 }
 } // namespace
 
@@ -297,23 +310,23 @@ void saveFileSafely(const QString &path, QByteArrayView data, const FileProgress
     struct stat old {};
     const bool found = ::stat(native.constData(), &old) == 0;
     if (found && S_ISDIR(old.st_mode))
-        throw cannotCreate(path);
+        throw cannotCreate(path, EISDIR);
     const bool exists = found && S_ISREG(old.st_mode);
     // A file we may not write is not replaced behind its back.
     if (found && ::access(native.constData(), W_OK) != 0)
-        throw cannotCreate(path);
+        throw cannotCreate(path, errno);
 
     // A device or pipe is written to, never replaced by a plain file.
     if (found && !exists) {
         const int fd = ::open(native.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd < 0)
-            throw cannotCreate(path);
+            throw cannotCreate(path, errno);
         const auto closeFile = qScopeGuard([fd] { ::close(fd); });
         struct Device {
             int fd;
             qint64 write(const char *data, qint64 size) const { return writeFully(fd, data, size); }
         } out{fd};
-        writeBlocks(out, data, progress, [] { throw failedToSave(); });
+        writeBlocks(out, data, progress, [] { throw failedToSave(errno); });
         return;
     }
     if (exists && saveMethodFor(target) == SaveMethod::InPlace)
@@ -321,19 +334,22 @@ void saveFileSafely(const QString &path, QByteArrayView data, const FileProgress
 
     ReplacementFile out(native);
     if (!out.isOpen()) {
+        const int error = errno;
         // A folder that cannot take the temporary file.
         if (exists)
             return writeInPlace(path, target, data, progress);
-        throw cannotCreate(path);
+        throw cannotCreate(path, error);
     }
     // Owner first: changing it may clear the set-id bits that chmod restores.
     if (exists && ::fchown(out.handle(), old.st_uid, old.st_gid) != 0 && geteuid() == 0) {
+        const int error = errno;
         out.cancel();
-        throw cannotCreate(path);
+        throw cannotCreate(path, error);
     }
     writeBlocks(out, data, progress, [&out] {
+        const int error = errno;
         out.cancel();
-        throw failedToSave();
+        throw failedToSave(error);
     });
     // Attributes and mode after the last write: writing clears file
     // capabilities and, for most users, the set-id bits.
@@ -344,6 +360,6 @@ void saveFileSafely(const QString &path, QByteArrayView data, const FileProgress
         }
         ::fchmod(out.handle(), old.st_mode & 07777);
     }
-    if (!out.commit())
-        throw failedToSave();
+    if (const int error = out.commit())
+        throw failedToSave(error);
 }

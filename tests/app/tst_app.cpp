@@ -155,7 +155,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = folder ? dir.path() : dir.filePath("nothing.txt");
         WindowFixture w({}, path);
-        QCOMPARE(prompts.messages, QStringList{QStringLiteral("File \"%1\" Not found!").arg(path)});
+        QCOMPARE(prompts.messages, QStringList{QStringLiteral("File \"%1\" Not found!").arg(path) +
+                                               (folder ? "\nIs a directory" : "")});
         QCOMPARE(w.main->windowTitle(), QStringLiteral("Untitled - Vornemo"));
     }
 

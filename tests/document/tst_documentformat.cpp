@@ -621,10 +621,12 @@ private slots:
         QTest::addColumn<QString>("outcome");
         for (const char *layout : {"hard link", "another owner's file, read-only folder",
                                    "own file, read-only folder"}) {
-            QTest::addRow("%s, full disk", layout) << layout << "full disk"
-                                                   << "The file was not changed.";
-            QTest::addRow("%s, write cut off", layout) << layout << "file size limit"
-                                                       << "The old text was put back.";
+            QTest::addRow("%s, full disk", layout)
+                << layout << "full disk"
+                << "No space left on device. The file was not changed.";
+            QTest::addRow("%s, write cut off", layout)
+                << layout << "file size limit"
+                << "File too large. The old text was put back.";
         }
     }
     void inPlaceSaveThatFailsKeepsTheOldText() {
@@ -635,7 +637,7 @@ private slots:
             QByteArray("the new text, longer than the old\r\n").repeated(45000);
         if (inChildProcess()) {
             const QString path = qEnvironmentVariable("VORNEMO_TEST_FILE");
-            QCOMPARE(saveError(path, newText), QStringLiteral("Failed to Save Stream. ") + outcome);
+            QCOMPARE(saveError(path, newText), QStringLiteral("Failed to Save Stream: ") + outcome);
             return;
         }
         const bool nobody = layout.contains("read-only folder");
@@ -748,13 +750,17 @@ private slots:
 
     void saveFailuresLeaveTheOldFile_data() {
         QTest::addColumn<QString>("situation");
-        QTest::addColumn<bool>("fails");
-        QTest::newRow("read-only file") << "read-only file" << true;
-        QTest::newRow("new file in a read-only folder") << "new file, read-only folder" << true;
-        QTest::newRow("missing folder") << "missing folder" << true;
-        QTest::newRow("writable file in a read-only folder")
-            << "writable file, read-only folder" << false;
-        QTest::newRow("a folder is never replaced") << "folder" << true;
+        QTest::addColumn<QString>("reason"); // the system's, after the message; empty: saved
+        QTest::newRow("read-only file") << "read-only file"
+                                        << "Permission denied";
+        QTest::newRow("new file in a read-only folder") << "new file, read-only folder"
+                                                        << "Permission denied";
+        QTest::newRow("missing folder") << "missing folder"
+                                        << "No such file or directory";
+        QTest::newRow("writable file in a read-only folder") << "writable file, read-only folder"
+                                                             << "";
+        QTest::newRow("a folder is never replaced") << "folder"
+                                                    << "Is a directory";
     }
     void saveFailuresLeaveTheOldFile() {
         if (!inChildProcess()) {
@@ -762,7 +768,8 @@ private slots:
             return;
         }
         QFETCH(QString, situation);
-        QFETCH(bool, fails);
+        QFETCH(QString, reason);
+        const bool fails = !reason.isEmpty();
         QVERIFY(geteuid() != 0);
         QTemporaryDir dir;
         const QByteArray folder = QFile::encodeName(dir.path());
@@ -783,7 +790,7 @@ private slots:
         const QString error = saveError(path, "new text\r\n");
         ::chmod(folder.constData(), 0700);
         if (fails) {
-            QCOMPARE(error, QStringLiteral("Cannot create file %1").arg(path));
+            QCOMPARE(error, QStringLiteral("Cannot create file %1: %2").arg(path, reason));
             if (situation == "folder")
                 QVERIFY(QFileInfo(path).isDir() && QDir(path).isEmpty());
             else if (QFile::exists(path))
@@ -807,7 +814,7 @@ private slots:
         const QByteArray old = QByteArray("the old text\r\n").repeated(100);
         writeFile(path, old);
         QCOMPARE(saveError(path, QByteArray(1 << 20, 'x')),
-                 QStringLiteral("Failed to Save Stream"));
+                 QStringLiteral("Failed to Save Stream: File too large"));
         QCOMPARE(readFile(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.txt"});
     }

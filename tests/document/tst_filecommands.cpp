@@ -264,7 +264,10 @@ private slots:
             w.main->ui()->FileOpenItem->trigger();
         else
             closed = w.main->close();
-        QCOMPARE(prompts.errors, QStringList{QStringLiteral("Cannot create file %1.").arg(target)});
+        QCOMPARE(
+            prompts.errors,
+            QStringList{
+                QStringLiteral("Cannot create file %1: No such file or directory.").arg(target)});
         QVERIFY(!closed);
         QVERIFY(prompts.openRequests.isEmpty());
         QCOMPARE(w.editor()->text(), QStringLiteral("draft"));
@@ -284,22 +287,29 @@ private slots:
         QVERIFY(!w.main->isVisible());
     }
 
+    // The system's reason follows on its own line where "not found" alone
+    // would not tell the user what is wrong.
     void openOfAMissingNameOrFolderIsReported_data() {
-        QTest::addColumn<bool>("folder");
-        QTest::newRow("missing") << false;
-        QTest::newRow("folder") << true;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "nothing.txt"
+                                 << "";
+        QTest::newRow("folder") << ""
+                                << "\nIs a directory";
+        QTest::newRow("name too long") << QString(300, 'n') << "\nFile name too long";
     }
     void openOfAMissingNameOrFolderIsReported() {
-        QFETCH(bool, folder);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
         ScriptedPrompts prompts;
         WindowFixture w;
         QTemporaryDir dir;
         makeChange(w, "mine");
         prompts.answers.enqueue(Prompts::Answer::No);
-        const QString path = folder ? dir.path() : dir.filePath("nothing.txt");
+        const QString path = name.isEmpty() ? dir.path() : dir.filePath(name);
         openThroughMenu(w, prompts, path);
         QCOMPARE(prompts.messages,
-                 QStringList{QStringLiteral("File \"%1\" File Not Found!").arg(path)});
+                 QStringList{QStringLiteral("File \"%1\" File Not Found!").arg(path) + reason});
         QCOMPARE(w.main->windowTitle(), QStringLiteral("Untitled - Vornemo"));
         QCOMPARE(w.editor()->text(), QStringLiteral("mine"));
         QVERIFY(w.editor()->isModified());
@@ -315,7 +325,7 @@ private slots:
         QTest::addColumn<bool>("named"); // the caption shows the file afterwards
         QTest::newRow("Open of an unreadable file") << false << 0 << "Cannot open file %1." << true;
         QTest::newRow("Save As over a read-only file")
-            << true << 0444 << "Cannot create file %1." << false;
+            << true << 0444 << "Cannot create file %1: Permission denied." << false;
     }
     void refusedFileKeepsTheText() {
         if (!inChildProcess()) {
@@ -351,9 +361,10 @@ private slots:
     void fullDiskKeepsTheDocument_data() {
         QTest::addColumn<bool>("hardLink");
         QTest::addColumn<QString>("error");
-        QTest::newRow("replaced") << false << "Failed to Save Stream.";
+        QTest::newRow("replaced") << false << "Failed to Save Stream: File too large.";
         // Written in place: the old text comes back from its safety copy.
-        QTest::newRow("hard link") << true << "Failed to Save Stream. The old text was put back.";
+        QTest::newRow("hard link")
+            << true << "Failed to Save Stream: File too large. The old text was put back.";
     }
     void fullDiskKeepsTheDocument() {
         if (!inChildProcess()) {

@@ -163,9 +163,11 @@ private slots:
         QCOMPARE(left.size(), 1);
         QCOMPARE(left[0].file, path);
         QCOMPARE(readFile(left[0].copy), oldText);
-        QCOMPARE(run.output.trimmed(),
-                 "error Failed to Save Stream. The file may be damaged; its old text is in " +
-                     left[0].copy.toUtf8());
+        QCOMPARE(
+            run.output.trimmed(),
+            "error Failed to Save Stream: Input/output error. The file may be damaged; its old "
+            "text is in " +
+                left[0].copy.toUtf8());
     }
 
     void twoCopiesSavingOneFile_data() {

@@ -21,6 +21,8 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,7 +90,13 @@ bool openRegularFile(QFile &file, const QString &path, QString *message) {
 bool TMainForm::OpenDocumentFile(const QString &path, const QString &notFoundText) {
     const NativeFileStatus status = fileStatus(path);
     if (!status.exists || status.folder) {
-        Prompts::current().showMessage(notFoundText.arg(displayPath(path)));
+        // The system's reason on a line of its own where "not found" does
+        // not say it all: a folder, a name too long, a folder not entered.
+        const int error = status.folder ? EISDIR : status.error;
+        QString text = notFoundText.arg(displayPath(path));
+        if (error != 0 && error != ENOENT)
+            text += QLatin1Char('\n') + QString::fromLocal8Bit(::strerror(error));
+        Prompts::current().showMessage(text);
         return false;
     }
     if (!status.regular) {
