@@ -8,6 +8,7 @@ import pathlib
 import random
 import signal
 import subprocess
+import time
 import unittest
 
 import vornemo_session as vs
@@ -203,6 +204,118 @@ class KilledAndRecovered(unittest.TestCase):
         self.assertEqual(vs.settled(lambda: saved.read_bytes() if saved.exists() else b"",
                                     lambda b: b == shown), shown)
         self.assertEqual(path.read_text(), "someone else wrote this file\n")
+
+    def large_file_session(self):
+        """A session on a file too large for the journal to copy: the
+        journal refers to the file."""
+        big = "".join("line %06d of a large letter\r\n" % i for i in range(12000))
+        s = self.session(files={"letter.txt": big}, args=["letter.txt"])
+        vs._wait_until("the file loaded", lambda: s.title() == "letter.txt")
+        return s, s.workdir / "letter.txt", big.encode()
+
+    def recovered_bytes(self, s, name):
+        saved = s.workdir / name
+        s.save_as(saved)
+        return vs.settled(lambda: saved.read_bytes() if saved.exists() else b"",
+                          lambda b: len(b) > 0)
+
+    def test_touched_large_file_is_still_the_base(self):
+        s, path, big = self.large_file_session()
+        s.key("ctrl+Home")
+        s.type_text("typed first ")
+        shown = s.shown_text()
+        s.kill_program()
+        # Another program saves the same bytes: only the time stamp changes.
+        path.write_bytes(big)
+        os.utime(path, (1000000, 1000000))
+        s.start_again()
+        box = s.answer(0, [str(path), QUESTION])
+        self.assertNotIn("changed on disk", box["text"])
+        self.assertEqual(self.recovered_bytes(s, "saved.txt"), shown)
+
+    def test_changed_large_file_offers_the_changes_on_its_new_text(self):
+        s, path, big = self.large_file_session()
+        s.key("ctrl+Home")
+        s.type_text("typed first ")
+        s.shown_text()
+        s.kill_program()
+        path.write_bytes(b"a new first line from elsewhere\r\n" + big)
+        asked = ["changed on disk since", "12 of 12 changes fit", "Open the file with these changes?"]
+        # Escape decides nothing: the journal stays and is offered again.
+        s.start_again()
+        s.answer(0, asked, key="Escape")
+        s.kill_program()
+        s.start_again()
+        s.answer(0, asked)
+        self.assertEqual(self.recovered_bytes(s, "saved.txt"),
+                         b"typed first a new first line from elsewhere\r\n" + big)
+
+    def test_removed_large_file_offers_the_typed_text(self):
+        s, path, big = self.large_file_session()
+        s.key("ctrl+Home")
+        s.type_text("typed first")
+        s.key("ctrl+End")
+        s.type_text("and last")
+        s.shown_text()
+        s.kill_program()
+        path.unlink()
+        s.start_again()
+        s.answer(0, ["has been removed since", "Open it as a new text?"])
+        self.assertEqual(s.title(), "Untitled - Vornemo")
+        text = self.recovered_bytes(s, "typed.txt").decode()
+        lines = text.split("\r\n")
+        self.assertIn("Typed into %s" % path, lines[0])
+        self.assertEqual(lines[1:], ["typed first", "and last", ""])
+
+    def test_kill_right_after_a_save_offers_nothing(self):
+        for size in ("small", "large"):
+            with self.subTest(size=size):
+                if size == "small":
+                    s = self.session(files={"letter.txt": ORIGINAL}, args=["letter.txt"])
+                    path, old = s.workdir / "letter.txt", ORIGINAL.encode()
+                    vs._wait_until("the file loaded", lambda: s.title() == "letter.txt")
+                else:
+                    s, path, old = self.large_file_session()
+                for round_ in range(3):
+                    s.key("ctrl+End")
+                    s.type_text("saved %d" % round_)
+                    shown = s.shown_text()
+                    s.key("ctrl+s")
+                    dialog = s.wait_for_window(r"^Save As$")
+                    s.key("Return", window=dialog)
+                    box = vs._wait_until("the overwrite question", lambda: next(
+                        (w for w in s.find_windows(r"^Save As$") if w != dialog), None))
+                    s.key("alt+y", window=box)
+                    # Killed the moment the file holds the text.
+                    vs._wait_until("the saved file", lambda: path.read_bytes() == shown,
+                                   interval=0.001)
+                    s.kill_program()
+                    s.start_again()
+                    s.focus()
+                    time.sleep(1)
+                    self.assertEqual(s.prompts(), [])
+                    self.assertEqual(os.listdir(s.home / ".local/state/vornemo"), [])
+                    s.kill_program()
+                    s.start_again(args=["letter.txt"])
+                    vs._wait_until("the file loaded", lambda: s.title() == "letter.txt")
+                s.stop()
+
+    def test_strange_entries_in_the_state_folder_are_named(self):
+        def leave_strange_entries(s):
+            state = s.home / ".local/state/vornemo"
+            state.mkdir(parents=True)
+            os.mkfifo(state / "edits-pipe00.journal")
+            (state / "edits-junk00.journal").write_bytes(b"random bytes, not a journal")
+        s = self.session(prepare=leave_strange_entries)
+        state = s.home / ".local/state/vornemo"
+        # The pipe does not hold the start up: it is named and left.
+        box = s.prompt_when(lambda box: "no regular file" in box["text"])
+        self.assertIn(str(state / "edits-pipe00.journal"), box["text"])
+        s.key("Return", window=s.wait_for_window(r"^Vornemo"))
+        box = s.answer(1, [str(state / "edits-junk00.journal"), "cannot be read", "Delete them?"])
+        self.assertEqual(sorted(os.listdir(state)), ["edits-pipe00.journal"])
+        s.type_text("works")
+        self.assertEqual(s.shown_text(), b"works")
 
     def test_no_removes_the_journal(self):
         s = self.session()
