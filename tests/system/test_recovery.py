@@ -205,6 +205,107 @@ class KilledAndRecovered(unittest.TestCase):
                                     lambda b: b == shown), shown)
         self.assertEqual(path.read_text(), "someone else wrote this file\n")
 
+    # Fixed edit scripts, each ending in the record kind under test: the
+    # journal's last records are read from its file to show that they are
+    # that kind, with no whole-text snapshot after them, so the replay of
+    # that record is what the recovered text rests on.
+    SCRIPTS = [
+        # name, steps, the kinds the journal ends with, a test of the last record
+        ("delete of a selection with multi-byte characters",
+         ["type:one ", "paste:déjà vu", "type: two", "keys:" + "shift+Left " * 8, "keys:Delete"],
+         "D", lambda body: int.from_bytes(body[8:16], "little") > 8),
+        ("undo of a typed run", ["type:one ", "paste:déjà", "type: two three", "keys:ctrl+z"],
+         "D", None),
+        ("redo", ["type:one ", "paste:ñandú", "keys:ctrl+z", "keys:ctrl+y"], "I",
+         lambda body: "ñandú".encode() in body),
+        ("replace over a selection", ["type:first second", "keys:" + "shift+Left " * 6,
+                                      "type:X"], "DI", None),
+        ("cut of a selection", ["type:kept", "keys:Return", "type:cut this ", "paste:ça",
+                                "keys:shift+Home", "keys:ctrl+x"],
+         "D", None),
+        ("paste over two lines", ["type:before ", "paste:pasted é\nover two lines"], "I",
+         lambda body: b"\n" in body),
+        ("conversion", ["type:plain ", "paste:é", "convert"], "SF", None),
+    ]
+
+    @staticmethod
+    def journal_records(state):
+        """The kinds and bodies of the records in the one journal there."""
+        names = [n for n in os.listdir(state) if n.startswith("edits-") and n.endswith(".journal")]
+        assert len(names) == 1, names
+        data = (state / names[0]).read_bytes()
+        records, at = [], 0
+        while at + 9 <= len(data):
+            length = int.from_bytes(data[at:at + 4], "little")
+            records.append((chr(data[at + 4]), data[at + 5:at + 5 + length]))
+            at += 9 + length
+        return records
+
+    def run_step(self, s, step):
+        kind, _, arg = step.partition(":")
+        if kind == "type":
+            s.type_text(arg, "--delay", "15")
+        elif kind == "paste":
+            s.set_clipboard(arg)
+            vs.settled(s.clipboard_bytes, lambda b: b == arg.encode(), same=True)
+            s.key("ctrl+v")
+        elif kind == "keys":
+            s.key(*arg.split())
+        else:
+            seen = len(s.prompts())
+            s.key("alt+t", "v", "a")
+            s.answer(seen, ["ANSI to OEM"])
+
+    def test_each_record_kind_replays(self):
+        for name, steps, kinds, last_ok in self.SCRIPTS:
+            with self.subTest(script=name):
+                s = self.session()
+                state = s.home / ".local/state/vornemo"
+                for step in steps:
+                    self.run_step(s, step)
+                shown = s.shown_text()
+                records = self.journal_records(state)
+                self.assertEqual("".join(k for k, _ in records[-len(kinds):]), kinds,
+                                 [k for k, _ in records])
+                if last_ok:
+                    self.assertTrue(last_ok(records[-1][1]), records[-1])
+                s.kill_program()
+                s.start_again()
+                s.answer(0, ["Untitled", QUESTION])
+                self.assertEqual(s.shown_text(), shown)
+                s.stop()
+
+    def test_kill_while_typing(self):
+        """Killed while keys still arrive: the text is the one before the
+        typing plus the keys that were in when it died, never anything else."""
+        rnd = random.Random(5)
+        typed = "the quick brown fox jumps over the lazy dog " * 3
+        for round_ in range(4):
+            with self.subTest(round=round_):
+                s = self.session(files={"letter.txt": ORIGINAL}, args=["letter.txt"])
+                vs._wait_until("the file loaded", lambda: s.title() == "letter.txt")
+                s.key("ctrl+End")
+                before = s.shown_text()
+                s.key("ctrl+End")  # the reading selected all
+                typist = subprocess.Popen(
+                    ["xdotool", "type", "--delay", "20", typed],
+                    env=dict(os.environ, DISPLAY=s.display), stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+                time.sleep(rnd.uniform(0.3, 2.0))
+                s.kill_program()
+                typist.kill()
+                typist.wait()
+                s.start_again()
+                if not [n for n in os.listdir(s.home / ".local/state/vornemo")
+                        if n.startswith("edits-")]:
+                    continue  # killed before the first key arrived
+                s.answer(0, [QUESTION])
+                got = s.shown_text()
+                self.assertTrue(got.startswith(before), got)
+                tail = got[len(before):].decode("utf-8")
+                self.assertTrue(typed.startswith(tail) and tail, tail)
+                s.stop()
+
     def large_file_session(self):
         """A session on a file too large for the journal to copy: the
         journal refers to the file."""
