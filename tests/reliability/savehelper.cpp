@@ -1,8 +1,8 @@
-// Saves a document the way the program does (backup copy, then the safe
-// save) and kills itself at a chosen step of that save. A step is one call
-// of a file-system function the save makes; writes are cut into pieces of a
-// fixed size and each piece counts as a step, and a kill during a write
-// comes after the first half of that piece is written. A save in place
+// Saves a document with the program's own file steps (backup copy, then
+// the safe save) and kills itself at a chosen step of that save. A step is
+// one call of a file-system function the save makes; writes are cut into
+// pieces of a fixed size and each piece counts as a step, and a kill during
+// a write comes after the first half of that piece is written. A save in place
 // keeps a copy of the old text in $XDG_STATE_HOME/vornemo or beside the
 // file, as the program does.
 //   savehelper save PATH NEWTEXT KILLSTEP BACKUP [FAILAFTER]
@@ -12,11 +12,9 @@
 // Every function below stands in front of the C library's own, so the
 // counting sees the calls Qt makes inside QFile and QSaveFile.
 
-#include "document/backupname.h"
-#include "document/safesave.h"
+#include "document/documentsave.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -186,10 +184,8 @@ int main(int argc, char *argv[]) {
     const bool backup = std::string_view(argv[5]) == "1";
 
     armed = true;
-    if (backup && QFileInfo(path).isFile())
-        copyReplacing(path, MakeBackupName(path));
     try {
-        saveFileSafely(path, text);
+        saveDocumentFile(path, text, backup);
     } catch (const std::exception &error) {
         armed = false;
         std::printf("error %s\n", error.what());

@@ -7,9 +7,8 @@
 #include "base/largepages.h"
 #include "base/nativepath.h"
 #include "base/platformerror.h"
-#include "document/backupname.h"
 #include "document/codepage.h"
-#include "document/safesave.h"
+#include "document/documentsave.h"
 #include "settings/settings.h"
 #include "ui_mainform.h"
 #include "widgets/editorjournal.h"
@@ -219,15 +218,14 @@ bool TMainForm::saveDocumentTo(const QString &path) {
         format.byteOrderMark = false;
         bytes = encodeText(editor()->textBytes(), format, page);
     }
-    // Deliberate: a backup that cannot be made stays unreported and does not stop the save.
-    if (FBackup && target.regular)
-        copyReplacing(path, MakeBackupName(path)); // a failed copy is not reported
     ProgressFeedback progress(statusBar(), QStringLiteral("Saving %1").arg(fileNameOf(path)));
     // Should the program end before the new journal begins, the next start
     // tells by this hash that the file holds every change.
     const quint64 hash = contentHash(*bytes);
     m_journal->journal.saving(hash, bytes->size(), nativePath(absolutePath(path)));
-    saveFileSafely(path, *bytes, [&progress](qint64 done, qint64 total) { progress(done, total); });
+    // Deliberate: a backup that cannot be made stays unreported and does not stop the save.
+    saveDocumentFile(path, *bytes, FBackup,
+                     [&progress](qint64 done, qint64 total) { progress(done, total); });
     setDocumentFormat(format);
     editor()->setModified(false);
     // The saved file is the journal's base now; a failed save keeps the journal.
