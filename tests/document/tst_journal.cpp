@@ -15,6 +15,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QRandomGenerator>
 #include <QStatusTipEvent>
 #include <QtTest>
@@ -167,8 +168,14 @@ private slots:
         w.editor()->setFocus();
         QTest::keyClicks(w.editor(), QStringLiteral("abc"));
         QCOMPARE(w.editor()->text(), QStringLiteral("abc"));
-        const QString told = w.main->statusPanelText(3);
-        QVERIFY2(told.startsWith("Unsaved changes are not protected"), qPrintable(told));
+        // Whole in the panel at the window's first size; the folder in its tip.
+        QCOMPARE(w.main->statusPanelText(3), QStringLiteral("Unsaved text not protected"));
+        const QLabel *panel = w.main->findChild<QLabel *>(QStringLiteral("StatusPanel3"));
+        QVERIFY(panel && panel->contentsRect().width() >=
+                             panel->fontMetrics().horizontalAdvance(panel->text()));
+        QCOMPARE(panel->toolTip(), QStringLiteral("Unsaved changes are not protected: %1 cannot be "
+                                                  "written")
+                                       .arg(dir.filePath("state/vornemo")));
         // Said once: a hint shown later stays.
         QStatusTipEvent tip(QStringLiteral("some hint"));
         QCoreApplication::sendEvent(w.main.get(), &tip);

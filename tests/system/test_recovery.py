@@ -439,8 +439,7 @@ class KilledAndRecovered(unittest.TestCase):
             (state / "vornemo").write_text("a file where the folder should be")
         s = self.session(prepare=state_is_a_file)
         s.type_text("typed anyway")
-        # A narrow window cuts the panel's end off.
-        told = "Unsaved changes are not prot"
+        told = "Unsaved text not protected"
         hint = vs.settled(s.hint_panel_text, lambda text: told in text, same=True)
         self.assertIn(told, hint)
         # The program works as before.

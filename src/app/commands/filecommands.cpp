@@ -17,6 +17,7 @@
 #include "widgets/richedit.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QStatusBar>
 
@@ -191,9 +192,13 @@ void TMainForm::warnUnprotected(const QString &folder) {
     if (m_unprotectedTold)
         return;
     m_unprotectedTold = true;
-    m_hint = QStringLiteral("Unsaved changes are not protected: %1 cannot be written")
-                 .arg(displayPath(folder));
+    // Short enough for the panel of a window at its first size; the folder
+    // is in the panel's tool tip.
+    m_hint = QStringLiteral("Unsaved text not protected");
     DisplayHint();
+    m_panels[3]->setToolTip(
+        QStringLiteral("Unsaved changes are not protected: %1 cannot be written")
+            .arg(displayPath(folder)));
 }
 
 // The save steps: backup copy, write, modified flag. False when nothing was
