@@ -155,16 +155,24 @@ void TFnugryLogFile::Open() {
     if (Active())
         return;
     // The current folder's name may not be UTF-8: its bytes are kept.
+    // Where it is too long to be named whole, the log is named relatively.
     m_baseDir = absolutePath(QStringLiteral("."));
-    m_baseDir.chop(2);
+    m_baseDir.chop(m_baseDir == QStringLiteral(".") ? 0 : 2);
     const QString path = inBaseDir(LogFileName);
+    const int dir = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     // A link in the log's place is refused: following it would append to,
     // archive and empty whatever file it points at.
-    const int fd = ::open(nativePath(path).constData(),
-                          O_RDWR | O_CREAT | O_APPEND | O_DSYNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
+    const int fd =
+        dir < 0 ? -1
+                : ::openat(dir, nativePath(LogFileName).constData(),
+                           O_RDWR | O_CREAT | O_APPEND | O_DSYNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        if (dir >= 0)
+            ::close(dir);
         throw ELogOpenError(QStringLiteral("Could not open log file \"%1\"").arg(LogFileName));
+    }
     m_fd = fd;
+    m_dirFd = dir;
     m_path = path;
     FileLock lock(m_fd);
     try {
@@ -174,7 +182,8 @@ void TFnugryLogFile::Open() {
     } catch (...) {
         lock.release();
         ::close(m_fd);
-        m_fd = -1;
+        ::close(m_dirFd);
+        m_fd = m_dirFd = -1;
         throw;
     }
 }
@@ -187,7 +196,8 @@ void TFnugryLogFile::Close() {
     auto closeFile = [&] {
         lock.release();
         ::close(fd);
-        m_fd = -1;
+        ::close(m_dirFd);
+        m_fd = m_dirFd = -1;
     };
     try {
         if (options & logSession)
@@ -221,12 +231,13 @@ QString TFnugryLogFile::inBaseDir(const QString &name) const {
                                                 : m_baseDir + QLatin1Char('/') + name;
 }
 
-QString TFnugryLogFile::archivePath(const QDateTime &now, int counter) const {
+// Relative to the log's folder unless ArchiveDir is absolute.
+QString TFnugryLogFile::archiveName(const QDateTime &now, int counter) const {
     const QString name =
         QStringLiteral("%1-%2.%3")
             .arg(LogFileName, formatLogTimestamp(QStringLiteral("mm-yyyy"), now, locale))
             .arg(counter);
-    return inBaseDir(ArchiveDir.isEmpty() ? name : ArchiveDir + QLatin1Char('/') + name);
+    return ArchiveDir.isEmpty() ? name : ArchiveDir + QLatin1Char('/') + name;
 }
 
 void TFnugryLogFile::applySizeRule() {
@@ -246,9 +257,9 @@ void TFnugryLogFile::applySizeRule() {
     QString target;
     int out = -1;
     for (int counter = 1; out < 0; ++counter) {
-        target = archivePath(now, counter);
-        out = ::open(nativePath(target).constData(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        target = archiveName(now, counter);
+        out = ::openat(m_dirFd, nativePath(target).constData(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (out < 0 && errno != EEXIST)
             throw ELogBackupError(backupError);
     }
@@ -272,7 +283,7 @@ void TFnugryLogFile::applySizeRule() {
     copied = ::fsync(out) == 0 && copied;
     copied = ::close(out) == 0 && copied;
     if (!copied) {
-        ::unlink(nativePath(target).constData());
+        ::unlinkat(m_dirFd, nativePath(target).constData(), 0);
         throw ELogBackupError(backupError);
     }
 

@@ -105,12 +105,16 @@ private:
     // format holds %1 for the timestamp.
     void writeLine(const QString &format);
     void applySizeRule();
-    QString archivePath(const QDateTime &now, int counter) const;
 
     int m_fd = -1;
+    // The current folder at opening: names resolve against it. The files
+    // are opened through the folder's handle, so that a folder whose full
+    // name is longer than the system takes still holds the log.
+    int m_dirFd = -1;
     QString m_path;
-    QString m_baseDir; // the current folder at opening: names resolve against it
+    QString m_baseDir;
     QString inBaseDir(const QString &name) const;
+    QString archiveName(const QDateTime &now, int counter) const;
     qint64 m_maxSize = 1048576;
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(TFnugryLogFile::Options)

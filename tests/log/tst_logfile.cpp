@@ -1,13 +1,18 @@
 // The log of runs on its own: its exact bytes, the timestamp, archiving by
 // size, and several processes sharing one log.
 
+#include "base/nativepath.h"
 #include "filebytes.h"
 #include "logfixture.h"
 
 #include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -120,6 +125,37 @@ private slots:
                  opened + "\r\n*** Log file closed 05/Mar/2025 15:09:12  ***\r\n");
         log->Close();
         QCOMPARE(logFiles(QDir(dir->path())), QStringList{LogName});
+    }
+
+    // A current folder whose full name is longer than the system takes
+    // (PATH_MAX) still holds the log, archives included.
+    void folderDeeperThanTheLongestName() {
+        const QByteArray part(200, 'd');
+        for (int depth = 0; depth < 25; ++depth) {
+            QCOMPARE(::mkdir(part.constData(), 0700), 0);
+            QCOMPARE(::chdir(part.constData()), 0);
+        }
+        const auto removeTree = qScopeGuard([this, part] {
+            QDir::setCurrent(dir->path());
+            QProcess::execute(QStringLiteral("rm"),
+                              {QStringLiteral("-rf"), QString::fromLatin1(part)});
+        });
+        QVERIFY(nativePath(absolutePath(QStringLiteral("."))).size() > PATH_MAX);
+        const auto fileText = [](const char *name) {
+            QFile file;
+            const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+            return fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)
+                       ? file.readAll()
+                       : QByteArray("<none>");
+        };
+        QCOMPARE(::open("Vornemo-log.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600) >= 0, true);
+        QCOMPARE(::truncate("Vornemo-log.txt", 1048576), 0);
+        auto log = makeLog(&now);
+        log->Open();
+        QVERIFY(log->Active());
+        QCOMPARE(fileText("Vornemo-log.txt"), record("opened", now));
+        QCOMPARE(fileText("Vornemo-log.txt-03-2025.1").size(), 1048576);
+        log->Close();
     }
 
     void sizeRule_data() {
