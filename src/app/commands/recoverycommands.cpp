@@ -12,7 +12,6 @@
 #include "widgets/richedit.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QScopeGuard>
 
 #include <unistd.h>
@@ -67,8 +66,15 @@ void TMainForm::recoverEarlierRuns() {
     for (AbandonedJournal &journal : scan.found)
         if (!(journal.text ? offerRecoveredText(journal) : offerRebuiltText(journal)))
             break;
+    // A copy that a journal kept for the next start is built on stays
+    // unasked until then.
+    QStringList needed;
+    for (const AbandonedJournal &journal : scan.found)
+        if (journal.fd >= 0 && !journal.baseCopy.isEmpty())
+            needed.append(journal.baseCopy);
     for (const LeftoverCopy &leftover : leftovers)
-        reportLeftoverCopy(leftover);
+        if (!needed.contains(leftover.copy))
+            reportLeftoverCopy(leftover);
     reportUnreadable(scan);
 }
 
