@@ -156,9 +156,12 @@ private:
     bool offerRecoveredText(AbandonedJournal &journal);
     // The journal's text is lost with its base: offers what can be rebuilt.
     bool offerRebuiltText(AbandonedJournal &journal);
-    // Puts a recovered text into the Editor as a changed document.
-    bool takeRecoveredText(const QByteArray &text, const DocumentFormat &format,
-                           const QString &path);
+    // Asks the question; on Yes puts the text into the Editor as a changed
+    // document named path (empty: Untitled) and removes the journal, on No
+    // removes the journal. False when the user would not give up the text
+    // already in the Editor.
+    bool askToRecover(AbandonedJournal &journal, const QString &question, const QByteArray &text,
+                      const QString &path);
     void reportLeftoverCopy(const LeftoverCopy &leftover);
     void reportUnreadable(const JournalScan &scan);
     // The text is now the file's at path as loaded or saved (empty path:

@@ -33,6 +33,15 @@ journal::Header fileBase(const QString &path, const QByteArray &text) {
     base.file = fileStampOf(base.path, text, legacyAnsiCodePage().name(), contentHash(text));
     return base;
 }
+// A text too large for a journal to hold whole: its journal refers to the
+// file, and a writer that began on that file.
+const QByteArray LargeText = QByteArray("0123456789\n").repeated(40000);
+std::unique_ptr<Model> journalOnLargeFile(const QTemporaryDir &dir, const QString &file) {
+    writeFile(file, LargeText);
+    auto model = std::make_unique<Model>(dir.filePath("state"), LargeText);
+    model->journal.begin(fileBase(file, LargeText));
+    return model;
+}
 } // namespace
 
 class TestJournalFormat : public QObject {
@@ -187,10 +196,8 @@ private slots:
         QFETCH(bool, snapshot);
         QTemporaryDir dir;
         const QString file = dir.filePath("big.txt");
-        const QByteArray base = QByteArray("0123456789\n").repeated(40000);
-        writeFile(file, base);
-        auto model = std::make_unique<Model>(dir.filePath("state"), base);
-        model->journal.begin(fileBase(file, base));
+        const QByteArray &base = LargeText;
+        auto model = journalOnLargeFile(dir, file);
         model->insert(5, "typed");
         if (snapshot)
             model->replace(model->text.toLower() + "end");
@@ -224,10 +231,8 @@ private slots:
         QFETCH(QString, change);
         QTemporaryDir dir;
         const QString file = dir.filePath("big.txt");
-        const QByteArray base = QByteArray("0123456789\n").repeated(40000);
-        writeFile(file, base);
-        auto model = std::make_unique<Model>(dir.filePath("state"), base);
-        model->journal.begin(fileBase(file, base));
+        const QByteArray &base = LargeText;
+        auto model = journalOnLargeFile(dir, file);
         // Typing near the start, a backspace, and a paste near the end.
         for (int i = 0; i < 5; ++i)
             model->insert(5 + i, QByteArray(1, "typed"[i]));
@@ -299,10 +304,8 @@ private slots:
         QFETCH(QString, file);
         QTemporaryDir dir;
         const QString path = dir.filePath("big.txt");
-        const QByteArray base = QByteArray("0123456789\n").repeated(40000);
-        writeFile(path, base);
-        auto model = std::make_unique<Model>(dir.filePath("state"), base);
-        model->journal.begin(fileBase(path, base));
+        const QByteArray &base = LargeText;
+        auto model = journalOnLargeFile(dir, path);
         model->insert(7, "typed");
         const QByteArray saved = model->text;
         model->journal.saving(contentHash(saved), saved.size(), nativePath(path));

@@ -105,20 +105,9 @@ bool TMainForm::offerRecoveredText(AbandonedJournal &journal) {
         question += QStringLiteral("\nThe journal is damaged at its end; the changes before "
                                    "the damage are recovered.");
     question += QStringLiteral("\nRecover the unsaved changes?");
-    const Prompts::Answer answer = Prompts::current().confirm(question);
-    if (answer == Prompts::Answer::No) {
-        discardJournal(journal);
-        return true;
-    }
-    // Escape or the close box decide nothing: asked again at the next start.
-    if (answer == Prompts::Answer::Dismissed)
-        return true;
     const QString path =
         journal.header.path.isEmpty() ? QString() : pathFromNative(journal.header.path);
-    if (!takeRecoveredText(*journal.text, journal.format, path))
-        return false;
-    discardJournal(journal);
-    return true;
+    return askToRecover(journal, question, *journal.text, path);
 }
 
 bool TMainForm::offerRebuiltText(AbandonedJournal &journal) {
@@ -155,24 +144,23 @@ bool TMainForm::offerRebuiltText(AbandonedJournal &journal) {
         path.clear();
     }
     question += QStringLiteral("\nNo deletes the journal; Escape keeps it for the next start.");
+    return askToRecover(journal, question, text, path);
+}
+
+bool TMainForm::askToRecover(AbandonedJournal &journal, const QString &question,
+                             const QByteArray &text, const QString &path) {
     const Prompts::Answer answer = Prompts::current().confirm(question);
     if (answer == Prompts::Answer::No) {
         discardJournal(journal);
         return true;
     }
+    // Escape or the close box decide nothing: asked again at the next start.
     if (answer == Prompts::Answer::Dismissed)
         return true;
-    if (!takeRecoveredText(text, journal.format, path))
-        return false;
-    discardJournal(journal);
-    return true;
-}
-
-bool TMainForm::takeRecoveredText(const QByteArray &text, const DocumentFormat &format,
-                                  const QString &path) {
     // A text changed meanwhile (another recovered one) is offered for saving first.
     if (!QuerySave())
         return false;
+    const DocumentFormat &format = journal.format;
     // Nothing is written to the file until the user saves: the text is a
     // changed document under its old name, and a journal of this run holds
     // it from now on.
@@ -183,6 +171,7 @@ bool TMainForm::takeRecoveredText(const QByteArray &text, const DocumentFormat &
     m_journal->journal.begin(journal::Header{native, format, std::nullopt}, true);
     editor()->setModified(true);
     editor()->setFocus();
+    discardJournal(journal);
     return true;
 }
 
