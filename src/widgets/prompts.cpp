@@ -303,8 +303,12 @@ std::optional<Prompts::FileChoice> runFileDialog(const Prompts::FileRequest &req
             emit types->activated(request.typeIndex);
         }
     }
+    // A name with a folder in it, as typed on the command line, is the file
+    // in that folder: the dialog would take only its last part.
     if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName);
+        dialog.selectFile(request.fileName.contains(QLatin1Char('/'))
+                              ? absolutePath(request.fileName)
+                              : request.fileName);
     dialog.keepAcceptButtonForAnyName();
     if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty())
         return std::nullopt;

@@ -61,6 +61,25 @@ class UserFilesCase(SessionCase):
 
 
 class SaveNames(UserFilesCase):
+    def test_ctrl_s_enter_saves_over_a_file_named_with_its_folder(self):
+        """Started as `vornemo notes/todo.txt`: Enter in the Save dialog
+        saves that file, not one of its name in the current folder."""
+        s = self.session(wait_for_main=False, args=["notes/todo.txt"], folders=["notes"],
+                         files={"notes/todo.txt": "old\n"})
+        s.main_window = s.wait_for_window(r"^notes/todo\.txt$")
+        s.key("ctrl+End")
+        s.x("xdotool", "type", "--clearmodifiers", "typed")
+        s.key("ctrl+s")
+        dialog = s.wait_for_window(SAVE_AS)
+        s.key("Return", window=dialog)
+        box = self.second_window(s, SAVE_AS, dialog)
+        self.assertIn("already exists", s.text_when_shown(box, "already exists"))
+        s.key("alt+y", window=box)
+        s.wait_for_no_window(SAVE_AS)
+        path = s.workdir / "notes" / "todo.txt"
+        self.assertEqual(vs.settled(path.read_bytes, lambda b: b == b"old\ntyped"), b"old\ntyped")
+        self.assertFalse((s.workdir / "todo.txt").exists())
+
     def test_ctrl_s_enter_saves_over_the_opened_file(self):
         cases = [
             # file name, its text
