@@ -345,8 +345,8 @@ private slots:
         model.remove(model.text.indexOf('\n') - 1, 1);
         model.insert(model.text.indexOf('\n'), "d");
         model.insert(0, "XYZ");
-        const std::optional<journal::Parsed> parsed =
-            journal::parse(readFile(model.journal.path()));
+        const QByteArray bytes = readFile(model.journal.path()); // the records view it
+        const std::optional<journal::Parsed> parsed = journal::parse(bytes);
         QVERIFY(parsed);
         QCOMPARE(journal::insertedPieces(*parsed), (QList<QByteArray>{"abd", "XYZ"}));
     }
