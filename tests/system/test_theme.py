@@ -34,10 +34,15 @@ CHECK_BUTTON = (559, 34)
 # Least contrasts: of text on its background, and of a mark that is no text.
 TEXT_CONTRAST = 4.5
 MARK_CONTRAST = 3.0
-# Where the About box shows its lines of text (the version, the two links
-# and the makers) at scale 1, as (left, top, width, height); the form lays
-# them out there.
-ABOUT_TEXT = (40, 78, 290, 118)
+# Where the About box shows its lines of text at scale 1, as (left, top,
+# width, height); the form lays them out there. Each line has colours of
+# its own, so each is measured by itself.
+ABOUT_LINES = {
+    "version": (160, 80, 76, 19),
+    "e-mail link": (136, 112, 104, 16),
+    "project link": (128, 136, 115, 16),
+    "makers": (48, 176, 270, 16),
+}
 # The information window's text field at scale 1.
 INFO_TEXT = (8, 8, 441, 265)
 
@@ -137,21 +142,27 @@ class Themes(SessionCase):
         self.assertGreaterEqual(ratio, least, "%s: %s on %s" % (what, ink, paper))
 
     def assert_checked_items_marked(self, image, scale):
-        """The Format menu: Font, Background Colour and Tab Width first, then
-        the checked BackUp, Word Wrap and Select Toolbar. The colours that
-        the picture column of the checked items adds to that of the first
-        three are their marks (frame and box); the strongest of them must
-        stand out from the menu's background."""
-        column = image.width * 14 // 100
-        first = colour_counts(image, (0, 0, column, image.height * 40 // 100))
-        checked = colour_counts(image, (0, image.height * 44 // 100, column,
-                                        image.height * 39 // 100))
+        """The Format menu's checked items (BackUp, Word Wrap and Select
+        Toolbar, in the lower half) have a frame round their 16-pixel
+        picture: in the picture column, upright lines of one colour taller
+        than any picture. The frame must stand out from the menu's
+        background."""
         paper = colour_counts(image).most_common(1)[0][0]
-        marks = [c for c, n in checked.items() if n >= 20 * scale and first[c] < 3]
-        self.assertTrue(marks, "the checked items have no mark")
-        best = max(marks, key=lambda c: contrast(c, paper))
+        column = image.width * 14 // 100
+        tallest = {}
+        for x in range(column):
+            run, last = 0, None
+            for y in range(image.height * 40 // 100, image.height * 85 // 100):
+                colour = image.pixel(x, y)
+                run = run + 1 if colour == last else 1
+                last = colour
+                if colour != paper:
+                    tallest[colour] = max(tallest.get(colour, 0), run)
+        frames = [c for c, n in tallest.items() if n >= 18 * scale]
+        self.assertTrue(frames, "the checked items have no frame")
+        best = max(frames, key=lambda c: contrast(c, paper))
         self.assertGreaterEqual(contrast(best, paper), MARK_CONTRAST,
-                                "checked-item mark %s on %s" % (best, paper))
+                                "checked-item frame %s on %s" % (best, paper))
 
     def editor_colours(self, s):
         """The Editor's paper and its text pixels, from a band across the
@@ -167,16 +178,17 @@ class Themes(SessionCase):
         ink = [p for p in counts if abs(luminance(p) - luminance(paper)) > 0.4]
         return paper, sum(counts[p] for p in ink)
 
-    def open_dialog(self, s, keys, title, theme, scale, what, close=("Escape",), text=None):
+    def open_dialog(self, s, keys, title, theme, scale, what, close=("Escape",), lines=None):
         """Opens a dialog by keys, keeps its picture, checks that its text
-        reads well (in the part text of it, or anywhere) and closes it by
-        the keys given, or with None as the window manager's close box
-        does."""
+        reads well (each of the parts lines of it, or anywhere) and closes
+        it by the keys given, or with None as the window manager's close
+        box does."""
         s.key(*keys)
         window = s.wait_for_window(title)
         image = wait_painted(s, window)
         self.shot(s, theme, scale, what, window=window)
-        self.assert_readable(image, what, text, scale)
+        for line, box in (lines or {None: None}).items():
+            self.assert_readable(image, "%s %s" % (what, line or ""), box, scale)
         if close is None:
             s.request_close(window)
         else:
@@ -253,7 +265,7 @@ class Themes(SessionCase):
                          theme, scale, "options")
         self.open_dialog(s, ["alt+t", "d"], r"^Format ", theme, scale, "format")
         self.open_dialog(s, ["alt+h", "Up", "Return"], r"^About$", theme, scale, "about",
-                         close=("Return",), text=ABOUT_TEXT)
+                         close=("Return",), lines=ABOUT_LINES)
         # Format's Font and Background Colour (Qt's and GTK's standard
         # dialogs) and Print's Page Setup.
         self.open_dialog(s, ["alt+t", "Right", "Return"], r"^Select Font$", theme, scale, "font")
