@@ -322,10 +322,21 @@ private slots:
         QList<int> widths;
         for (int i = 0; i < 4; ++i)
             widths << w.main->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i))->width();
-        // The date panel is wider only when its text needs it.
-        const int dateWidth = qMax(
-            150, w.main->findChild<QLabel *>(QStringLiteral("StatusPanel2"))->sizeHint().width());
-        QCOMPARE(widths.mid(0, 3), QList<int>({100, 100, dateWidth}));
+        QCOMPARE(widths.mid(0, 2), QList<int>({100, 100}));
+        // The date panel is 150 pixels wide, wider only when its text needs
+        // it; the room the text takes is measured in the font it is drawn in.
+        const auto *date = w.main->findChild<QLabel *>(QStringLiteral("StatusPanel2"));
+        const int textWidth =
+            QFontMetrics(QApplication::font(date)).horizontalAdvance(date->text());
+        // Room for the frame and the indent of a framed label on top.
+        const int slack = 16;
+        if (textWidth + slack <= 150) {
+            QCOMPARE(widths[2], 150);
+        } else {
+            QVERIFY2(widths[2] >= textWidth && widths[2] <= textWidth + slack,
+                     qPrintable(
+                         QStringLiteral("%1 px for %2 px of text").arg(widths[2]).arg(textWidth)));
+        }
         w.main->resize(1400, 500);
         QTRY_COMPARE(w.main->findChild<QLabel *>(QStringLiteral("StatusPanel3"))->width(), 750);
     }

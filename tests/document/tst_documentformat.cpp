@@ -11,6 +11,7 @@
 #include "document/textformat.h"
 #include "filebytes.h"
 #include "smalltmpfs.h"
+#include "utf8reference.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,10 +206,9 @@ private slots:
                     bytes.append(pieces[random.bounded(int(std::size(pieces)))]);
             }
             const DecodedText text = decodeFile(bytes, page);
-            const Utf8Census census =
-                utf8Census(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+            const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
             const bool expectUtf8 =
-                census.invalid == 0 || (census.multiByte > 0 && census.invalid <= census.multiByte);
+                utf8reference::isUtf8File(body.constData(), size_t(body.size()));
             QCOMPARE(text.format.encoding == TextEncoding::Utf8, expectUtf8);
             utf8 += expectUtf8;
             const auto saved = encodeText(text.utf8, text.format, page);
@@ -217,6 +217,36 @@ private slots:
         }
         // Both kinds of decision were made.
         QVERIFY(utf8 > 0 && utf8 < 400);
+    }
+
+    // The reference decoder of the random cases, held to sequences whose
+    // verdict the standard's table gives outright.
+    void referenceDecoderFollowsTheStandard_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("multiByte");
+        QTest::addColumn<int>("stray");
+        QTest::newRow("ASCII") << QByteArray("abc") << 0 << 0;
+        QTest::newRow("two bytes") << QByteArray("\xC3\xBC") << 1 << 0;
+        QTest::newRow("three bytes") << QByteArray("\xE2\x82\xAC") << 1 << 0;
+        QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << 1 << 0;
+        QTest::newRow("last code point") << QByteArray("\xF4\x8F\xBF\xBF") << 1 << 0;
+        QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << 0 << 4;
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << 0 << 2;
+        QTest::newRow("overlong three bytes") << QByteArray("\xE0\x9F\xBF") << 0 << 3;
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << 0 << 3;
+        QTest::newRow("last before surrogates") << QByteArray("\xED\x9F\xBF") << 1 << 0;
+        QTest::newRow("cut off at the end") << QByteArray("a\xE2\x82") << 0 << 2;
+        QTest::newRow("lone continuation") << QByteArray("\x80\xC3\xBC") << 1 << 1;
+        QTest::newRow("F5 and above") << QByteArray("\xF5\x80\x80\x80") << 0 << 4;
+    }
+    void referenceDecoderFollowsTheStandard() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, multiByte);
+        QFETCH(int, stray);
+        const utf8reference::Census c =
+            utf8reference::census(bytes.constData(), size_t(bytes.size()));
+        QCOMPARE(int(c.multiByte), multiByte);
+        QCOMPARE(int(c.stray), stray);
     }
 
     void legacyTextIsShownAsItsCharacters() {

@@ -1,16 +1,28 @@
 """Walks the command map through real input: every command of the main
 window, by every route the window gives it (main menu through the keyboard,
 shortcut with the Editor focused, tool-bar button, Editor context menu), run
-on the real program, and the command's visible effect checked: the text (read
-back through the clipboard), the clipboard, the caption, a window that opens,
-a setting written, the program ending.
+on the real program, and the command's visible effect checked: the text, the
+caret and the selection (read through the accessibility bus, a witness that
+uses none of the program's commands), the clipboard, the caption, the
+question asked, a window that opens, a setting written, the program ending.
+
+Each row checks something only its own command does: New asks the save
+question about a named file and leaves an empty Untitled text; each help
+command sends its own request to the help viewer; Delete removes a selection
+where the Editor's own delete-word-right would remove something else; each
+Ctrl shortcut of the Edit menu also runs with the keyboard focus in the tool
+bar's dictionary box, where only the window's shortcut reaches the Editor;
+Find and Replace's question is answered Yes, No and with Escape.
 
 One row per command and route. Rows share a program run where they can; a row
 that fails or ends the program gets a fresh run for the rows after it.
+VORNEMO_WALK_ROWS, a regular expression, limits the walk to the rows whose
+"command, route" it finds.
 """
 
 import os
 import pathlib
+import re
 import signal
 import stat
 import subprocess
@@ -23,6 +35,18 @@ from vornemo_session import VornemoSession, regedit4
 # Wide enough that the tool bar keeps one row.
 SETTINGS = regedit4(("Position", ['"Width"="900"', '"Height"="500"']), ("ToolBar", ['@="1"']))
 TEXT = "alpha beta"
+# The file a New row starts from, named in the caption.
+NAMED = "letter.txt"
+NAMED_TEXT = "Dear Sir,"
+# The tool bar's dictionary box: a control of the main window that takes
+# the keyboard focus and none of the Edit menu's keys.
+DICTIONARY_BOX = (440, 34)
+# The confirmation box's answers by key.
+ANSWER_KEYS = {"Yes": "alt+y", "No": "alt+n", "Escape": "Escape"}
+SAVE_QUESTION = "The Text has Changed - Save Yes or No?"
+# The middle of Find & Replace's search and replacement fields.
+SEARCH_FIELD = (124, 26)
+REPLACEMENT_FIELD = (124, 58)
 
 # Tool-bar buttons: x of the button's middle in the window, at the fixed
 # y of the tool bar's one row (see TOOL_Y).
@@ -78,6 +102,33 @@ MENU = {
 CONTEXT = ["Undo", "Cut", "Copy", "Paste", "Delete", "Select All"]
 
 
+def manual_namespace():
+    """The namespace the manual declares (help/vornemo.qhp): its pages'
+    addresses start with it."""
+    text = (vs.ROOT / "help" / "vornemo.qhp").read_text(encoding="utf-8")
+    return re.search(r"<namespace>([^<]+)</namespace>", text).group(1)
+
+
+def help_requests():
+    """The line each help command sends to Assistant, as its remote control
+    reads it."""
+    page = "setSource qthelp://%s/doc/%%s" % manual_namespace()
+    contents = "show contents;" + (page % "index.html") + ";syncContents"
+    # Help on Help shows Assistant's own guide when Qt's documentation has
+    # it, otherwise the manual's page on using help.
+    guide = pathlib.Path("/usr/share/qt6/doc/qtassistant.qch")
+    if guide.exists():
+        major, minor, micro = subprocess.run(
+            ["qtpaths6", "--qt-version"], capture_output=True, text=True,
+            check=True).stdout.strip().split(".")
+        on_help = ("register %s;setSource qthelp://org.qt-project.qtassistant.%s%s%s/qtassistant/"
+                   "assistant-quick-guide.html" % (guide, major, minor, micro))
+    else:
+        on_help = page % "usinghelp.html"
+    return {"Contents": contents, "Key Word Help": "show index", "Help on Help": on_help,
+            "Help": contents}
+
+
 def fake_program(folder, name, record):
     """An executable that notes in record its arguments and then each line
     of its input (the help viewer takes its commands there) until the input
@@ -98,17 +149,25 @@ class Walk:
         self.session = None
         self.bin = tempfile.TemporaryDirectory(prefix="vornemo-bin-")
         case.addCleanup(self.bin.cleanup)
-        self.asked = pathlib.Path(self.bin.name) / "asked"
         # The desktop's opener and Qt's Assistant are replaced by programs
-        # that note what they were asked to show.
+        # that note what they were asked to show, each in a record of its own.
+        self.asked = {}
         for name in ("xdg-open", "assistant-qt6"):
-            fake_program(self.bin.name, name, self.asked)
+            self.asked[name] = pathlib.Path(self.bin.name) / ("asked-" + name)
+            fake_program(self.bin.name, name, self.asked[name])
 
-    def fresh(self):
+    def fresh(self, named=False):
+        """A new program run; with named, on the file NAMED."""
         self.close()
         path = self.bin.name + ":" + os.environ.get("PATH", "/usr/bin:/bin")
-        self.session = VornemoSession(settings=SETTINGS, env={"PATH": path})
-        self.session.start()
+        files = {NAMED: NAMED_TEXT} if named else {}
+        self.session = VornemoSession(settings=SETTINGS, env={"PATH": path}, accessible=True,
+                                      args=[NAMED] if named else [], files=files)
+        self.session.start(wait_for_main=not named)
+        if named:
+            self.session.main_window = self.session.wait_for_window("^%s$" % re.escape(NAMED))
+            self.session.wait_for_editor()
+        self.session.walk = self
         return self.session
 
     def current(self):
@@ -143,6 +202,16 @@ class CommandMap(unittest.TestCase):
             s.key(*MENU[where])
         elif route == "shortcut":
             s.key(where)
+        elif route == "shortcut, focus in the dictionary box":
+            # The Editor keeps its text and selection while the box has the
+            # focus; its own key bindings are out of reach from there.
+            left, top, _, _ = s.geometry()
+            s.click(left + DICTIONARY_BOX[0], top + DICTIONARY_BOX[1])
+            # Its list opens on the click; Escape closes it.
+            s.x("xdotool", "key", "Escape")
+            away = s.editor_when(lambda state: not state["focused"])
+            self.assertFalse(away["focused"], "the dictionary box did not take the focus")
+            s.x("xdotool", "key", "--clearmodifiers", where)
         elif route == "tool button":
             left, top, _, _ = s.geometry()
             s.click(left + TOOL_X[where], top + TOOL_Y)
@@ -153,13 +222,29 @@ class CommandMap(unittest.TestCase):
         else:
             raise AssertionError("unknown route " + route)
 
-    @staticmethod
-    def set_text(s, text, select_last_word=True):
-        """Replaces the Editor's text by typing; the last word is selected."""
+    def set_text(self, s, text, select="last word"):
+        """Replaces the Editor's text by typing, and selects its last word
+        (the caret before it), its first word with the blank after it (the
+        caret after them), or nothing (the caret at the end). The witness
+        confirms the text and selection before the command runs."""
+        left, top, width, height = s.geometry()
+        # A click puts the focus in the Editor, wherever the row before left it.
+        s.click(left + width // 2, top + height // 2)
         s.key("ctrl+a", "BackSpace")
         s.x("xdotool", "type", "--delay", "20", text)
-        if select_last_word:
+        if select == "last word":
             s.x("xdotool", "key", "shift+ctrl+Left")
+            start = text.rfind(" ") + 1
+            want = {"selections": [[start, len(text)]], "caret": start}
+        elif select == "first word":
+            s.x("xdotool", "key", "ctrl+Home", "shift+ctrl+Right")
+            end = text.index(" ") + 1
+            want = {"selections": [[0, end]], "caret": end}
+        else:
+            want = {"selections": [], "caret": len(text)}
+        want.update(text=text, focused=True)
+        state = s.editor_when(lambda state: state == want)
+        self.assertEqual(state, want, "the text to work on")
 
     @staticmethod
     def set_clipboard(s, text):
@@ -170,12 +255,9 @@ class CommandMap(unittest.TestCase):
         return s.clipboard_when(lambda text: text == expected)
 
     def text(self, s, expected):
-        """The Editor's whole text, copied with Ctrl+A and Ctrl+C. The
-        clipboard is not touched before: the command may still be reading
-        it. Each row starts with a marker there, and no row's expected text
-        is what the clipboard held before."""
-        s.key("Escape", "ctrl+a", "ctrl+c")
-        return s.clipboard_when(lambda text: text == expected)
+        """The Editor's whole text as the accessibility bus reads it, once
+        it is expected or the time is up."""
+        return s.editor_text_when(expected)
 
     def dialog(self, s, title, close="Escape"):
         window = s.wait_for_window(title)
@@ -191,14 +273,30 @@ class CommandMap(unittest.TestCase):
     # -- effects of the commands -----------------------------------------------------
 
     def check_new(self, s):
-        s.key("ctrl+a", "BackSpace")
+        """From a named file with typed text: New asks whether to save, No
+        gives an empty Untitled text that takes typed text, and the file
+        stays as it was."""
+        s = s.walk.fresh(named=True)
+        s.key("ctrl+End")
+        s.x("xdotool", "type", "--delay", "20", " more")
+        self.assertEqual(self.text(s, NAMED_TEXT + " more"), NAMED_TEXT + " more")
+        seen = len(s.prompts())
         self.run_active(s)
-        vs._wait_until("the caption", lambda: s.title() == "Untitled - Vornemo")
+        box = s.prompt_when(lambda box: True, after=seen)
+        self.assertEqual((box["title"], box["text"]), ("Confirm", SAVE_QUESTION))
+        s.key("alt+n", window=s.wait_for_window(r"^Confirm$"))
+        s.wait_for_no_window(r"^Confirm$")
+        self.assertEqual(vs.settled(s.title, lambda t: t == "Untitled - Vornemo"),
+                         "Untitled - Vornemo")
+        self.assertEqual(self.text(s, ""), "")
+        s.x("xdotool", "type", "--delay", "20", "fresh")
+        self.assertEqual(self.text(s, "fresh"), "fresh")
+        self.assertEqual((s.workdir / NAMED).read_text(encoding="utf-8"), NAMED_TEXT)
 
     def new_document(self, s):
         """A changed text, then New answered No: a new, unchanged document,
         which Open and Exit take without a question."""
-        self.set_text(s, "x")
+        self.set_text(s, "x", select=None)
         s.key("ctrl+n")
         s.key("alt+n", window=s.wait_for_window(r"^Confirm$"))
         s.wait_for_no_window(r"^Confirm$")
@@ -218,18 +316,19 @@ class CommandMap(unittest.TestCase):
                 self.assertEqual(self.text(s, text), text)
         return check
 
-    def check_text(self, before, after, clipboard=None, select_last_word=True, confirm=None):
-        """The command turns the text before (its last word selected) into
-        after, and leaves clipboard on the clipboard. With confirm, it asks
-        that question first, which Return answers Yes."""
+    def check_text(self, before, after, clipboard=None, select="last word", confirm=None):
+        """The command turns the text before (with the selection select,
+        see set_text) into after, and leaves clipboard on the clipboard.
+        With confirm, it asks that question first, which Return answers
+        Yes."""
         def check(s):
             self.set_clipboard(s, "XYZ")
-            self.set_text(s, before, select_last_word)
+            self.set_text(s, before, select)
             seen = len(s.prompts())
             self.run_active(s)
             if confirm:
-                box = s.prompt_when(lambda box: box["title"] == "Confirm", after=seen)
-                self.assertEqual(box["text"], confirm)
+                box = s.prompt_when(lambda box: True, after=seen)
+                self.assertEqual((box["title"], box["text"]), ("Confirm", confirm))
                 s.key("Return", window=s.wait_for_window(r"^Confirm$"))
                 s.wait_for_no_window(r"^Confirm$")
             if clipboard is not None:
@@ -252,13 +351,15 @@ class CommandMap(unittest.TestCase):
     def check_select_all(self, s):
         self.set_text(s, TEXT)
         self.run_active(s)
+        whole = s.editor_when(lambda state: state["selections"] == [[0, len(TEXT)]])
+        self.assertEqual(whole["selections"], [[0, len(TEXT)]])
         s.x("xdotool", "type", "Z")
         self.assertEqual(self.text(s, "Z"), "Z")
 
     def check_find_next(self, s):
         # A find selects the first "beta"; Find Next goes on to the second,
         # which typing then replaces.
-        self.set_text(s, "beta alpha beta", select_last_word=False)
+        self.set_text(s, "beta alpha beta", select=None)
         s.x("xdotool", "key", "ctrl+Home", "ctrl+f")
         find = s.wait_for_window(r"^Find$")
         s.x("xdotool", "type", "beta")
@@ -273,9 +374,8 @@ class CommandMap(unittest.TestCase):
             self.set_text(s, TEXT)
             seen = len(s.prompts())
             self.run_active(s)
-            box = s.prompt_when(lambda box: box["title"] == "Confirm", after=seen)
-            self.assertEqual(box["text"], question)
-            self.assertEqual(box["title"], "Confirm")
+            box = s.prompt_when(lambda box: True, after=seen)
+            self.assertEqual((box["title"], box["text"]), ("Confirm", question))
             s.key("Escape", window=s.wait_for_window(r"^Confirm$"))
             s.wait_for_no_window(r"^Confirm$")
             self.assertEqual(self.text(s, TEXT), TEXT)
@@ -299,11 +399,55 @@ class CommandMap(unittest.TestCase):
         self.assertEqual(box["title"], "Enter Standard Extensions")
         self.dialog(s, r"^Enter Standard Extensions$")
 
-    def check_help(self, s):
-        before = s.walk.asked.read_text() if s.walk.asked.exists() else ""
-        self.run_active(s)
-        vs._wait_until("the help viewer to start",
-                       lambda: s.walk.asked.exists() and s.walk.asked.read_text() != before)
+    def check_help(self, viewer, request):
+        """The command starts viewer (or reuses the one started) and sends
+        it request, and nothing reaches the other stand-in. Assistant's
+        first line is the command line it was started with."""
+        def check(s):
+            records = s.walk.asked
+            read = lambda name: records[name].read_text() if records[name].exists() else ""
+            before = {name: read(name) for name in records}
+            self.run_active(s)
+
+            def new_lines():
+                return read(viewer)[len(before[viewer]):].splitlines()
+            lines = vs.settled(new_lines, lambda lines: request in lines, same=True)
+            if viewer == "assistant-qt6" and len(lines) == 2:
+                self.assertRegex(lines[0], r"^-collectionFile \S+\.qhc -enableRemoteControl$")
+                lines = lines[1:]
+            self.assertEqual(lines, [request])
+            for other in records:
+                if other != viewer:
+                    self.assertEqual(read(other), before[other], other)
+        return check
+
+    def check_replace(self, answer, after):
+        """Find and Replace of "one" by "1" from the start: the question
+        about the first occurrence, which is selected while it is asked,
+        answered by answer; after is the text then."""
+        def check(s):
+            self.set_text(s, "one two one", select=None)
+            s.key("ctrl+Home")
+            seen = len(s.prompts())
+            self.run_active(s)
+            dialog = s.wait_for_window(r"^Find & Replace$")
+            # The fields keep what the last run typed: each is clicked and
+            # typed afresh.
+            left, top, _, _ = s.geometry(dialog)
+            for field, typed in ((SEARCH_FIELD, "one"), (REPLACEMENT_FIELD, "1")):
+                s.click(left + field[0], top + field[1])
+                s.x("xdotool", "key", "ctrl+a")
+                s.x("xdotool", "type", "--delay", "20", typed)
+            s.key("alt+o", window=dialog)
+            box = s.prompt_when(lambda box: True, after=seen)
+            self.assertEqual((box["title"], box["text"]), ("Confirm", '"one" Found "1" Replace?'))
+            asked = s.editor_when(lambda state: state["selections"] == [[0, 3]])
+            self.assertEqual(asked["selections"], [[0, 3]])
+            s.key(ANSWER_KEYS[answer], window=s.wait_for_window(r"^Confirm$"))
+            s.wait_for_no_window(r"^Confirm$")
+            self.assertEqual(self.text(s, after), after)
+            self.assertEqual(s.prompts()[seen:], [box])
+        return check
 
     def check_spell(self, s):
         # An unknown word: the checker's dialog (a window without a title)
@@ -321,6 +465,12 @@ class CommandMap(unittest.TestCase):
         vs._wait_until("the dialog to close", lambda: dialog() is None)
         self.assertEqual(self.text(s, "xqzt"), "xqzt")
 
+    def check_log(self, s):
+        """Read Logfile has the desktop's opener show the log of runs, which
+        is kept in the working folder."""
+        log = "file://%s/Vornemo-log.txt" % s.workdir
+        self.check_help("xdg-open", log)(s)
+
     def check_exit(self, s):
         self.new_document(s)
         self.run_active(s)
@@ -333,9 +483,16 @@ class CommandMap(unittest.TestCase):
         cut = text(TEXT, "alpha ", clipboard="beta")
         copy = text(TEXT, TEXT, clipboard="beta")
         paste = text(TEXT, "alpha XYZ")
-        delete = text(TEXT, "alpha ", clipboard="XYZ")
+        # The first word and its blank selected, the caret after them: the
+        # Editor's own Ctrl+Del (delete to the next word) would leave
+        # "alpha gamma".
+        delete = text("alpha beta gamma", "beta gamma", clipboard="XYZ", select="first word")
         find = self.check_dialog(r"^Find$", close="request")
-        replace = self.check_dialog(r"^Find & Replace$", close="request")
+        answers = {"Yes": "1 two one", "No": "one two one", "Escape": "one two one"}
+        replace = {answer: self.check_replace(answer, after) for answer, after in answers.items()}
+        away = "shortcut, focus in the dictionary box"
+        assistant = {command: self.check_help("assistant-qt6", request)
+                     for command, request in help_requests().items()}
         save_as = self.check_dialog(r"^Save As$")
         open_ = self.check_dialog(r"^Open$", text="")
         print_ = self.check_dialog(r"^Page Setup$")
@@ -353,29 +510,34 @@ class CommandMap(unittest.TestCase):
             ("Save As", "menu", "Save As", save_as),
             ("Save As", "shortcut", "ctrl+s", save_as),
             ("Save As", "tool button", "OpenBtn", save_as),
-            ("Read Logfile", "menu", "Read Logfile", self.check_help),
+            ("Read Logfile", "menu", "Read Logfile", self.check_log),
             ("Print", "menu", "Print", print_),
             ("Print", "shortcut", "ctrl+p", print_),
             ("Print", "tool button", "SaveBtn", print_),
             ("Undo", "menu", "Undo", self.check_undo),
             ("Undo", "shortcut", "ctrl+z", self.check_undo),
+            ("Undo", away, "ctrl+z", self.check_undo),
             ("Undo", "tool button", "UndoBtn", self.check_undo),
             ("Undo", "context menu", "Undo", self.check_undo),
             ("Redo", "tool button", "ToolButton5", self.check_redo),
             ("Cut", "menu", "Cut", cut),
             ("Cut", "shortcut", "ctrl+x", cut),
+            ("Cut", away, "ctrl+x", cut),
             ("Cut", "tool button", "CutBtn", cut),
             ("Cut", "context menu", "Cut", cut),
             ("Copy", "menu", "Copy", copy),
             ("Copy", "shortcut", "ctrl+c", copy),
+            ("Copy", away, "ctrl+c", copy),
             ("Copy", "tool button", "CutClipboardBtn", copy),
             ("Copy", "context menu", "Copy", copy),
             ("Paste", "menu", "Paste", paste),
             ("Paste", "shortcut", "ctrl+v", paste),
+            ("Paste", away, "ctrl+v", paste),
             ("Paste", "tool button", "ClipboareBtn", paste),
             ("Paste", "context menu", "Paste", paste),
             ("Delete", "menu", "Delete", delete),
             ("Delete", "shortcut", "ctrl+Delete", delete),
+            ("Delete", away, "ctrl+Delete", delete),
             ("Delete", "tool button", "ToolButton3", delete),
             ("Delete", "context menu", "Delete", delete),
             ("Select All", "menu", "Select All", self.check_select_all),
@@ -386,9 +548,12 @@ class CommandMap(unittest.TestCase):
             ("Find", "tool button", "FindBtn", find),
             ("Find Next", "menu", "Find Next", self.check_find_next),
             ("Find Next", "shortcut", "F3", self.check_find_next),
-            ("Find and Replace", "menu", "Find and Replace", replace),
-            ("Find and Replace", "shortcut", "ctrl+r", replace),
-            ("Find and Replace", "tool button", "ReplaceBtn", replace),
+            ("Find and Replace, Yes", "menu", "Find and Replace", replace["Yes"]),
+            ("Find and Replace, No", "menu", "Find and Replace", replace["No"]),
+            ("Find and Replace, Escape", "menu", "Find and Replace", replace["Escape"]),
+            ("Find and Replace, Yes", "shortcut", "ctrl+r", replace["Yes"]),
+            ("Find and Replace, Escape", "shortcut", "ctrl+r", replace["Escape"]),
+            ("Find and Replace, No", "tool button", "ReplaceBtn", replace["No"]),
             ("Upper Case", "menu", "Upper Case", text(TEXT, "alpha BETA", confirm="Change selected Text to Upper Case?")),
             ("Lower Case", "menu", "Lower Case", text("ALPHA BETA", "ALPHA beta", confirm="Change Selected Text To Lower Case?")),
             ("Disk Format", "menu", "Disk Format", disk),
@@ -406,10 +571,10 @@ class CommandMap(unittest.TestCase):
             ("Word Wrap", "menu", "Word Wrap", self.check_setting('[HKEY_CURRENT_USER\\vornemo\\WordWrap]\n@="1"')),
             ("Select Toolbar", "menu", "Select Toolbar", self.check_setting('[HKEY_CURRENT_USER\\vornemo\\ToolBar]\n@="0"', back='[HKEY_CURRENT_USER\\vornemo\\ToolBar]\n@="1"')),
             ("Options", "menu", "Options", self.check_options),
-            ("Contents", "menu", "Contents", self.check_help),
-            ("Key Word Help", "menu", "Key Word Help", self.check_help),
-            ("Help on Help", "menu", "Help on Help", self.check_help),
-            ("Help", "tool button", "HelpBtn", self.check_help),
+            ("Contents", "menu", "Contents", assistant["Contents"]),
+            ("Key Word Help", "menu", "Key Word Help", assistant["Key Word Help"]),
+            ("Help on Help", "menu", "Help on Help", assistant["Help on Help"]),
+            ("Help", "tool button", "HelpBtn", assistant["Help"]),
             ("About", "menu", "About", self.check_dialog(r"^About$", close="Return")),
             ("Spell Check", "tool button", "CheckBtn", self.check_spell),
             ("Exit", "menu", "Exit", self.check_exit),
@@ -420,10 +585,14 @@ class CommandMap(unittest.TestCase):
     def test_every_command_by_every_route(self):
         walk = Walk(self)
         self.addCleanup(walk.close)
+        # VORNEMO_WALK_ROWS, a regular expression, walks only the rows whose
+        # "command, route" it finds (for work on a few rows).
+        only = re.compile(os.environ.get("VORNEMO_WALK_ROWS", ""))
         for command, route, where, check in self.rows():
+            if not only.search("%s, %s" % (command, route)):
+                continue
             with self.subTest(command=command, route=route):
                 s = walk.current()
-                s.walk = walk
                 self.set_clipboard(s, "\x01marker")
                 self.run_active = lambda s, route=route, where=where: self.run_route(s, route, where)
                 ok = False
@@ -432,6 +601,8 @@ class CommandMap(unittest.TestCase):
                     ok = True
                 finally:
                     if not ok:
+                        # A row may have started a run of its own.
+                        s = walk.session or s
                         s.screenshot(vs.ARTIFACTS / ("walk-%s-%s.png" % (command, route)).replace(" ", "_"))
                         walk.close()
 

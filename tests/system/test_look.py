@@ -85,7 +85,7 @@ class FontDialog(SessionCase):
         # highlighted when it opens and shows its hint.
         s.key("alt+t")
         s.key("Right")
-        s.text_when_shown(s.main_window, "Choose a Font")
+        self.assertIn("Choose a Font", s.text_when_shown(s.main_window, "Choose a Font"))
         s.key("Return")
         dialog = s.wait_for_window(r"^Select Font$")
         s.screenshot(vs.ARTIFACTS / "font_dialog.png", window=dialog)
@@ -154,7 +154,17 @@ class WholeCaptions(SessionCase):
 
 class LogDate(SessionCase):
     def test_date_in_the_log_has_one_dot_and_eight_bit_letters(self):
-        for locale in ("de_DE.UTF-8", "fr_FR.UTF-8"):
+        # The log keeps the date in the locale's legacy code page. Every
+        # Russian month name is in Cyrillic letters, so there the date has
+        # 8-bit letters whatever the month; German and French month names
+        # have them only in some months.
+        cases = [
+            # locale, legacy code page, every month name beyond ASCII
+            ("de_DE.UTF-8", "cp1252", False),
+            ("fr_FR.UTF-8", "cp1252", False),
+            ("ru_RU.UTF-8", "cp1251", True),
+        ]
+        for locale, page, every_month in cases:
             with self.subTest(locale=locale):
                 s = self.session(env={"LC_ALL": locale})
                 self.close_with_alt_x(s)
@@ -166,10 +176,15 @@ class LogDate(SessionCase):
                     parts = re.split(rb"[./]", stamp)
                     self.assertEqual(len(parts), 3, stamp)
                     self.assertTrue(all(parts), stamp)
+                    month = parts[1]
+                    if every_month:
+                        self.assertTrue(all(b > 0x7f for b in month), stamp)
+                        self.assertTrue(all(c.isalpha() for c in month.decode(page)), stamp)
                     # Letters beyond ASCII are one byte each, not UTF-8.
-                    if any(b > 0x7f for b in stamp):
+                    if any(b > 0x7f for b in month):
                         with self.assertRaises(UnicodeDecodeError):
                             stamp.decode("utf-8")
+                        self.assertTrue(month.decode(page).isalpha(), stamp)
                 s.stop()
 
 

@@ -40,7 +40,7 @@ class SpellCheck(unittest.TestCase):
         self.addCleanup(s.stop)
         s.start(wait_for_main=False)
         s.main_window = s.wait_for_window(r"^letter\.txt$")
-        s.text_when_shown(s.main_window, "smple letter")
+        self.assertIn("smple letter", s.text_when_shown(s.main_window, "smple letter"))
         s.screenshot(vs.ARTIFACTS / "spell_toolbar.png", window=s.main_window)
 
         # Pick English in the language box, then press the spell-check button.

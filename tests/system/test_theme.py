@@ -7,8 +7,15 @@ program's dialogs by keys (the spell checker by its tool button, which has
 no key) and keeps a screenshot of each in the
 artifacts folder (theme/<theme>-<scale>x-<what>.png) for people to look at,
 and checks that the Editor's text reads well on its paper: dark on light in
-the light theme, light on dark in the dark one."""
+the light theme, light on dark in the dark one.
 
+Each picture is also measured: every window has painted, and the contrast
+(as the Web Content Accessibility Guidelines define it) between a window's
+background and the strongest colour drawn on it is high enough for text
+(4.5) in the dialogs, the About box and the information window, and for a
+mark (3) where the Format menu marks its checked items."""
+
+import collections
 import os
 import subprocess
 import unittest
@@ -24,6 +31,20 @@ SETTINGS = regedit4(("ToolBar", ['@="1"']), ("Backup", ['@="1"']), ("WordWrap", 
 LINE = "The quick brown fox jumps over the lazy dog"
 # The spell-check button in the main window at its first size, at scale 1.
 CHECK_BUTTON = (559, 34)
+# Least contrasts: of text on its background, and of a mark that is no text.
+TEXT_CONTRAST = 4.5
+MARK_CONTRAST = 3.0
+# Where the About box shows its lines of text at scale 1, as (left, top,
+# width, height); the form lays them out there. Each line has colours of
+# its own, so each is measured by itself.
+ABOUT_LINES = {
+    "version": (160, 80, 76, 19),
+    "e-mail link": (136, 112, 104, 16),
+    "project link": (128, 136, 115, 16),
+    "makers": (48, 176, 270, 16),
+}
+# The information window's text field at scale 1.
+INFO_TEXT = (8, 8, 441, 265)
 
 
 def luminance(rgb):
@@ -32,6 +53,34 @@ def luminance(rgb):
         return x / 12.92 if x <= 0.03928 else ((x + 0.055) / 1.055) ** 2.4
     r, g, b = rgb
     return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+
+
+def contrast(a, b):
+    """The contrast ratio of two colours, from 1 (the same) to 21."""
+    dark, light = sorted((luminance(a), luminance(b)))
+    return (light + 0.05) / (dark + 0.05)
+
+
+def colour_counts(image, box=None, scale=1):
+    """How often each colour occurs in the image, or in the part box
+    (left, top, width, height at scale 1) of it."""
+    left, top, width, height = [v * scale for v in box] if box else \
+        (0, 0, image.width, image.height)
+    counts = collections.Counter()
+    for y in range(top, min(top + height, image.height)):
+        row = image.data[(y * image.width + left) * 3:(y * image.width + left + width) * 3]
+        counts.update(zip(row[0::3], row[1::3], row[2::3]))
+    return counts
+
+
+def strongest_ink(counts, least=12):
+    """The commonest colour (the background), the colour of at least least
+    pixels that stands out most from it, and their contrast. A glyph's
+    stems are drawn in its full colour; the edges are blends."""
+    paper = counts.most_common(1)[0][0]
+    inks = [c for c, n in counts.items() if n >= least] or [paper]
+    ink = max(inks, key=lambda c: contrast(c, paper))
+    return paper, ink, contrast(paper, ink)
 
 
 class Screen:
@@ -68,19 +117,52 @@ def visible_windows(s):
 
 
 def wait_painted(s, window):
-    """Waits until two reads of the window agree and show its contents. A
-    window unmapped between finding it and reading it reads as unpainted."""
+    """The window's picture once two reads agree and show its contents; a
+    window that has not painted by the deadline fails the test. A window
+    unmapped between finding it and reading it reads as unpainted."""
     def read():
         try:
-            return window_image(s, window).data
+            image = window_image(s, window)
+            return image.width, image.height, image.data
         except subprocess.CalledProcessError:
-            return b""
-    vs.settled(read, lambda data: painted(vs.Image(1, 1, data)), same=True)
+            return 0, 0, b""
+    width, height, data = vs.settled(read, lambda seen: painted(vs.Image(1, 1, seen[2])),
+                                     same=True)
+    if not painted(vs.Image(1, 1, data)):
+        raise AssertionError("window %d did not paint its contents" % window)
+    return vs.Image(width, height, data)
 
 
 class Themes(SessionCase):
     def shot(self, s, theme, scale, what, window="root"):
         s.screenshot(SHOTS / ("%s-%dx-%s.png" % (theme, scale, what)), window=window)
+
+    def assert_readable(self, image, what, box=None, scale=1, least=TEXT_CONTRAST):
+        paper, ink, ratio = strongest_ink(colour_counts(image, box, scale))
+        self.assertGreaterEqual(ratio, least, "%s: %s on %s" % (what, ink, paper))
+
+    def assert_checked_items_marked(self, image, scale):
+        """The Format menu's checked items (BackUp, Word Wrap and Select
+        Toolbar, in the lower half) have a frame round their 16-pixel
+        picture: in the picture column, upright lines of one colour taller
+        than any picture. The frame must stand out from the menu's
+        background."""
+        paper = colour_counts(image).most_common(1)[0][0]
+        column = image.width * 14 // 100
+        tallest = {}
+        for x in range(column):
+            run, last = 0, None
+            for y in range(image.height * 40 // 100, image.height * 85 // 100):
+                colour = image.pixel(x, y)
+                run = run + 1 if colour == last else 1
+                last = colour
+                if colour != paper:
+                    tallest[colour] = max(tallest.get(colour, 0), run)
+        frames = [c for c, n in tallest.items() if n >= 18 * scale]
+        self.assertTrue(frames, "the checked items have no frame")
+        best = max(frames, key=lambda c: contrast(c, paper))
+        self.assertGreaterEqual(contrast(best, paper), MARK_CONTRAST,
+                                "checked-item frame %s on %s" % (best, paper))
 
     def editor_colours(self, s):
         """The Editor's paper and its text pixels, from a band across the
@@ -96,13 +178,17 @@ class Themes(SessionCase):
         ink = [p for p in counts if abs(luminance(p) - luminance(paper)) > 0.4]
         return paper, sum(counts[p] for p in ink)
 
-    def open_dialog(self, s, keys, title, theme, scale, what, close=("Escape",)):
-        """Opens a dialog by keys, keeps its picture and closes it by the
-        keys given, or with None as the window manager's close box does."""
+    def open_dialog(self, s, keys, title, theme, scale, what, close=("Escape",), lines=None):
+        """Opens a dialog by keys, keeps its picture, checks that its text
+        reads well (each of the parts lines of it, or anywhere) and closes
+        it by the keys given, or with None as the window manager's close
+        box does."""
         s.key(*keys)
         window = s.wait_for_window(title)
-        wait_painted(s, window)
+        image = wait_painted(s, window)
         self.shot(s, theme, scale, what, window=window)
+        for line, box in (lines or {None: None}).items():
+            self.assert_readable(image, "%s %s" % (what, line or ""), box, scale)
         if close is None:
             s.request_close(window)
         else:
@@ -124,8 +210,9 @@ class Themes(SessionCase):
             found = [w for w in visible_windows(s) - before if s.title(w).strip() == ""]
             return found[0] if found else None
         window = vs._wait_until("the spell-check dialog", dialog)
-        wait_painted(s, window)
+        image = wait_painted(s, window)
         self.shot(s, theme, scale, "spell", window=window)
+        self.assert_readable(image, "spell")
         s.request_close(window)
         vs._wait_until("the spell-check dialog to close", lambda: dialog() is None)
 
@@ -164,8 +251,10 @@ class Themes(SessionCase):
         s.key("alt+h", "Left")
         menu = vs.settled(lambda: visible_windows(s) - before, lambda new: len(new) == 1, same=True)
         self.assertEqual(len(menu), 1, "the Format menu")
-        wait_painted(s, next(iter(menu)))
+        image = wait_painted(s, next(iter(menu)))
         self.shot(s, theme, scale, "menu")
+        self.assert_checked_items_marked(image, scale)
+        self.assert_readable(image, "menu")
         s.key("Escape", "Escape")
         vs._wait_until("the menu to close", lambda: visible_windows(s) == before)
 
@@ -176,7 +265,7 @@ class Themes(SessionCase):
                          theme, scale, "options")
         self.open_dialog(s, ["alt+t", "d"], r"^Format ", theme, scale, "format")
         self.open_dialog(s, ["alt+h", "Up", "Return"], r"^About$", theme, scale, "about",
-                         close=("Return",))
+                         close=("Return",), lines=ABOUT_LINES)
         # Format's Font and Background Colour (Qt's and GTK's standard
         # dialogs) and Print's Page Setup.
         self.open_dialog(s, ["alt+t", "Right", "Return"], r"^Select Font$", theme, scale, "font")
@@ -186,6 +275,34 @@ class Themes(SessionCase):
         self.open_spell_check(s, theme, scale)
         # The text is modified: New asks first; Escape keeps the text.
         self.open_dialog(s, ["ctrl+n"], r"^Confirm$", theme, scale, "confirm")
+
+    def run_information_window(self, theme):
+        """The information window, opened from the About box, at scale 1
+        and 2: its text reads well on its background."""
+        for scale in (1, 2):
+            with Screen(1280 * scale, 1024 * scale):
+                s = self.session(env={"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": THEMES[theme],
+                                      "QT_SCALE_FACTOR": str(scale), "GDK_SCALE": str(scale)})
+            s.key("alt+h", "Up", "Return")
+            about = s.wait_for_window(r"^About$")
+            # Escape leaves the box open; Tab and Return press "General
+            # information".
+            s.key("Escape", "Tab", "Return", window=about)
+            info = s.wait_for_window(r"^General Information$")
+            image = wait_painted(s, info)
+            self.shot(s, theme, scale, "info", window=info)
+            self.assert_readable(image, "information window", INFO_TEXT, scale)
+            s.stop()
+
+    def test_information_window_light(self):
+        self.run_information_window("light")
+
+    # A known fault of the information window, left for its own fix: its
+    # text is navy on the theme's button colour, which a dark theme makes
+    # dark, so the text hardly stands out (a contrast near 1.5).
+    @unittest.expectedFailure
+    def test_information_window_dark(self):
+        self.run_information_window("dark")
 
     def test_light_1x(self):
         self.run_theme("light", 1)

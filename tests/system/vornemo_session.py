@@ -17,6 +17,12 @@ The program reports the title and text of each message box on the logging
 category vornemo.prompt, which the session switches on; prompts() reads them
 from the program's output.
 
+A session made with accessible=True runs the program on a private D-Bus
+session bus of its own, with Qt's accessibility on, and reads the Editor's
+text, caret and selection through the accessibility bus (AT-SPI, see
+atspi_witness.py) with editor() and editor_when(): an independent witness
+of the text that needs none of the program's own commands.
+
 Environment:
   VORNEMO_BINARY     the program to run (default: ../../build/vornemo)
   VORNEMO_ARTIFACTS  where screenshots for people are kept
@@ -42,6 +48,8 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 BINARY = pathlib.Path(os.environ.get("VORNEMO_BINARY", ROOT / "build" / "vornemo"))
 ARTIFACTS = pathlib.Path(os.environ.get("VORNEMO_ARTIFACTS", ROOT / "build" / "tests" / "system"))
+
+ATSPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 1024
@@ -191,7 +199,11 @@ class VornemoSession:
     """
 
     def __init__(self, settings=None, args=(), env=None, files=None, folders=(),
-                 window_manager=True, binary=None):
+                 window_manager=True, binary=None, accessible=False):
+        self.accessible = accessible
+        self.bus = None
+        self.bus_address = None
+        self.witness = None
         self.binary = pathlib.Path(binary or BINARY)
         self.settings = settings
         self.window_manager = window_manager
@@ -246,9 +258,13 @@ class VornemoSession:
         self._start_xvfb()
         if self.window_manager:
             self._start_window_manager()
+        if self.accessible:
+            self._start_bus()
         self._start_program()
         if wait_for_main:
             self.main_window = self.wait_for_window(r"^.* - Vornemo$")
+            if self.accessible:
+                self.wait_for_editor()
         return self
 
     def _start_xvfb(self):
@@ -297,6 +313,24 @@ class VornemoSession:
         _probe_window_mapped(self.display, lambda window: "IsViewable" in self.x(
             "xwininfo", "-id", str(window), check=False))
 
+    def _start_bus(self):
+        """A private session bus. The accessibility bus (at-spi2-core's
+        launcher and registry) is started on it by D-Bus activation when the
+        program or the witness first asks for it."""
+        if not shutil.which("dbus-daemon") or not os.path.exists(ATSPI_LAUNCHER):
+            raise SessionError("dbus-daemon or at-spi2-core is missing (run scripts/install-deps)")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.display,
+               "HOME": str(self.home), "XDG_RUNTIME_DIR": str(self.runtime_dir),
+               "XDG_CONFIG_HOME": str(self.config_home)}
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                     "--print-address"], env=env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, start_new_session=True)
+        # The daemon prints its address once it accepts connections.
+        line = self.bus.stdout.readline().decode().strip()
+        if not line:
+            raise SessionError("dbus-daemon did not start")
+        self.bus_address = line
+
     def program_env(self):
         env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
@@ -317,6 +351,10 @@ class VornemoSession:
         for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
             if name in os.environ:
                 env[name] = os.environ[name]
+        if self.accessible:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
+            env["QT_ACCESSIBILITY"] = "1"
+            env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env.update(self.extra_env)
         return env
 
@@ -347,8 +385,54 @@ class VornemoSession:
             return shown[-1] if len(shown) > after and accept(shown[-1]) else None
         return _wait_until("the program to report a box", probe, timeout)
 
+    # -- the accessibility witness ------------------------------------------------
+
+    def editor(self):
+        """The Editor as the accessibility bus shows it: a dict with its
+        text, caret (a character offset) and selections (pairs of offsets),
+        or with error while the program has not published it."""
+        if not self.accessible:
+            raise SessionError("the session was not made with accessible=True")
+        if self.witness is None or self.witness.poll() is not None:
+            env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus_address, DISPLAY=self.display,
+                       VORNEMO_PID=str(self.proc.pid))
+            self.witness = subprocess.Popen(
+                [sys.executable, str(pathlib.Path(__file__).with_name("atspi_witness.py"))],
+                env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, start_new_session=True)
+        self.witness.stdin.write(b"editor\n")
+        self.witness.stdin.flush()
+        line = self.witness.stdout.readline()
+        if not line:
+            self.witness.wait()
+            raise SessionError("the accessibility witness ended with %s" % self.witness.returncode)
+        return json.loads(line)
+
+    def wait_for_editor(self, timeout=WAIT):
+        """Waits until the witness reads the Editor. The Editor's accessible
+        object learns the caret from the moves it sees, like a screen reader
+        that listens from the start: read it before typing."""
+        _wait_until("the Editor on the accessibility bus", lambda: "error" not in self.editor(),
+                    timeout)
+
+    def editor_when(self, accept, timeout=WAIT):
+        """The Editor's state (see editor()) once two reads agree and
+        accept() takes it, or as last read when the time is up."""
+        return settled(self.editor, lambda state: "error" not in state and accept(state),
+                       timeout, same=True)
+
+    def editor_text_when(self, expected, timeout=WAIT):
+        """The Editor's text once it is expected, or as last read."""
+        return self.editor_when(lambda state: state["text"] == expected, timeout).get("text")
+
     def stop(self):
-        for proc in (self.proc, self.wm, self.xvfb):
+        if self.witness is not None:
+            if self.witness.poll() is None:
+                self.witness.kill()
+            self.witness.wait()
+            for pipe in (self.witness.stdin, self.witness.stdout):
+                pipe.close()
+            self.witness = None
+        for proc in (self.proc, self.wm, self.bus, self.xvfb):
             if proc is None or proc.poll() is not None:
                 continue
             try:
@@ -360,6 +444,9 @@ class VornemoSession:
             except subprocess.TimeoutExpired:
                 os.killpg(proc.pid, signal.SIGKILL)
                 proc.wait()
+        if self.bus is not None:
+            self.bus.stdout.close()
+            self.bus = None
         if getattr(self, "_log", None):
             self._log.close()
             self._log = None

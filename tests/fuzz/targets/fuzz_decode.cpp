@@ -4,6 +4,7 @@
 
 #include "document/codepage.h"
 #include "document/textformat.h"
+#include "utf8reference.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,13 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const SingleByteCodePage &page = pages[size % std::size(pages)];
     const DecodedText text = decodeFile(bytes, page);
-    // UTF-8, stray bytes and all, by the rule; anything else is converted
-    // into valid UTF-8.
+    // UTF-8, stray bytes and all, by the rule (judged by the tests' own
+    // reference decoder); anything else is converted into valid UTF-8.
     const QByteArrayView body =
         QByteArrayView(bytes).sliced(bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
-    const Utf8Census census = utf8Census(body);
-    const bool utf8 =
-        census.invalid == 0 || (census.multiByte > 0 && census.invalid <= census.multiByte);
+    const bool utf8 = utf8reference::isUtf8File(body.data(), size_t(body.size()));
     if ((text.format.encoding == TextEncoding::Utf8) != utf8)
         std::abort();
     if (utf8 ? text.utf8 != body : !isValidUtf8(text.utf8))

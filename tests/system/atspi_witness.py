@@ -1,0 +1,116 @@
+"""Reads the Editor of a running Vornemo through the accessibility bus.
+
+A small AT-SPI client (the pyatspi bindings of at-spi2-core) that a system
+test runs as a child process next to the program, on the program's private
+session bus. It reads what a screen reader would read: the Editor's text,
+the caret's offset and the selection, through the Text interface of the
+accessible object the program publishes. None of it goes through the
+program's own commands or the clipboard, so a command that breaks Select All
+or Copy cannot hide behind them.
+
+It answers one request per line on its input with one JSON line:
+
+  editor   {"text": ..., "caret": n, "selections": [[start, end], ...],
+            "focused": whether the Editor has the keyboard focus}
+           or {"error": "..."} while the Editor is not (yet) on the bus
+
+Environment: DBUS_SESSION_BUS_ADDRESS of the program's bus, VORNEMO_PID the
+program's process id.
+"""
+
+import json
+import os
+import sys
+
+
+def import_pyatspi():
+    try:
+        import pyatspi
+    except ImportError:
+        # Debian installs the bindings for its own Python; a Python of
+        # another origin (pyenv, a virtual environment) finds them there.
+        sys.path.append("/usr/lib/python3/dist-packages")
+        import pyatspi
+    return pyatspi
+
+
+pyatspi = import_pyatspi()
+PID = int(os.environ["VORNEMO_PID"])
+EDITOR_NAME = "Document text"
+
+
+def application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        try:
+            if app is not None and app.get_process_id() == PID:
+                return app
+        except Exception:
+            continue
+    return None
+
+
+def find_editor(node, depth=0):
+    """The accessible object named as the Editor names itself that has a
+    Text interface, searched depth first below node."""
+    if node is None or depth > 40:
+        return None
+    try:
+        if node.name == EDITOR_NAME and "Text" in pyatspi.listInterfaces(node):
+            return node
+        count = node.childCount
+    except Exception:
+        return None
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
+        found = find_editor(child, depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
+class Witness:
+    def __init__(self):
+        self.editor = None
+
+    def read(self):
+        for attempt in range(2):
+            if self.editor is None:
+                self.editor = find_editor(application())
+                if self.editor is None:
+                    return {"error": "the Editor is not on the accessibility bus"}
+            try:
+                text = self.editor.queryText()
+                count = text.characterCount
+                selections = [list(text.getSelection(i)) for i in range(text.getNSelections())]
+                focused = self.editor.getState().contains(pyatspi.STATE_FOCUSED)
+                return {"text": text.getText(0, count), "caret": text.caretOffset,
+                        "selections": [s for s in selections if s[0] != s[1]],
+                        "focused": focused}
+            except Exception as error:
+                # The program may have replaced its accessible object (it
+                # makes a new one when an assistive technology starts
+                # listening): look it up again.
+                self.editor = None
+                last = str(error)
+        return {"error": last}
+
+
+def main():
+    witness = Witness()
+    for line in sys.stdin:
+        request = line.strip()
+        if request == "editor":
+            answer = witness.read()
+        else:
+            answer = {"error": "unknown request %r" % request}
+        sys.stdout.write(json.dumps(answer) + "\n")
+        sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    main()
