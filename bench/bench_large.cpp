@@ -6,6 +6,7 @@
 //   bench_large DATA_FOLDER            all figures but peak memory
 //   bench_large --memory FILE          peak memory of opening FILE (own process)
 //   bench_large --journal DATA_FOLDER  the edit journal's figures only
+//   bench_large --one-line DATA_FOLDER the 5 MB single line's figures only
 //
 // The data folder is written by scripts/bench-data.py.
 //
@@ -268,6 +269,54 @@ int memory(TMainForm *main, const QString &path) {
 }
 } // namespace
 
+// One 5 MB line, and the same bytes in lines for the CPU figure.
+void oneLineFigures(TMainForm *main, const QString &dir) {
+    TRichEdit *e = main->editor();
+    const auto painted = [e] { e->viewport()->repaint(); };
+    const QString oneLine = dir + QStringLiteral("/one-line-5mb.txt");
+    // One 5 MB line: open, scroll to its end, search. Each is one freeze of
+    // the window.
+    for (bool wrap : {false, true}) {
+        setWrap(main, wrap);
+        const char *mode = wrap ? "wrap on" : "wrap off";
+        char what[64];
+        const double open = medianMs([&] { openAndPaint(main, oneLine); }, std::min(g_runs, 3));
+        std::snprintf(what, sizeof what, "5 MB single line, %s: open", mode);
+        line(what, open, "0.5 s", 500.0, "<= 1x");
+        const double end = medianMs(
+            [&] {
+                e->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+                painted();
+            },
+            g_runs,
+            [&] {
+                e->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
+                painted();
+                settle();
+            });
+        std::snprintf(what, sizeof what, "5 MB single line, %s: to its end", mode);
+        line(what, end, "0.5 s", 500.0, "<= 1x");
+        const double find = medianMs(
+            [&] {
+                search::findInEditor(e, QStringLiteral("walrus"), 0);
+                painted();
+            },
+            g_runs, [&] { search::selectRange(e, 0, 0); });
+        std::snprintf(what, sizeof what, "5 MB single line, %s: find", mode);
+        line(what, find, "0.5 s", 500.0, "<= 1x");
+    }
+    setWrap(main, false);
+    {
+        QTemporaryDir home;
+        const double inLines =
+            cpuUntilIdleMs(QStringLiteral(VORNEMO_PROGRAM),
+                           dir + QStringLiteral("/one-line-5mb-in-lines.txt"), home.path());
+        const double single = cpuUntilIdleMs(QStringLiteral(VORNEMO_PROGRAM), oneLine, home.path());
+        line("5 MB single line: CPU from start to idle", single, "same bytes in lines", inLines,
+             "<= 3x");
+    }
+}
+
 int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -293,6 +342,11 @@ int main(int argc, char *argv[]) {
     if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--memory") && argc > 2)
         return memory(main.get(),
                       QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])));
+    if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--one-line") && argc > 2) {
+        oneLineFigures(main.get(),
+                       QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])));
+        return 0;
+    }
     if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--journal") && argc > 2) {
         journalFigures(main.get(),
                        QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])) +
@@ -305,7 +359,6 @@ int main(int argc, char *argv[]) {
     const QString text10 = dir + QStringLiteral("/text-10mb.txt");
     const QString text200 = dir + QStringLiteral("/text-200mb.txt");
     const QString legacy50 = dir + QStringLiteral("/legacy-50mb.txt");
-    const QString oneLine = dir + QStringLiteral("/one-line-5mb.txt");
     const QString english = dir + QStringLiteral("/english-1mb.txt");
     QTemporaryDir out;
     const QString saved = out.path() + QStringLiteral("/saved.txt");
@@ -526,48 +579,7 @@ int main(int argc, char *argv[]) {
         line("Spell check 1 MB English, again", again, "open, wrap off", open50, "< 1x");
     }
 
-    // One 5 MB line: open, scroll to its end, search. Each is one freeze of
-    // the window.
-    for (bool wrap : {false, true}) {
-        setWrap(main.get(), wrap);
-        const char *mode = wrap ? "wrap on" : "wrap off";
-        char what[64];
-        const double open =
-            medianMs([&] { openAndPaint(main.get(), oneLine); }, std::min(g_runs, 3));
-        std::snprintf(what, sizeof what, "5 MB single line, %s: open", mode);
-        line(what, open, "0.5 s", 500.0, "<= 1x");
-        const double end = medianMs(
-            [&] {
-                e->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
-                painted();
-            },
-            g_runs,
-            [&] {
-                e->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
-                painted();
-                settle();
-            });
-        std::snprintf(what, sizeof what, "5 MB single line, %s: to its end", mode);
-        line(what, end, "0.5 s", 500.0, "<= 1x");
-        const double find = medianMs(
-            [&] {
-                search::findInEditor(e, QStringLiteral("walrus"), 0);
-                painted();
-            },
-            g_runs, [&] { search::selectRange(e, 0, 0); });
-        std::snprintf(what, sizeof what, "5 MB single line, %s: find", mode);
-        line(what, find, "0.5 s", 500.0, "<= 1x");
-    }
-    setWrap(main.get(), false);
-    {
-        QTemporaryDir home;
-        const double inLines =
-            cpuUntilIdleMs(QStringLiteral(VORNEMO_PROGRAM),
-                           dir + QStringLiteral("/one-line-5mb-in-lines.txt"), home.path());
-        const double single = cpuUntilIdleMs(QStringLiteral(VORNEMO_PROGRAM), oneLine, home.path());
-        line("5 MB single line: CPU from start to idle", single, "same bytes in lines", inLines,
-             "<= 3x");
-    }
+    oneLineFigures(main.get(), dir);
 
     // Start-up with a small file against a minimal QScintilla window.
     {

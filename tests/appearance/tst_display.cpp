@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QStyleOptionMenuItem>
+#include <QTextLayout>
 #include <QtTest>
 #include <cmath>
 #include <source_location>
@@ -279,6 +280,75 @@ private slots:
         QTRY_COMPARE(sci(e, QsciScintillaBase::SCI_GETCARETPERIOD), blinking);
         sci(e, QsciScintillaBase::SCI_GOTOPOS, 5);
         QTRY_COMPARE(sci(e, QsciScintillaBase::SCI_GETCARETPERIOD), 0L);
+    }
+
+    // Scintilla lays out a whole line to draw it; in a fixed-pitch font its
+    // ASCII is measured by the font's one advance. Across a long line the
+    // Editor's x positions stay those of Qt's own layout of the line.
+    void longLineIsPlacedAsQtLaysItOut_data() {
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<QString>("middle"); // put at character 500
+        QTest::newRow("stored font") << false << 10 << QString();
+        QTest::newRow("bold, 14 points") << true << 14 << QString();
+        QTest::newRow("a letter that is not ASCII") << false << 10 << QStringLiteral("\u00e9");
+        QTest::newRow("a tab") << false << 10 << QStringLiteral("\t");
+    }
+    void longLineIsPlacedAsQtLaysItOut() {
+        QFETCH(bool, bold);
+        QFETCH(int, points);
+        QFETCH(QString, middle);
+        WindowFixture w;
+        TRichEdit *e = w.editor();
+        TRichEdit::Look look = e->look();
+        look.font.setBold(bold);
+        look.font.setPointSize(points);
+        e->applyLook(look);
+        QVERIFY(QFontInfo(look.font).fixedPitch());
+
+        QString printable;
+        for (char c = ' '; c <= '~'; ++c)
+            printable += QLatin1Char(c);
+        // Scintilla keeps x positions as float, exact for the font's advance
+        // (a multiple of 1/64) only up to 2^18 pixels: this long and no longer.
+        QString line;
+        while (line.size() < 20000)
+            line += printable;
+        line.insert(500, middle);
+        e->setTextBytes(line.toUtf8());
+
+        // Qt's layout of the line, up to the first tab (a tab stop is the
+        // Editor's own), and the Editor's, both from the line's start.
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        const QString laidOut = tab < 0 ? line : line.left(tab);
+        QTextLayout layout(laidOut, look.font, e->viewport());
+        layout.beginLayout();
+        const QTextLine qtLine = layout.createLine();
+        layout.endLayout();
+        const auto editorX = [e](qsizetype bytePos) {
+            return sci(e, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, long(bytePos)) -
+                   sci(e, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, 0);
+        };
+        for (qsizetype at :
+             {qsizetype(1), qsizetype(7), qsizetype(95), qsizetype(499), qsizetype(500),
+              qsizetype(501), qsizetype(502), qsizetype(3000), qsizetype(15001), laidOut.size()}) {
+            if (at > laidOut.size())
+                continue;
+            const qsizetype bytePos = laidOut.left(at).toUtf8().size();
+            QVERIFY2(std::abs(double(editorX(bytePos)) - qtLine.cursorToX(int(at))) < 1.0,
+                     qPrintable(QStringLiteral("character %1: Editor %2, Qt %3")
+                                    .arg(at)
+                                    .arg(editorX(bytePos))
+                                    .arg(qtLine.cursorToX(int(at)))));
+        }
+        // After a tab, the Editor's steps stay the font's advance.
+        if (tab >= 0) {
+            const qsizetype tabByte = laidOut.toUtf8().size();
+            const double advance = QFontMetricsF(look.font, e->viewport()).horizontalAdvance('x');
+            const long afterTab = editorX(tabByte + 1);
+            for (qsizetype n : {qsizetype(1), qsizetype(64), qsizetype(15000)})
+                QVERIFY(std::abs(double(editorX(tabByte + 1 + n) - afterTab) - n * advance) < 1.0);
+        }
     }
 
     void applyingLeavesTheCaretAtTheStartWithNothingSelected() {
