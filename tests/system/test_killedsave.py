@@ -23,7 +23,9 @@ LINE = b"a line of the large file, written before the program started %07d\r\n"
 # About 80 MB.
 LINES = 1_100_000
 ROUNDS_INSIDE = 20
-MOST_ROUNDS = 60
+# On a busy machine the copy is often seen only after the rewrite: many
+# rounds may be needed before twenty kills land inside it.
+MOST_ROUNDS = 150
 
 
 def owned_by_nobody(path):

@@ -65,12 +65,24 @@ class RecoverySession(PreparedSession):
         return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
                               env=dict(os.environ, DISPLAY=self.display), timeout=vs.WAIT).stdout
 
-    def shown_text(self):
+    def shown_text(self, timeout=vs.WAIT):
         """The Editor's whole text as the program holds it, through Ctrl+A
         and Ctrl+C, once two reads of the clipboard agree."""
         self.set_clipboard(MARK)
         self.key("Escape", "ctrl+a", "ctrl+c")
-        return vs.settled(self.clipboard_bytes, lambda b: b != MARK.encode(), same=True)
+        return vs.settled(self.clipboard_bytes, lambda b: b != MARK.encode(), same=True,
+                          timeout=timeout)
+
+    def type_into_fresh_window(self, text):
+        """Types into a program just started: on a loaded machine its Editor
+        may take the focus after the first keys arrived, which then go to
+        the window and are lost. Typed again until the Editor shows them."""
+        for _ in range(5):
+            self.type_text(text)
+            shown = self.shown_text(timeout=10)
+            if shown != MARK.encode():
+                return shown
+        return shown
 
     def answer(self, seen, expect, key="Return"):
         box = self.prompt_when(lambda box: box["title"] == "Confirm", after=seen)
@@ -428,8 +440,7 @@ class KilledAndRecovered(unittest.TestCase):
         s.kill_program()
         # Nothing is offered any more.
         s.start_again()
-        s.type_text("z")
-        self.assertEqual(s.shown_text(), b"z")
+        self.assertEqual(s.type_into_fresh_window("z"), b"z")
         self.assertEqual([box for box in s.prompts() if box["title"] == "Confirm"], [])
 
     def test_unwritable_state_folder_is_told_in_the_hint_panel(self):
