@@ -7,6 +7,7 @@
 //   bench_large --memory FILE          peak memory of opening FILE (own process)
 //   bench_large --journal DATA_FOLDER  the edit journal's figures only
 //   bench_large --one-line DATA_FOLDER the 5 MB single line's figures only
+//   bench_large --accessibility DATA_FOLDER  keys with a screen reader only
 //
 // The data folder is written by scripts/bench-data.py.
 //
@@ -25,6 +26,7 @@
 #include "widgets/editortext.h"
 #include "widgets/richedit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -81,6 +83,15 @@ void line(const char *what, double ms, const char *refName, double refMs, const 
 void fineLine(const char *what, double ms, const char *refName, double refMs, const char *goal) {
     std::printf("%-44s %9.3f ms | %-22s %8.3f ms | ratio %7.2fx | goal %s\n", what, ms, refName,
                 refMs, ms / std::max(refMs, 0.001), goal);
+}
+
+// One key typed into the Editor, until painted.
+void typeKey(TRichEdit *e) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(e, &press);
+    QApplication::sendEvent(e, &release);
+    e->viewport()->repaint();
 }
 
 // Until the text is in the Editor and its first screen painted.
@@ -269,6 +280,34 @@ int memory(TMainForm *main, const QString &path) {
 }
 } // namespace
 
+// 20 keys at the end of a 20 MB file while an assistive technology listens
+// (the Editor then reports each edit and caret move as a character offset)
+// against the same keys while none does.
+void accessibilityFigures(TMainForm *main, const QString &text20) {
+    TRichEdit *e = main->editor();
+    const auto keysAtEnd = [&] {
+        openAndPaint(main, text20);
+        e->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        e->viewport()->repaint();
+        settle();
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 20; ++i)
+            typeKey(e);
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    const double quiet = keysAtEnd();
+    QAccessible::setActive(true);
+    // The accessible object is made on the first question, as a screen
+    // reader's first look at the window does.
+    if (!QAccessible::queryAccessibleInterface(e)->textInterface())
+        std::printf("the Editor has no text for screen readers?!\n");
+    const double listened = keysAtEnd();
+    QAccessible::setActive(false);
+    line("20 keys at the end of 20 MB, screen reader", listened, "no screen reader", quiet,
+         "<= 2x");
+}
+
 // One 5 MB line, and the same bytes in lines for the CPU figure.
 void oneLineFigures(TMainForm *main, const QString &dir) {
     TRichEdit *e = main->editor();
@@ -304,6 +343,15 @@ void oneLineFigures(TMainForm *main, const QString &dir) {
             g_runs, [&] { search::selectRange(e, 0, 0); });
         std::snprintf(what, sizeof what, "5 MB single line, %s: find", mode);
         line(what, find, "0.5 s", 500.0, "<= 1x");
+        // A key in the middle of the line, from its press to the line
+        // painted again.
+        const long middle = long(e->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) / 2);
+        e->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, middle);
+        painted();
+        settle();
+        const double key = medianMs([&] { typeKey(e); }, g_runs, settle);
+        std::snprintf(what, sizeof what, "5 MB single line, %s: key inside", mode);
+        line(what, key, "16 ms frame", 16.0, "<= 1x");
     }
     setWrap(main, false);
     {
@@ -345,6 +393,12 @@ int main(int argc, char *argv[]) {
     if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--one-line") && argc > 2) {
         oneLineFigures(main.get(),
                        QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])));
+        return 0;
+    }
+    if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--accessibility") && argc > 2) {
+        accessibilityFigures(main.get(),
+                             QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])) +
+                                 QStringLiteral("/text-20mb.txt"));
         return 0;
     }
     if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--journal") && argc > 2) {
@@ -398,11 +452,7 @@ int main(int argc, char *argv[]) {
         for (int i = 0; i < 20; ++i) {
             QElapsedTimer t;
             t.start();
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-            QApplication::sendEvent(e, &press);
-            QApplication::sendEvent(e, &release);
-            e->viewport()->repaint();
+            typeKey(e);
             keys.push_back(double(t.nsecsElapsed()) / 1e6);
             settle();
         }
@@ -413,6 +463,7 @@ int main(int argc, char *argv[]) {
              "16 ms frame", 16.0, "<= 1x");
     }
     journalFigures(main.get(), text50);
+    accessibilityFigures(main.get(), dir + QStringLiteral("/text-20mb.txt"));
 
     // Find that misses, on the 50 MB document.
     openAndPaint(main.get(), text50);

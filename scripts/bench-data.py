@@ -114,6 +114,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     write(os.path.join(folder, "text-50mb.txt"), text_file(1_000_000, 1))
     write(os.path.join(folder, "text-10mb.txt"), text_file(200_000, 2))
+    write(os.path.join(folder, "text-20mb.txt"), text_file(400_000, 4))
     write(os.path.join(folder, "text-200mb.txt"), text_file(4_000_000, 3))
     write(os.path.join(folder, "one-line-5mb.txt"), one_line)
     write(os.path.join(folder, "one-line-5mb-in-lines.txt"), one_line_in_lines)

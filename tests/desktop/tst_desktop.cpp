@@ -97,6 +97,53 @@ private slots:
         QCOMPARE(e->text(), QStringLiteral("bafirst line\nsecond"));
     }
 
+    // A screen reader speaks in characters, the Editor keeps bytes: every
+    // offset it is told or given is the same character, on any line, in a
+    // text of several scripts with CR LF line breaks. Its character extents
+    // are those of the character under them, at the zoom shown.
+    void screenReaderOffsetsAreCharactersOnEveryLine() {
+        WindowFixture w;
+        TRichEdit *e = w.editor();
+        const QString text =
+            QStringLiteral("Gr\u00fc\u00dfe\r\n\u043f\u0440\u0438\u0432\u0435\u0442"
+                           " \u20ac\r\n\u05e9\u05dc\u05d5\u05dd\r\nend");
+        e->setText(text);
+        auto restore = qScopeGuard([] { QAccessible::setActive(false); });
+        QAccessible::setActive(true);
+        QAccessibleTextInterface *reader =
+            QAccessible::queryAccessibleInterface(e)->textInterface();
+        QVERIFY(reader);
+        const QList<uint> characters = text.toUcs4();
+        QCOMPARE(reader->characterCount(), characters.size());
+        for (int offset = 0; offset <= characters.size(); ++offset) {
+            const QByteArray before = QString::fromUcs4(characters.constData(), offset).toUtf8();
+            reader->setCursorPosition(offset);
+            QCOMPARE(e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), long(before.size()));
+            QCOMPARE(reader->cursorPosition(), offset);
+            if (offset < characters.size())
+                QCOMPARE(reader->text(offset, offset + 1),
+                         QString::fromUcs4(&characters[offset], 1));
+        }
+        // The count of characters runs from the start of a line, not of
+        // the text: Scintilla's index of lines in characters is in use.
+        QVERIFY(e->SendScintilla(QsciScintillaBase::SCI_GETLINECHARACTERINDEX) &
+                QsciScintillaBase::SC_LINECHARACTERINDEX_UTF32);
+
+        const int secondLine = text.indexOf(QLatin1Char('\n')) + 1; // all of the BMP
+        const QRect first = reader->characterRect(0);
+        const QRect below = reader->characterRect(secondLine + 1);
+        QVERIFY2(below.top() >= first.bottom() && below.left() > first.left(),
+                 qPrintable(QStringLiteral("%1,%2 then %3,%4")
+                                .arg(first.x())
+                                .arg(first.y())
+                                .arg(below.x())
+                                .arg(below.y())));
+        QCOMPARE(reader->characterRect(1).left(), first.right() + 1);
+        e->zoomIn(6);
+        const QRect zoomed = reader->characterRect(0);
+        QVERIFY(zoomed.width() > first.width() && zoomed.height() > first.height());
+    }
+
     void everyControlHasAnAccessibleName() {
         WindowFixture w;
         w.main->ui()->ToolBar->show();

@@ -13,6 +13,9 @@ It answers one request per line on its input with one JSON line:
   editor   {"text": ..., "caret": n, "selections": [[start, end], ...],
             "focused": whether the Editor has the keyboard focus}
            or {"error": "..."} while the Editor is not (yet) on the bus
+  extents N  {"extents": [x, y, width, height]}: the box of character N on
+           the screen, as a screen reader's magnifier or braille display
+           follows it
 
 Environment: DBUS_SESSION_BUS_ADDRESS of the program's bus, VORNEMO_PID the
 program's process id.
@@ -99,6 +102,16 @@ class Witness:
                 last = str(error)
         return {"error": last}
 
+    def extents(self, offset):
+        state = self.read()
+        if "error" in state:
+            return state
+        try:
+            box = self.editor.queryText().getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
+            return {"extents": list(box)}
+        except Exception as error:
+            return {"error": str(error)}
+
 
 def main():
     witness = Witness()
@@ -106,6 +119,8 @@ def main():
         request = line.strip()
         if request == "editor":
             answer = witness.read()
+        elif request.startswith("extents ") and request[8:].isdigit():
+            answer = witness.extents(int(request[8:]))
         else:
             answer = {"error": "unknown request %r" % request}
         sys.stdout.write(json.dumps(answer) + "\n")

@@ -391,6 +391,14 @@ class VornemoSession:
         """The Editor as the accessibility bus shows it: a dict with its
         text, caret (a character offset) and selections (pairs of offsets),
         or with error while the program has not published it."""
+        return self._ask_witness("editor")
+
+    def character_extents(self, offset):
+        """The screen box (x, y, width, height) the accessibility bus gives
+        for the Editor's character at offset, or None."""
+        return self._ask_witness("extents %d" % offset).get("extents")
+
+    def _ask_witness(self, request):
         if not self.accessible:
             raise SessionError("the session was not made with accessible=True")
         if self.witness is None or self.witness.poll() is not None:
@@ -399,7 +407,7 @@ class VornemoSession:
             self.witness = subprocess.Popen(
                 [sys.executable, str(pathlib.Path(__file__).with_name("atspi_witness.py"))],
                 env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, start_new_session=True)
-        self.witness.stdin.write(b"editor\n")
+        self.witness.stdin.write(request.encode() + b"\n")
         self.witness.stdin.flush()
         line = self.witness.stdout.readline()
         if not line:

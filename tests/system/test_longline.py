@@ -1,0 +1,72 @@
+"""System test of a file that is one 5 MB line: Home, Find of a word in its
+middle and of its last word, End, a letter typed at each place, and the
+line saved back byte-exact with those letters."""
+
+import random
+import unittest
+
+import vornemo_session as vs
+from test_shell import SessionCase
+
+WORDS = "lorem ipsum dolor sit amet quick brown fox jumps over lazy dog".split()
+SAVE_AS = r"^Save As$"
+
+
+def words(seed, size):
+    rnd = random.Random(seed)
+    out, length = [], 0
+    while length < size:
+        word = rnd.choice(WORDS) + " "
+        out.append(word)
+        length += len(word)
+    return "".join(out)
+
+
+# Two halves of words the search cannot find, "narwhal" between them, the
+# line ending in "walrus".
+FIRST, SECOND = words(1, 2_500_000), words(2, 2_500_000)
+LINE = FIRST + "narwhal " + SECOND + "walrus"
+
+
+class LongLine(SessionCase):
+    def find(self, s, word):
+        s.key("ctrl+f")
+        dialog = s.wait_for_window(r"^Find$")
+        s.x("xdotool", "type", "--clearmodifiers", word)
+        s.key("alt+o", window=dialog)
+        s.wait_for_no_window(r"^Find$")
+        s.focus()
+        # The found word is selected; Right puts the caret after it.
+        s.key("Right")
+
+    def test_keys_find_and_save_along_a_5_mb_line(self):
+        s = self.session(args=["line.txt"], files={"line.txt": LINE}, wait_for_main=False)
+        s.main_window = s.wait_for_window(r"^line\.txt$")
+        s.key("ctrl+Home")
+        s.x("xdotool", "type", "--clearmodifiers", "H")
+        self.find(s, "narwhal")
+        s.x("xdotool", "type", "--clearmodifiers", "M")
+        self.find(s, "walrus")
+        s.x("xdotool", "type", "--clearmodifiers", "W")
+        s.key("ctrl+Home", "End")
+        s.x("xdotool", "type", "--clearmodifiers", "E")
+
+        s.key("ctrl+s")
+        dialog = s.wait_for_window(SAVE_AS)
+        s.key("Return", window=dialog)
+        box = vs._wait_until("the overwrite question",
+                             lambda: next((w for w in s.find_windows(SAVE_AS) if w != dialog), None))
+        s.key("alt+y", window=box)
+        s.wait_for_no_window(SAVE_AS)
+        expected = ("H" + FIRST + "narwhalM " + SECOND + "walrusWE").encode()
+        path = s.workdir / "line.txt"
+        saved = vs.settled(path.read_bytes, lambda data: data == expected)
+        s.screenshot(vs.ARTIFACTS / "longline.png")
+        self.assertEqual(len(saved), len(expected))
+        self.assertTrue(saved == expected, "the saved line differs from offset %d" %
+                        next((i for i, (a, b) in enumerate(zip(saved, expected)) if a != b),
+                             min(len(saved), len(expected))))
+
+
+if __name__ == "__main__":
+    unittest.main()
