@@ -8,6 +8,7 @@
 //   bench_large --journal DATA_FOLDER  the edit journal's figures only
 //   bench_large --one-line DATA_FOLDER the 5 MB single line's figures only
 //   bench_large --accessibility DATA_FOLDER  keys with a screen reader only
+//   bench_large --reload DATA_FOLDER   File > Reload and the changed-file check only
 //
 // The data folder is written by scripts/bench-data.py.
 //
@@ -39,8 +40,10 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -180,6 +183,43 @@ long peakKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// File > Reload of the 50 MB document with the caret in its middle, until
+// painted, against opening the same file; and the check when the program
+// becomes active again after the file was touched (same bytes, new time):
+// its content is read and hashed, against reading it with cat.
+void reloadFigures(TMainForm *main, const QString &text50) {
+    TRichEdit *e = main->editor();
+    setWrap(main, false);
+    const double open = medianMs([&] { openAndPaint(main, text50); }, g_runs, settle);
+    const double reload = medianMs(
+        [&] {
+            main->ui()->FileReloadItem->trigger();
+            QApplication::processEvents();
+            e->viewport()->repaint();
+        },
+        g_runs,
+        [&] {
+            settle();
+            e->setCursorPosition(500000, 3);
+        });
+    int caretLine = 0, index = 0;
+    e->getCursorPosition(&caretLine, &index);
+    if (caretLine != 500000 || index != 3)
+        std::printf("the reload lost the caret line?!\n");
+    line("Reload 50 MB UTF-8, caret mid-file", reload, "open, wrap off", open, "about 1x");
+    if (!main->firstActivationDone())
+        std::printf("the window was never activated: no check runs?!\n");
+    const QByteArray native = QFile::encodeName(text50);
+    qint64 second = 1000000000;
+    const double cat = shellMs(QStringLiteral("cat %1 > /dev/null").arg(quoted(text50)));
+    const double check = medianMs([&] { main->ApplicationActivate(); }, g_runs,
+                                  [&] {
+                                      const timespec times[2] = {{++second, 0}, {second, 0}};
+                                      ::utimensat(AT_FDCWD, native.constData(), times, 0);
+                                  });
+    line("Activation after a touch of 50 MB: hash", check, "cat", cat, "<= 2x");
 }
 
 // Keys typed into the middle of the 50 MB document and a 50 MB paste, with
@@ -401,6 +441,12 @@ int main(int argc, char *argv[]) {
                                  QStringLiteral("/text-20mb.txt"));
         return 0;
     }
+    if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--reload") && argc > 2) {
+        reloadFigures(main.get(),
+                      QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])) +
+                          QStringLiteral("/text-50mb.txt"));
+        return 0;
+    }
     if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--journal") && argc > 2) {
         journalFigures(main.get(),
                        QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])) +
@@ -462,6 +508,7 @@ int main(int argc, char *argv[]) {
         line("Worst of 20 keys after opening 50 MB", *std::max_element(keys.begin(), keys.end()),
              "16 ms frame", 16.0, "<= 1x");
     }
+    reloadFigures(main.get(), text50);
     journalFigures(main.get(), text50);
     accessibilityFigures(main.get(), dir + QStringLiteral("/text-20mb.txt"));
 

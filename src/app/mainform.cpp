@@ -120,11 +120,18 @@ TMainForm::TMainForm(std::optional<QString> commandLineFile, QWidget *parent)
     m_journal = std::make_unique<EditorJournal>(editor(), stateFolder);
     m_journal->journal.onFailure = [this](const QString &folder) { warnUnprotected(folder); };
     m_journal->journal.begin(journal::Header{});
+    setDocumentFile(QString(), std::nullopt);
     editor()->setChangeListener(m_journal.get());
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
-                if (state != Qt::ApplicationActive)
+                if (state != Qt::ApplicationActive) {
                     m_journal->journal.sync();
+                    return;
+                }
+                // Once the activation is through: a question opens a box of its own.
+                QMetaObject::invokeMethod(
+                    this, [this] { runGuarded([this] { ApplicationActivate(); }); },
+                    Qt::QueuedConnection);
             });
     editor()->installEventFilter(this);
     connect(editor(), &QsciScintilla::textChanged, this, &TMainForm::RichEditChange);
@@ -192,6 +199,7 @@ void TMainForm::bindCommands() {
     const std::pair<QAction *, void (TMainForm::*)()> map[] = {
         {u.FileNewItem, &TMainForm::FileNewItemClick},
         {u.FileOpenItem, &TMainForm::FileOpenItemClick},
+        {u.FileReloadItem, &TMainForm::FileReloadItemClick},
         {u.FileSaveAsItem, &TMainForm::FileSaveAsItemClick},
         {u.ReadLogfile1, &TMainForm::ReadLogfile1Click},
         {u.Drucken, &TMainForm::DruckenClick},

@@ -3,6 +3,7 @@
 // status bar, and the handlers the command map binds to them. The handlers
 // are short; they live in the folder of their subsystem and call its logic.
 
+#include "document/diskchange.h"
 #include "document/filefilter.h"
 #include "document/journalrecovery.h"
 #include "document/safetycopy.h"
@@ -69,6 +70,13 @@ public:
     bool DocumentChanged() const;
     // A file dropped from the file manager opens as Open opens it.
     void OpenDroppedFile(const QString &path);
+    // The application is active again, back from another program: when the
+    // document's file changed on disk, asks whether to reload it; when it
+    // is gone, says so once and keeps the text as changed.
+    void ApplicationActivate();
+    // The file the text was loaded from or saved to, as named then; empty
+    // for a text no file holds.
+    const QString &documentFile() const { return m_documentFile; }
     // Offers to save a changed document. False when the user abandoned the
     // command that asked (Escape, the close box, Cancel in the Save dialog,
     // or No to saving as UTF-8); the caller then stops.
@@ -81,6 +89,7 @@ public:
 public slots:
     void FileNewItemClick();
     void FileOpenItemClick();
+    void FileReloadItemClick();
     void FileSaveAsItemClick();
     void ReadLogfile1Click();
     void DruckenClick();
@@ -147,6 +156,15 @@ private:
     // not fit the screen's free area is shrunk to fit and centred.
     void fitFrame();
     bool saveDocumentTo(const QString &path);
+    // The text is now that of the file at path with that stamp as loaded or
+    // saved (empty path: no file's); Reload reads it again, and the checks
+    // on activation and Save As compare the file with the stamp.
+    void setDocumentFile(const QString &path, const std::optional<journal::FileStamp> &stamp);
+    // Reads the document's file again, the caret kept on its line.
+    void reloadDocument();
+    // Before a save over the document's own file: when another program
+    // changed it, asks whether to save over it. False when the user would not.
+    bool mayOverwriteDocumentFile(const QString &path);
     // What earlier runs left in the state folder, at the first activation:
     // the unsaved text of runs that ended without a clean end, copies of
     // old text that interrupted saves left, files that cannot be read.
@@ -196,6 +214,9 @@ private:
     // The journal of the unsaved changes.
     std::unique_ptr<EditorJournal> m_journal;
     bool m_unprotectedTold = false;
+    QString m_documentFile;
+    DiskChangeCheck m_diskChange;
+    bool m_askingAboutDisk = false;
     // The file dialogs keep their file types and last choices for the run.
     QString m_saveFilter = InitialSaveFilter;
     int m_saveTypeIndex = 0;

@@ -10,6 +10,33 @@ quint64 contentHash(QByteArrayView bytes) {
     return XXH3_64bits(bytes.data(), size_t(bytes.size()));
 }
 
+std::optional<quint64> contentHashOfFile(QByteArrayView nativePath) {
+    const int fd = ::open(nativePath.toByteArray().constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    XXH3_state_t *state = XXH3_createState();
+    bool ok =
+        state && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && XXH3_64bits_reset(state) == XXH_OK;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    while (ok) {
+        const ssize_t got = ::read(fd, block.data(), size_t(block.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        ok = XXH3_64bits_update(state, block.constData(), size_t(got)) == XXH_OK;
+    }
+    std::optional<quint64> hash;
+    if (ok)
+        hash = XXH3_64bits_digest(state);
+    XXH3_freeState(state);
+    ::close(fd);
+    return hash;
+}
+
 std::optional<QByteArray> readOpenFile(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))

@@ -371,6 +371,26 @@ void TRichEdit::setTextBytes(QByteArrayView utf8,
     emit textChanged();
 }
 
+TRichEdit::Place TRichEdit::place() {
+    const long caret = long(SendScintilla(SCI_GETCURRENTPOS));
+    Place place;
+    place.line = long(SendScintilla(SCI_LINEFROMPOSITION, caret));
+    place.column = long(SendScintilla(SCI_GETCOLUMN, caret));
+    // A line of the document, not of the display, which wrapping changes.
+    place.firstLine =
+        long(SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE)));
+    return place;
+}
+
+void TRichEdit::setPlace(const Place &place) {
+    const long last = qMax(0L, long(SendScintilla(SCI_GETLINECOUNT)) - 1);
+    const long line = qBound(0L, place.line, last);
+    SendScintilla(SCI_SETFIRSTVISIBLELINE,
+                  SendScintilla(SCI_VISIBLEFROMDOCLINE, qBound(0L, place.firstLine, last)));
+    SendScintilla(SCI_SETEMPTYSELECTION, SendScintilla(SCI_FINDCOLUMN, line, place.column));
+    SendScintilla(SCI_SCROLLCARET);
+}
+
 void TRichEdit::fillDocument(qint64 sizeHint,
                              const std::function<void(const Append &append)> &fill) {
     const long eventMask = long(SendScintilla(SCI_GETMODEVENTMASK));

@@ -39,6 +39,18 @@ public:
     // The whole text as the Editor holds it, without a copy; valid until the
     // text changes.
     QByteArrayView textBytes();
+    // Where the caret is, by line and column, and the first line in view:
+    // what a new text of the same file keeps (see setPlace).
+    struct Place {
+        long line = 0;
+        long column = 0; // in columns as shown, a tab counting to its stop
+        long firstLine = 0;
+    };
+    Place place();
+    // The caret on the same line (the last one of a shorter text), at the
+    // same column or the line's end, nothing selected, and the view where
+    // it was, moved only as far as the caret needs to be seen.
+    void setPlace(const Place &place);
     // Replaces the whole text, as one step of the undo history, by what fill
     // hands to append, piece after piece; fill returns where the caret goes
     // in the new text, and may read the current text all the while.

@@ -63,7 +63,10 @@ TOOL_Y = 34
 MENU = {
     "New": ["alt+f", "n"],
     "Open": ["alt+f", "o"],
+    "Reload": ["alt+f", "r"],
     "Save As": ["alt+f", "s"],
+    # Counted in an Untitled document, where the menu's keys skip the
+    # disabled Reload: the Open rows before it leave one.
     "Read Logfile": ["alt+f", "Down", "Down", "Down", "Return"],
     "Print": ["alt+f", "p"],
     "Exit": ["alt+f", "x"],
@@ -293,6 +296,25 @@ class CommandMap(unittest.TestCase):
         self.assertEqual(self.text(s, "fresh"), "fresh")
         self.assertEqual((s.workdir / NAMED).read_text(encoding="utf-8"), NAMED_TEXT)
 
+    def check_reload(self, s):
+        """From a named file with typed text that another program then
+        rewrote: Reload asks whether to save, and No shows the file's new
+        text under the same name, with the typed text gone."""
+        s = s.walk.fresh(named=True)
+        s.key("ctrl+End")
+        s.x("xdotool", "type", "--delay", "20", " more")
+        self.assertEqual(self.text(s, NAMED_TEXT + " more"), NAMED_TEXT + " more")
+        (s.workdir / NAMED).write_text("Dear Madam,", encoding="utf-8")
+        seen = len(s.prompts())
+        self.run_active(s)
+        box = s.prompt_when(lambda box: True, after=seen)
+        self.assertEqual((box["title"], box["text"]), ("Confirm", SAVE_QUESTION))
+        s.key("alt+n", window=s.wait_for_window(r"^Confirm$"))
+        s.wait_for_no_window(r"^Confirm$")
+        self.assertEqual(self.text(s, "Dear Madam,"), "Dear Madam,")
+        self.assertEqual(s.title(), NAMED)
+        self.assertEqual(s.prompts()[seen:], [box])
+
     def new_document(self, s):
         """A changed text, then New answered No: a new, unchanged document,
         which Open and Exit take without a question."""
@@ -504,6 +526,9 @@ class CommandMap(unittest.TestCase):
             ("New", "menu", "New", self.check_new),
             ("New", "shortcut", "ctrl+n", self.check_new),
             ("New", "tool button", "NewBtn", self.check_new),
+            # Before Open, whose rows leave an Untitled document.
+            ("Reload", "menu", "Reload", self.check_reload),
+            ("Reload", "shortcut", "ctrl+shift+r", self.check_reload),
             ("Open", "menu", "Open", open_),
             ("Open", "shortcut", "ctrl+o", open_),
             ("Open", "tool button", "FOpenBtn", open_),

@@ -103,6 +103,8 @@ private slots:
                                   << "Vornemo-log.txt";
         QTest::newRow("recovery") << "recovery.html"
                                   << "Recover the unsaved changes?";
+        QTest::newRow("changed on disk") << "reload.html"
+                                         << "has changed on disk - Reload";
         QTest::newRow("using help") << "usinghelp.html"
                                     << "Index";
     }
@@ -134,6 +136,10 @@ private slots:
                              << "settings.html";
         QTest::newRow("journal") << "Journal"
                                  << "recovery.html";
+        QTest::newRow("reload") << "Reload"
+                                << "reload.html";
+        QTest::newRow("changed on disk") << "Changed on disk"
+                                         << "reload.html";
         QTest::newRow("shortcuts") << "Keyboard shortcuts"
                                    << "keys.html";
     }

@@ -1,5 +1,6 @@
-// Handlers of the document file commands: New, Open, Save As, Exit, the
-// save-changes prompt, backups and the standard extensions.
+// Handlers of the document file commands: New, Open, Reload, Save As, Exit,
+// the save-changes prompt, the notice of a file changed on disk, backups and
+// the standard extensions.
 
 #include "app/mainform.h"
 #include "base/appinfo.h"
@@ -16,6 +17,7 @@
 #include "widgets/prompts.h"
 #include "widgets/richedit.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QScopeGuard>
@@ -30,6 +32,7 @@
 namespace {
 const QString SaveQuestion = QStringLiteral("The Text has Changed - Save Yes or No?");
 const QString DefaultExtension = QStringLiteral("Txt");
+const QString NotFoundText = QStringLiteral("File \"%1\" File Not Found!");
 
 QsciScintilla::EolMode eolMode(LineBreak lineBreak) {
     switch (lineBreak) {
@@ -185,6 +188,14 @@ void TMainForm::beginJournal(const QString &path, QByteArrayView text, quint64 f
         }
     }
     m_journal->journal.begin(base);
+    setDocumentFile(path, base.file);
+}
+
+void TMainForm::setDocumentFile(const QString &path,
+                                const std::optional<journal::FileStamp> &stamp) {
+    m_documentFile = path;
+    m_diskChange.reset(stamp);
+    m_ui->FileReloadItem->setEnabled(!path.isEmpty());
 }
 
 void TMainForm::warnUnprotected(const QString &folder) {
@@ -209,6 +220,8 @@ bool TMainForm::saveDocumentTo(const QString &path) {
         Prompts::current().showMessage(notRegularText(path, true));
         return false;
     }
+    if (!mayOverwriteDocumentFile(path))
+        return false;
     const SingleByteCodePage &page = legacyAnsiCodePage();
     DocumentFormat format = m_format;
     std::optional<QByteArray> bytes = encodeText(editor()->textBytes(), format, page);
@@ -236,6 +249,18 @@ bool TMainForm::saveDocumentTo(const QString &path) {
     // The saved file is the journal's base now; a failed save keeps the journal.
     beginJournal(path, editor()->textBytes(), hash);
     return true;
+}
+
+bool TMainForm::mayOverwriteDocumentFile(const QString &path) {
+    if (m_documentFile.isEmpty())
+        return true;
+    const QByteArray native = nativePath(absolutePath(path));
+    if (native != nativePath(absolutePath(m_documentFile)) ||
+        m_diskChange.compare(native) != DiskChange::Changed)
+        return true;
+    return Prompts::current().confirm(
+               QStringLiteral("File \"%1\" has changed on disk - Save over it anyway?")
+                   .arg(displayPath(path))) == Prompts::Answer::Yes;
 }
 
 std::optional<QString> TMainForm::askSaveName(bool rebuildFilter) {
@@ -294,7 +319,7 @@ void TMainForm::OpenDroppedFile(const QString &path) {
     if (!QuerySave())
         return;
     auto focus = qScopeGuard([this] { editor()->setFocus(); });
-    OpenDocumentFile(path, QStringLiteral("File \"%1\" File Not Found!"));
+    OpenDocumentFile(path, NotFoundText);
 }
 
 void TMainForm::FileOpenItemClick() {
@@ -309,7 +334,55 @@ void TMainForm::FileOpenItemClick() {
         return;
     m_openTypeIndex = choice->typeIndex;
     m_openFileName = choice->path;
-    OpenDocumentFile(choice->path, QStringLiteral("File \"%1\" File Not Found!"));
+    OpenDocumentFile(choice->path, NotFoundText);
+}
+
+void TMainForm::FileReloadItemClick() {
+    // An Untitled text has no file to read (the item is disabled then).
+    if (m_documentFile.isEmpty() || !QuerySave())
+        return;
+    auto focus = qScopeGuard([this] { editor()->setFocus(); });
+    reloadDocument();
+}
+
+void TMainForm::reloadDocument() {
+    const TRichEdit::Place place = editor()->place();
+    // The load of Open: a fresh undo history, the journal begun anew.
+    if (OpenDocumentFile(m_documentFile, NotFoundText))
+        editor()->setPlace(place);
+}
+
+void TMainForm::ApplicationActivate() {
+    // Not before the first activation has loaded the command-line file, nor
+    // over a dialog the user is in, nor twice for one change.
+    if (!m_firstActivationFinished || m_documentFile.isEmpty() || m_askingAboutDisk ||
+        QApplication::activeModalWidget())
+        return;
+    m_askingAboutDisk = true;
+    const auto asked = qScopeGuard([this] { m_askingAboutDisk = false; });
+    const QString shown = displayPath(m_documentFile);
+    switch (m_diskChange.notice(nativePath(absolutePath(m_documentFile)))) {
+    case DiskChange::Unchanged:
+        return;
+    case DiskChange::Removed:
+        // The text is all that is left of the file: the close query offers it for saving.
+        editor()->setModified(true);
+        Prompts::current().showMessage(
+            QStringLiteral("File \"%1\" is no longer on disk - save the text to keep it.")
+                .arg(shown));
+        return;
+    case DiskChange::Changed:
+        break;
+    }
+    QString question = QStringLiteral("File \"%1\" has changed on disk - Reload it?").arg(shown);
+    if (editor()->isModified())
+        question += QStringLiteral("\nThe unsaved changes would be lost.");
+    if (Prompts::current().confirm(question) != Prompts::Answer::Yes) {
+        m_diskChange.keepText();
+        return;
+    }
+    auto focus = qScopeGuard([this] { editor()->setFocus(); });
+    reloadDocument();
 }
 
 // Deliberate: there is no plain Save. Ctrl+S and the save tool button come here too, and the

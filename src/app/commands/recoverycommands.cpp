@@ -169,6 +169,8 @@ bool TMainForm::askToRecover(AbandonedJournal &journal, const QString &question,
     setWindowTitle(path.isEmpty() ? UntitledCaption : displayPath(path));
     const QByteArray native = path.isEmpty() ? QByteArray() : nativePath(path);
     m_journal->journal.begin(journal::Header{native, format, std::nullopt}, true);
+    // No file holds this text: nothing to compare on disk, Reload reads the file anew.
+    setDocumentFile(path, std::nullopt);
     editor()->setModified(true);
     editor()->setFocus();
     discardJournal(journal);
