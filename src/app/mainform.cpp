@@ -53,7 +53,8 @@ void setFixedPanelText(QLabel *panel, const QString &text) {
 // Qt announces a hint only when the mouse enters a control that has one.
 // Entering any other control of the window makes the nearest enclosing
 // control's hint current, or none: over the Editor the panel empties, also
-// after a dialog closed with its own control's hint showing.
+// after a dialog closed with its own control's hint showing. The status bar
+// itself leaves the hint as it is.
 class HintFollower : public QObject {
 public:
     explicit HintFollower(TMainForm *window) : QObject(window), m_window(window) {}
@@ -64,6 +65,10 @@ protected:
             return false;
         auto *widget = static_cast<QWidget *>(watched);
         if (widget->window() != m_window || !widget->statusTip().isEmpty())
+            return false;
+        // Pointing at the status bar keeps its hint, so that the panel's
+        // tool tip can show a hint that is cut off.
+        if (m_window->statusBar()->isAncestorOf(widget) || widget == m_window->statusBar())
             return false;
         QString hint;
         for (QWidget *w = widget->parentWidget(); w && w != m_window && hint.isEmpty();
@@ -173,11 +178,10 @@ void TMainForm::buildStatusBar() {
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        // The last panel is cut off by a narrow window instead of widening it.
+        // The last panel takes the rest of the bar, as wide as the window
+        // allows; a narrow window cuts it off instead of widening for it.
         if (i < 3)
             panel->setFixedWidth(widths[i]);
-        else
-            panel->setMaximumWidth(widths[i]);
         panel->setMinimumWidth(i < 3 ? widths[i] : 0);
         panel->setSizePolicy(i < 3 ? QSizePolicy::Fixed : QSizePolicy::Ignored,
                              QSizePolicy::Preferred);
@@ -428,7 +432,11 @@ void TMainForm::TimerTimer() {
     setFixedPanelText(m_panels[2], dateTimeText(currentClock()(), QLocale::system()));
 }
 
-void TMainForm::DisplayHint() { m_panels[3]->setText(m_hint); }
+// The tool tip holds the whole hint when the panel cuts it off.
+void TMainForm::DisplayHint() {
+    m_panels[3]->setText(m_hint);
+    m_panels[3]->setToolTip(m_hint);
+}
 
 void TMainForm::RichEditKeyDown(QKeyEvent *event) {
     // AltGr reports Ctrl+Alt: keep the focus where it is and let the key through.

@@ -183,6 +183,7 @@ private slots:
         w.main->ui()->FileNewItem->trigger();
         QTest::keyClicks(w.editor(), QStringLiteral("def"));
         QCOMPARE(w.main->statusPanelText(3), QStringLiteral("some hint"));
+        QCOMPARE(panel->toolTip(), QStringLiteral("some hint")); // not the old warning
         QVERIFY(prompts.errors.isEmpty());
     }
 };
