@@ -29,6 +29,7 @@
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -339,6 +340,9 @@ void TMainForm::showFirst() {
     m_fitFramePending = true;
     const QSize planned = size();
     show();
+    // The first exposure opens the document, activated or not.
+    if (QWindow *handle = windowHandle())
+        handle->installEventFilter(this);
     // Showing may still enlarge a window to its least size.
     if (screen && size() != planned)
         centreIn(area);
@@ -389,21 +393,31 @@ void TMainForm::resizeEvent(QResizeEvent *event) {
 
 void TMainForm::FormActivate() {
     ApplySettings();
-    // Only the first activation clears the modified flag and loads the file
-    // named on the command line; later ones keep the user's edits.
+    // Later activations keep the user's edits.
     const bool first = !m_firstActivationDone;
     m_firstActivationDone = true;
-    // Progress of a large load paints the window before the text is in.
-    const auto finished = qScopeGuard(
-        [this, first] { m_firstActivationFinished = m_firstActivationFinished || first; });
-    if (first)
-        editor()->setModified(false);
     TimerTimer();
-    if (first && m_commandLineFile) {
-        OpenDocumentFile(*m_commandLineFile, QStringLiteral("File \"%1\" Not found!"));
-    }
     if (first)
-        recoverEarlierRuns();
+        OpenFirstDocument();
+}
+
+void TMainForm::OpenFirstDocument() {
+    // A window that is shown but never activated (a compositor that gives a
+    // new window no focus) still gets its file, so this runs at the first
+    // show as well as the first activation. The flag is set first: a dialog
+    // of the load or of the recovery activates nothing, but a nested event
+    // loop may deliver the other trigger.
+    if (m_openingStarted)
+        return;
+    m_openingStarted = true;
+    // Progress of a large load paints the window before the text is in.
+    const auto finished = qScopeGuard([this] { m_openingFinished = true; });
+    editor()->setModified(false);
+    if (m_commandLineFile)
+        OpenDocumentFile(*m_commandLineFile, QStringLiteral("File \"%1\" Not found!"));
+    // After the load, so that a recovered text replaces the file's and is
+    // never replaced by it.
+    recoverEarlierRuns();
 }
 
 void TMainForm::FormCloseQuery(bool &canClose) {
@@ -462,6 +476,14 @@ bool TMainForm::event(QEvent *event) {
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     if (watched == editor() && event->type() == QEvent::KeyPress)
         RichEditKeyDown(static_cast<QKeyEvent *>(event));
+    if (event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        // Queued: the window paints itself before any question of the
+        // opening comes up.
+        QMetaObject::invokeMethod(
+            this, [this] { runGuarded([this] { OpenFirstDocument(); }); }, Qt::QueuedConnection);
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -1,5 +1,6 @@
 // Start-up, activation, status bar, close query and the command map.
 
+#include "activationblocker.h"
 #include "base/datetimetext.h"
 #include "filebytes.h"
 #include "modalscript.h"
@@ -142,6 +143,27 @@ private slots:
         QCOMPARE(w.main->windowTitle(), path);
         QVERIFY(w.editor()->text().startsWith("Dear friend,"));
         QVERIFY(!w.editor()->isModified());
+    }
+
+    // A window that is shown but never activated still gets its file, its
+    // text unmodified; the first activation later keeps the text and moves
+    // the caret to the start, as every activation does.
+    void commandLineFileIsLoadedWhenShownWithoutActivation() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("letter.txt");
+        writeFile(path, "Dear friend,\r\nhello.\r\n");
+        WindowFixture w({}, path, false);
+        ActivationBlocker blocker(w.main.get());
+        w.main->showFirst();
+        QTRY_COMPARE(w.main->windowTitle(), path);
+        QVERIFY(w.main->openingDone());
+        QVERIFY(w.editor()->text().startsWith("Dear friend,"));
+        QVERIFY(!w.editor()->isModified());
+        w.editor()->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 8L);
+        QVERIFY(blocker.release());
+        QTRY_COMPARE(w.editor()->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 0L);
+        QVERIFY(w.editor()->text().startsWith("Dear friend,"));
+        QCOMPARE(w.main->windowTitle(), path);
     }
 
     void missingCommandLineFileIsReported_data() {
