@@ -41,7 +41,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     StartupTrace::watch(main->editor()->viewport(),
-                        [window = main.get()] { return window->firstActivationDone(); });
+                        [window = main.get()] { return window->openingDone(); });
     main->showFirst();
     return QApplication::exec();
 }

@@ -29,6 +29,7 @@
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -53,7 +54,8 @@ void setFixedPanelText(QLabel *panel, const QString &text) {
 // Qt announces a hint only when the mouse enters a control that has one.
 // Entering any other control of the window makes the nearest enclosing
 // control's hint current, or none: over the Editor the panel empties, also
-// after a dialog closed with its own control's hint showing.
+// after a dialog closed with its own control's hint showing. The status bar
+// itself leaves the hint as it is.
 class HintFollower : public QObject {
 public:
     explicit HintFollower(TMainForm *window) : QObject(window), m_window(window) {}
@@ -64,6 +66,10 @@ protected:
             return false;
         auto *widget = static_cast<QWidget *>(watched);
         if (widget->window() != m_window || !widget->statusTip().isEmpty())
+            return false;
+        // Pointing at the status bar keeps its hint, so that the panel's
+        // tool tip can show a hint that is cut off.
+        if (m_window->statusBar()->isAncestorOf(widget) || widget == m_window->statusBar())
             return false;
         QString hint;
         for (QWidget *w = widget->parentWidget(); w && w != m_window && hint.isEmpty();
@@ -180,11 +186,10 @@ void TMainForm::buildStatusBar() {
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        // The last panel is cut off by a narrow window instead of widening it.
+        // The last panel takes the rest of the bar, as wide as the window
+        // allows; a narrow window cuts it off instead of widening for it.
         if (i < 3)
             panel->setFixedWidth(widths[i]);
-        else
-            panel->setMaximumWidth(widths[i]);
         panel->setMinimumWidth(i < 3 ? widths[i] : 0);
         panel->setSizePolicy(i < 3 ? QSizePolicy::Fixed : QSizePolicy::Ignored,
                              QSizePolicy::Preferred);
@@ -343,6 +348,9 @@ void TMainForm::showFirst() {
     m_fitFramePending = true;
     const QSize planned = size();
     show();
+    // The first exposure opens the document, activated or not.
+    if (QWindow *handle = windowHandle())
+        handle->installEventFilter(this);
     // Showing may still enlarge a window to its least size.
     if (screen && size() != planned)
         centreIn(area);
@@ -393,21 +401,31 @@ void TMainForm::resizeEvent(QResizeEvent *event) {
 
 void TMainForm::FormActivate() {
     ApplySettings();
-    // Only the first activation clears the modified flag and loads the file
-    // named on the command line; later ones keep the user's edits.
+    // Later activations keep the user's edits.
     const bool first = !m_firstActivationDone;
     m_firstActivationDone = true;
-    // Progress of a large load paints the window before the text is in.
-    const auto finished = qScopeGuard(
-        [this, first] { m_firstActivationFinished = m_firstActivationFinished || first; });
-    if (first)
-        editor()->setModified(false);
     TimerTimer();
-    if (first && m_commandLineFile) {
-        OpenDocumentFile(*m_commandLineFile, QStringLiteral("File \"%1\" Not found!"));
-    }
     if (first)
-        recoverEarlierRuns();
+        OpenFirstDocument();
+}
+
+void TMainForm::OpenFirstDocument() {
+    // A window that is shown but never activated (a compositor that gives a
+    // new window no focus) still gets its file, so this runs at the first
+    // show as well as the first activation. The flag is set first: a dialog
+    // of the load or of the recovery activates nothing, but a nested event
+    // loop may deliver the other trigger.
+    if (m_openingStarted)
+        return;
+    m_openingStarted = true;
+    // Progress of a large load paints the window before the text is in.
+    const auto finished = qScopeGuard([this] { m_openingFinished = true; });
+    editor()->setModified(false);
+    if (m_commandLineFile)
+        OpenDocumentFile(*m_commandLineFile, QStringLiteral("File \"%1\" Not found!"));
+    // After the load, so that a recovered text replaces the file's and is
+    // never replaced by it.
+    recoverEarlierRuns();
 }
 
 void TMainForm::FormCloseQuery(bool &canClose) {
@@ -436,7 +454,11 @@ void TMainForm::TimerTimer() {
     setFixedPanelText(m_panels[2], dateTimeText(currentClock()(), QLocale::system()));
 }
 
-void TMainForm::DisplayHint() { m_panels[3]->setText(m_hint); }
+// The tool tip holds the whole hint when the panel cuts it off.
+void TMainForm::DisplayHint() {
+    m_panels[3]->setText(m_hint);
+    m_panels[3]->setToolTip(m_hint);
+}
 
 void TMainForm::RichEditKeyDown(QKeyEvent *event) {
     // AltGr reports Ctrl+Alt: keep the focus where it is and let the key through.
@@ -462,6 +484,14 @@ bool TMainForm::event(QEvent *event) {
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     if (watched == editor() && event->type() == QEvent::KeyPress)
         RichEditKeyDown(static_cast<QKeyEvent *>(event));
+    if (event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        // Queued: the window paints itself before any question of the
+        // opening comes up.
+        QMetaObject::invokeMethod(
+            this, [this] { runGuarded([this] { OpenFirstDocument(); }); }, Qt::QueuedConnection);
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -48,6 +48,10 @@ public:
     // Life cycle (start-up and window).
     void FormCreate();
     void FormActivate();
+    // Once, when the window is first on the screen or first activated,
+    // whichever comes first: loads the command-line file, then offers what
+    // earlier runs left unsaved.
+    void OpenFirstDocument();
     void FormCloseQuery(bool &canClose);
     // Log-off and shut-down ask the same close query; a refusal cancels them.
     void SessionCloseQuery(QSessionManager &manager);
@@ -135,8 +139,9 @@ public:
     bool FBackup = false;
     QString FExtensions;
 
-    // Whether the first activation has run (and loaded the command-line file).
-    bool firstActivationDone() const { return m_firstActivationFinished; }
+    // Whether the window's opening has run: the command-line file loaded and
+    // earlier runs' unsaved text offered.
+    bool openingDone() const { return m_openingFinished; }
 
     // Components that sit on the main window.
     TFormat *DskFmt1 = nullptr;
@@ -206,7 +211,8 @@ private:
     QLabel *m_panels[4] = {};
     QString m_hint;
     bool m_firstActivationDone = false;
-    bool m_firstActivationFinished = false;
+    bool m_openingStarted = false;
+    bool m_openingFinished = false;
     bool m_sessionAnswered = false;
     bool m_fitFramePending = false;
 

@@ -1,7 +1,8 @@
 #pragma once
 // A note on the logging category "vornemo.startup" (off unless enabled, for
 // example with QT_LOGGING_RULES="vornemo.startup.info=true") when the Editor
-// is first painted with the document of the first activation in it: the
+// is first painted with the document of the opening in it (the command-line
+// file loaded, whether or not the window was activated): the
 // moment start-up is over for a user. Benchmarks time the program by it.
 
 #include <QElapsedTimer>

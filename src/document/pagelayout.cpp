@@ -1,5 +1,8 @@
 #include "document/pagelayout.h"
 
+#include "base/appinfo.h"
+#include "base/nativepath.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
@@ -54,7 +57,11 @@ PageRect layoutRectTwips(const PageRect &r, const PrinterMetrics &p) {
 qint32 twipsToPixels(qint32 twips, qint32 dpi) { return clamp32(scaled(twips, dpi, 1440)); }
 
 QString defaultPdfPath(const QString &caption, const QString &homePath) {
-    const QFileInfo doc(caption);
+    // A document opened by a relative name (from the command line) is named
+    // so in the caption; its folder is the current one.
+    const QFileInfo doc(caption.isEmpty() || caption == UntitledCaption
+                            ? QString()
+                            : QDir::cleanPath(absolutePath(caption)));
     if (doc.isAbsolute() && !doc.fileName().isEmpty())
         return doc.dir().filePath(doc.completeBaseName() + QStringLiteral(".pdf"));
     return QDir(homePath).filePath(QStringLiteral("Untitled.pdf"));

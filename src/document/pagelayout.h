@@ -58,6 +58,7 @@ PageRect layoutRectTwips(const PageRect &pageRect, const PrinterMetrics &printer
 qint32 twipsToPixels(qint32 twips, qint32 dpi);
 
 // Where printing to a PDF file puts the file unless the user says otherwise:
-// beside the document with the suffix .pdf, or in the home folder for a
-// document without a file.
+// beside the document with the suffix .pdf (a relative caption names a file
+// in the current folder), or in the home folder for a document without a
+// file.
 QString defaultPdfPath(const QString &caption, const QString &homePath);

@@ -4,6 +4,8 @@
 #include "document/codepage.h"
 
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -298,7 +300,43 @@ void TFnugryLogFile::applySizeRule() {
         throw ELogBackupError(backupError);
 }
 
+namespace {
+// xdg-open says by its exit status that it found no program for the file
+// (or that the one it asked failed); Qt's opener only says whether it found
+// xdg-open. The opener may run as long as the viewer it started: it is
+// watched, never awaited, and has no parent, because deleting a running
+// QProcess kills it and the viewer must outlive the editor.
+void showWithDesktop(const QUrl &url, const std::function<void()> &notShown) {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(url))
+            notShown();
+        return;
+    }
+    auto *process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({QString::fromLatin1(url.toEncoded())});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, notShown](int code, QProcess::ExitStatus status) {
+                         // Killed (the session ending) is no answer about the file.
+                         if (status == QProcess::NormalExit && code != 0)
+                             notShown();
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, notShown](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         notShown();
+                         process->deleteLater();
+                     });
+    process->start();
+}
+} // namespace
+
 FileViewer &fileViewer() {
-    static FileViewer viewer = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    static FileViewer viewer = showWithDesktop;
     return viewer;
 }

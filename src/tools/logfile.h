@@ -119,7 +119,8 @@ private:
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(TFnugryLogFile::Options)
 
-// Shows a file in the desktop's text viewer without waiting for it. Tests
-// replace it to see what would be opened.
-using FileViewer = std::function<void(const QUrl &)>;
+// Shows a file in the desktop's text viewer without waiting for it. When the
+// desktop has no program that shows it, notShown is called, at once or
+// later from the event loop. Tests replace it to see what would be opened.
+using FileViewer = std::function<void(const QUrl &, const std::function<void()> &notShown)>;
 FileViewer &fileViewer();

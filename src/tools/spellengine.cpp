@@ -126,6 +126,25 @@ QList<SpellDictionaryInfo> SpellEngine::dictionaries(const QLocale &locale) {
     return list;
 }
 
+qsizetype SpellEngine::startingDictionary(const QList<SpellDictionaryInfo> &list,
+                                          const QLocale &locale) {
+    constexpr int OtherLanguage = 4;
+    qsizetype best = -1;
+    int bestRank = OtherLanguage;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const int rank = localeRank(list[i].tag, locale);
+        if (rank < bestRank)
+            best = i, bestRank = rank;
+    }
+    if (best >= 0)
+        return best;
+    // The language most text is written in when the locale says nothing.
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].tag == QStringLiteral("en_US"))
+            return i;
+    return list.isEmpty() ? -1 : 0;
+}
+
 bool SpellEngine::check(QByteArrayView word) {
     if (!m_dict || word.isEmpty())
         return true;

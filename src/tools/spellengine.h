@@ -42,6 +42,11 @@ public:
     // language first, the locale's own country first of them, then the
     // others by name. A locale without a dictionary leaves the list by name.
     static QList<SpellDictionaryInfo> dictionaries(const QLocale &locale = QLocale());
+    // Which of the dictionaries to start on: the best fit of the locale's
+    // language; with none of that language (the C and POSIX locales have
+    // none), English (United States), else the first. -1 for an empty list.
+    static qsizetype startingDictionary(const QList<SpellDictionaryInfo> &list,
+                                        const QLocale &locale = QLocale());
 
     // False when no provider has a dictionary for the tag.
     bool isUsable() const { return m_dict != nullptr; }

@@ -20,15 +20,16 @@ TSpellLanguageComboBox::TSpellLanguageComboBox(QWidget *parent) : QComboBox(pare
 void TSpellLanguageComboBox::reload() {
     const QSignalBlocker blocker(this);
     clear();
-    for (const SpellDictionaryInfo &d : SpellEngine::dictionaries()) {
+    const QList<SpellDictionaryInfo> list = SpellEngine::dictionaries();
+    for (const SpellDictionaryInfo &d : list) {
         addItem(engineIcon(d.provider), d.name);
         setItemData(count() - 1, d.tag, TagRole);
         setItemData(count() - 1, d.provider, ProviderRole);
         setItemData(count() - 1, d.tag + QStringLiteral(" (") + d.provider + QLatin1Char(')'),
                     Qt::ToolTipRole);
     }
-    // Deliberate: the first entry at every start; the user's choice is never stored.
-    setCurrentIndex(count() > 0 ? 0 : -1);
+    // Deliberate: the same entry at every start; the user's choice is never stored.
+    setCurrentIndex(int(SpellEngine::startingDictionary(list)));
     apply();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The dictionary-language box of the tool bar: one entry per installed
 // dictionary, by language name, with a small icon of its engine; those of
-// the user's language come first. The first entry is chosen at every start;
-// a choice tells the linked checker which dictionary to use and is not stored.
+// the user's language come first. The best fit of the user's language is
+// chosen at every start, English (United States) when the locale has none;
+// a choice tells the linked checker which dictionary to use and is not
+// stored.
 
 #include "tools/spellengine.h"
 

@@ -1,5 +1,6 @@
 // Start-up, activation, status bar, close query and the command map.
 
+#include "activationblocker.h"
 #include "base/datetimetext.h"
 #include "filebytes.h"
 #include "modalscript.h"
@@ -144,6 +145,27 @@ private slots:
         QVERIFY(!w.editor()->isModified());
     }
 
+    // A window that is shown but never activated still gets its file, its
+    // text unmodified; the first activation later keeps the text and moves
+    // the caret to the start, as every activation does.
+    void commandLineFileIsLoadedWhenShownWithoutActivation() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("letter.txt");
+        writeFile(path, "Dear friend,\r\nhello.\r\n");
+        WindowFixture w({}, path, false);
+        ActivationBlocker blocker(w.main.get());
+        w.main->showFirst();
+        QTRY_COMPARE(w.main->windowTitle(), path);
+        QVERIFY(w.main->openingDone());
+        QVERIFY(w.editor()->text().startsWith("Dear friend,"));
+        QVERIFY(!w.editor()->isModified());
+        w.editor()->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 8L);
+        QVERIFY(blocker.release());
+        QTRY_COMPARE(w.editor()->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 0L);
+        QVERIFY(w.editor()->text().startsWith("Dear friend,"));
+        QCOMPARE(w.main->windowTitle(), path);
+    }
+
     void missingCommandLineFileIsReported_data() {
         QTest::addColumn<bool>("folder");
         QTest::newRow("missing") << false;
@@ -248,6 +270,33 @@ private slots:
                                 .arg(textWidth)));
     }
 
+    // A hint longer than the panel at the window's first size is whole in
+    // the panel's tool tip, and whole in the panel of a wide window. Pointing
+    // at the status bar to read the tip keeps the hint.
+    void longHintsAreWholeInTheToolTipAndAWideWindow() {
+        WindowFixture w;
+        auto *panel = w.main->findChild<QLabel *>(QStringLiteral("StatusPanel3"));
+        const QString hint = QStringLiteral("Convert Selected Text to Upper Case");
+        w.main->ui()->Grossbuchstaben->showStatusText(w.main.get());
+        QCOMPARE(w.main->statusPanelText(3), hint);
+        QCOMPARE(panel->toolTip(), hint);
+        const auto whole = [panel] {
+            return panel->contentsRect().width() >=
+                   panel->fontMetrics().horizontalAdvance(panel->text());
+        };
+        w.main->resize(500, 400);
+        QTRY_VERIFY(!whole());
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(panel, &enter);
+        QCOMPARE(w.main->statusPanelText(3), hint);
+        w.main->resize(1400, 500);
+        QTRY_VERIFY(whole());
+        // The tip follows the hint; no hint, no tip.
+        QApplication::sendEvent(w.editor()->viewport(), &enter);
+        QCOMPARE(w.main->statusPanelText(3), QString());
+        QCOMPARE(panel->toolTip(), QString());
+    }
+
     void hintsGoToTheLastStatusPanel() {
         WindowFixture w;
         w.main->ui()->FileNewItem->showStatusText(w.main.get());
@@ -337,8 +386,14 @@ private slots:
                      qPrintable(
                          QStringLiteral("%1 px for %2 px of text").arg(widths[2]).arg(textWidth)));
         }
+        // The hint panel takes the rest of the bar, up to the size grip.
         w.main->resize(1400, 500);
-        QTRY_COMPARE(w.main->findChild<QLabel *>(QStringLiteral("StatusPanel3"))->width(), 750);
+        const auto *hints = w.main->findChild<QLabel *>(QStringLiteral("StatusPanel3"));
+        QTRY_VERIFY(hints->width() > 750);
+        QVERIFY2(hints->geometry().right() >= w.main->statusBar()->width() - 40,
+                 qPrintable(QStringLiteral("ends at %1 of %2")
+                                .arg(hints->geometry().right())
+                                .arg(w.main->statusBar()->width())));
     }
 };
 

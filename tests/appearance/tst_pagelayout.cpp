@@ -4,6 +4,8 @@
 #include "document/pagelayout.h"
 #include "pagelayouttest.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <limits>
@@ -127,11 +129,25 @@ private slots:
                               << "/data/a.b/letter.pdf";
         QTest::newRow("no suffix") << "/data/README"
                                    << "/data/README.pdf";
+        // Relative names, as a start from the document's folder gives them:
+        // "@" stands for the current folder.
+        QTest::newRow("relative") << "letter.txt"
+                                  << "@/letter.pdf";
+        QTest::newRow("relative in a subfolder") << "drafts/letter.v2.txt"
+                                                 << "@/drafts/letter.v2.pdf";
+        QTest::newRow("dot folder") << "./README"
+                                    << "@/README.pdf";
     }
     void defaultPdfPath() {
         QFETCH(QString, caption);
         QFETCH(QString, path);
-        QCOMPARE(::defaultPdfPath(caption, QStringLiteral("/home/u")), path);
+        QTemporaryDir folder;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.path()));
+        const QString here = QDir::currentPath();
+        const QString offered = ::defaultPdfPath(caption, QStringLiteral("/home/u"));
+        QVERIFY(QDir::setCurrent(previous));
+        QCOMPARE(offered, QString(path).replace(QLatin1Char('@'), here));
     }
 };
 

@@ -1,6 +1,7 @@
 // The edit journal in the program: it journals its changes, offers them back
 // at the next start and ends the journal at each clean end.
 
+#include "activationblocker.h"
 #include "base/nativepath.h"
 #include "document/codepage.h"
 #include "document/editjournal.h"
@@ -10,6 +11,7 @@
 #include "journalmodel.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
+#include "widgets/activation.h"
 #include "widgets/prompts.h"
 #include "windowfixture.h"
 
@@ -94,6 +96,42 @@ private slots:
             again.main->ui()->FileSaveAsItem->trigger();
             QVERIFY(journalsIn(state).isEmpty());
         }
+    }
+
+    // A window that is never activated still offers an earlier run's text,
+    // after it loaded the command-line file: the recovered text is the one
+    // that stays, still unsaved when the first activation comes.
+    void recoveryFollowsTheCommandLineFileWithoutActivation() {
+        ScriptedPrompts prompts;
+        QTemporaryDir dir;
+        const QString state = dir.filePath("vornemo");
+        {
+            Model model(state);
+            model.journal.begin(journal::Header{});
+            model.insert(0, "unsaved words");
+        }
+        const QString file = dir.filePath("letter.txt");
+        writeFile(file, "the file's text");
+        WindowFixture w({}, file, false);
+        QVERIFY(QDir().mkpath(stateFolder()));
+        const QString name = journalsIn(state)[0];
+        QVERIFY(QFile::copy(state + "/" + name, stateFolder() + "/" + name));
+        ActivationBlocker blocker(w.main.get());
+        prompts.answers.enqueue(Prompts::Answer::Yes);
+        w.main->showFirst();
+        QTRY_VERIFY(w.main->openingDone());
+        QCOMPARE(prompts.questions.size(), 1);
+        QVERIFY(prompts.questions[0].endsWith(Question));
+        QCOMPARE(w.editor()->textBytes().toByteArray(), QByteArray("unsaved words"));
+        QVERIFY(w.editor()->isModified());
+        int activations = 0;
+        QObject::connect(w.main->activation(), &ActivationTracker::mainWindowActivated,
+                         w.main.get(), [&activations] { ++activations; });
+        QVERIFY(blocker.release());
+        QTRY_COMPARE(activations, 1);
+        QCOMPARE(w.editor()->textBytes().toByteArray(), QByteArray("unsaved words"));
+        QVERIFY(w.editor()->isModified());
+        QCOMPARE(readFile(file), QByteArray("the file's text"));
     }
 
     void answersDecideTheJournal_data() {
@@ -183,6 +221,7 @@ private slots:
         w.main->ui()->FileNewItem->trigger();
         QTest::keyClicks(w.editor(), QStringLiteral("def"));
         QCOMPARE(w.main->statusPanelText(3), QStringLiteral("some hint"));
+        QCOMPARE(panel->toolTip(), QStringLiteral("some hint")); // not the old warning
         QVERIFY(prompts.errors.isEmpty());
     }
 };

@@ -8,7 +8,9 @@
 #include "windowfixture.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QtTest>
+#include <signal.h>
 
 class TestLog : public LogFixture {
     Q_OBJECT
@@ -62,7 +64,7 @@ private slots:
 
     void readLogfileShowsTheLogBeingWritten() {
         QList<QUrl> shown;
-        fileViewer() = [&shown](const QUrl &url) { shown << url; };
+        fileViewer() = [&shown](const QUrl &url, const auto &) { shown << url; };
         ScriptedPrompts prompts;
         WindowFixture w;
         const QString log = w.configDir.filePath(LogName);
@@ -74,6 +76,68 @@ private slots:
         QCOMPARE(shown, QList<QUrl>{QUrl::fromLocalFile(log)});
         QCOMPARE(QApplication::focusWidget(), focus);
         QVERIFY(prompts.messages.isEmpty() && prompts.errors.isEmpty());
+    }
+
+    // A desktop without a program for text files: the user learns where the
+    // log is, also when the answer comes after the command returned.
+    void readLogfileWithoutViewerNamesTheLog() {
+        std::function<void()> tellLater;
+        fileViewer() = [&tellLater](const QUrl &, const auto &notShown) { tellLater = notShown; };
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        w.main->ui()->ReadLogfile1->trigger();
+        QVERIFY(tellLater && prompts.messages.isEmpty());
+        tellLater();
+        QCOMPARE(prompts.messages,
+                 QStringList{QStringLiteral("No program to show text files was found. "
+                                            "The log file is %1")
+                                 .arg(w.configDir.filePath(LogName))});
+        QVERIFY(prompts.errors.isEmpty());
+    }
+
+    // The desktop's opener, xdg-open, answers by its exit status: 3 and 4
+    // are its "no program for this file" and "the program failed". An
+    // opener killed by the session, or one that is not there, is no answer.
+    void desktopViewerTellsWhenNothingShowsTheFile_data() {
+        QTest::addColumn<QByteArray>("opener"); // empty: no xdg-open at all
+        QTest::addColumn<bool>("told");
+        QTest::newRow("shown") << QByteArray("exit 0") << false;
+        QTest::newRow("no program for the file") << QByteArray("exit 3") << true;
+        QTest::newRow("the program failed") << QByteArray("exit 4") << true;
+        QTest::newRow("killed") << QByteArray("kill -9 $$") << false;
+        QTest::newRow("no opener") << QByteArray() << true;
+    }
+    void desktopViewerTellsWhenNothingShowsTheFile() {
+        QFETCH(QByteArray, opener);
+        QFETCH(bool, told);
+        const QByteArray oldPath = qgetenv("PATH");
+        const auto restore = qScopeGuard([&] { qputenv("PATH", oldPath); });
+        // Ahead of the system's tools; alone when there is no opener.
+        qputenv("PATH", dir->path().toLocal8Bit() + (opener.isEmpty() ? "" : ":/usr/bin:/bin"));
+        const QString started = path(QStringLiteral("started"));
+        if (!opener.isEmpty()) {
+            QFile script(path(QStringLiteral("xdg-open")));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\necho $$ \"$1\" > " + started.toLocal8Bit() + ".new\nmv " +
+                         started.toLocal8Bit() + ".new " + started.toLocal8Bit() + "\n" + opener +
+                         "\n");
+            script.close();
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        bool notShown = false;
+        const QUrl url = QUrl::fromLocalFile(path(LogName));
+        realViewer(url, [&notShown] { notShown = true; });
+        if (!opener.isEmpty()) {
+            QTRY_VERIFY(QFile::exists(started));
+            const QList<QByteArray> seen = readFile(started).trimmed().split(' ');
+            QCOMPARE(seen.value(1), url.toEncoded());
+            // Reaped only once its end was handled.
+            const pid_t pid = pid_t(seen.value(0).toLong());
+            QTRY_VERIFY(::kill(pid, 0) != 0);
+        }
+        QTRY_COMPARE(notShown, told);
     }
 };
 

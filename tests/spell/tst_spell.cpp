@@ -311,7 +311,12 @@ private slots:
         QCOMPARE(c.charFormat().foreground().color(), QColor(Qt::red));
     }
 
-    void languageBoxListsDictionariesAndStartsWithTheFirst() {
+    // The C locale names no language: the box starts on English (United
+    // States), not on the first by name.
+    void languageBoxListsDictionariesAndStartsOnEnglishUnderC() {
+        const QLocale previous;
+        QLocale::setDefault(QLocale::c());
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
         WindowFixture w(ToolBarShown);
         auto *box = w.main->ui()->SpellLanguageComboBox1;
         QVERIFY(!box->isEditable());
@@ -323,13 +328,14 @@ private slots:
             QCOMPARE(box->itemText(i), list[i].name);
             QVERIFY(!box->itemIcon(i).isNull());
         }
-        QCOMPARE(box->currentIndex(), 0);
-        QCOMPARE(w.main->SpellChecker1->dictionaryTag(), list[0].tag);
-        QCOMPARE(w.main->SpellChecker1->SpellerType, list[0].provider);
         const int english = box->findText(QStringLiteral("English (United States)"));
-        box->setCurrentIndex(english);
+        QVERIFY(english > 0);
+        QCOMPARE(box->currentIndex(), english);
         QCOMPARE(w.main->SpellChecker1->dictionaryTag(), QStringLiteral("en_US"));
-        QVERIFY(!w.storeText().contains("en_US"));
+        QCOMPARE(w.main->SpellChecker1->SpellerType, list[english].provider);
+        box->setCurrentIndex(0);
+        QCOMPARE(w.main->SpellChecker1->dictionaryTag(), list[0].tag);
+        QVERIFY(!w.storeText().contains(list[0].tag.toUtf8()));
     }
 
     // Each engine's picture: a book in the engine's cover colour, drawn for
@@ -382,12 +388,17 @@ private slots:
     }
 
     void languageBoxForgetsTheChoiceAtTheNextStart() {
+        const QLocale previous;
+        QLocale::setDefault(QLocale(QStringLiteral("nl_BE")));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
         {
             WindowFixture w(ToolBarShown);
+            QCOMPARE(w.main->ui()->SpellLanguageComboBox1->currentIndex(), 0);
             w.main->ui()->SpellLanguageComboBox1->setCurrentIndex(1);
         }
         WindowFixture w(ToolBarShown);
         QCOMPARE(w.main->ui()->SpellLanguageComboBox1->currentIndex(), 0);
+        QCOMPARE(w.main->SpellChecker1->dictionaryTag(), QStringLiteral("nl_BE"));
     }
 
     // A check that finds nothing ends with the real finish box.

@@ -117,6 +117,47 @@ private slots:
         QCOMPARE(tags, first + rest);
     }
 
+    // The box starts on the best fit of the locale's language; a locale that
+    // names no installed language (C, POSIX, one without dictionaries)
+    // starts on English (United States), or on the first when that is not
+    // installed either. The lists are in the order dictionaries() gives.
+    void startingDictionary_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("start");
+        const QStringList all{"nl_BE", "nl", "nl_NL", "de_DE", "en_US", "en_GB"};
+        QTest::newRow("C") << "C" << QStringList{"nl", "de_DE", "en_US"} << "en_US";
+        QTest::newRow("POSIX") << "POSIX" << QStringList{"nl", "nl_NL", "en_US"} << "en_US";
+        QTest::newRow("no dictionary of the language") << "ja_JP" << all << "en_US";
+        QTest::newRow("C without en_US") << "C" << QStringList{"nl", "de_DE", "en_GB"} << "nl";
+        QTest::newRow("own country") << "nl_BE" << all << "nl_BE";
+        QTest::newRow("language before en_US") << "de_AT" << all << "de_DE";
+        QTest::newRow("other English country") << "en_AU" << all << "en_US";
+        QTest::newRow("best fit wherever it stands")
+            << "en_GB" << QStringList{"nl", "en_US", "en_GB"} << "en_GB";
+        QTest::newRow("a tag of its own") << "C" << QStringList{"en-medical", "nl"} << "en-medical";
+        QTest::newRow("nothing installed") << "C" << QStringList{} << QString();
+    }
+    void startingDictionary() {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, installed);
+        QFETCH(QString, start);
+        QList<SpellDictionaryInfo> list;
+        for (const QString &tag : installed)
+            list.append({tag, QStringLiteral("hunspell"), spellDictionaryName(tag)});
+        const qsizetype index = SpellEngine::startingDictionary(list, QLocale(locale));
+        QCOMPARE(index < 0 ? QString() : list.at(index).tag, start);
+    }
+
+    // What this machine has installed: under C the box's first choice is
+    // English, not the first by name (Dutch).
+    void startingDictionaryOfTheInstalledOnes() {
+        const QList<SpellDictionaryInfo> list = SpellEngine::dictionaries(QLocale::c());
+        QVERIFY(!list.isEmpty() && list.first().tag != QStringLiteral("en_US"));
+        const qsizetype index = SpellEngine::startingDictionary(list, QLocale::c());
+        QCOMPARE(list.at(index).tag, QStringLiteral("en_US"));
+    }
+
     void wordsOfText_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QStringList>("expected");

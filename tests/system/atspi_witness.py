@@ -17,6 +17,12 @@ It answers one request per line on its input with one JSON line:
            the screen, as a screen reader's magnifier or braille display
            follows it
 
+  nodes    {"nodes": [{"role": ..., "name": ..., "text": ...}, ...]}: every
+           accessible object of the program's windows, depth first, as a
+           screen reader lists them (the window's caption is its frame's
+           name, a combo box's name is the entry shown, "text" is what a
+           Text interface holds, null without one)
+
 Environment: DBUS_SESSION_BUS_ADDRESS of the program's bus, VORNEMO_PID the
 program's process id.
 """
@@ -76,6 +82,27 @@ def find_editor(node, depth=0):
     return None
 
 
+def list_nodes(node, found, depth=0):
+    if node is None or depth > 40:
+        return found
+    try:
+        entry = {"role": node.getRoleName(), "name": node.name, "text": None}
+        if "Text" in pyatspi.listInterfaces(node):
+            text = node.queryText()
+            entry["text"] = text.getText(0, text.characterCount)
+        found.append(entry)
+        count = node.childCount
+    except Exception:
+        return found
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
+        list_nodes(child, found, depth + 1)
+    return found
+
+
 class Witness:
     def __init__(self):
         self.editor = None
@@ -119,6 +146,10 @@ def main():
         request = line.strip()
         if request == "editor":
             answer = witness.read()
+        elif request == "nodes":
+            app = application()
+            answer = ({"error": "the program is not on the accessibility bus"} if app is None
+                      else {"nodes": list_nodes(app, [])[1:]})
         elif request.startswith("extents ") and request[8:].isdigit():
             answer = witness.extents(int(request[8:]))
         else:

@@ -119,6 +119,43 @@ class Log(unittest.TestCase):
         s.key("alt+x")
         self.assertEqual(s.wait_exit(), 0)
 
+    def test_read_logfile_without_a_viewer_names_the_log(self):
+        # No opener on the PATH at all, and an opener that, like xdg-open on a
+        # system without a program for text files, gives up with status 3.
+        rows = [("no opener", None), ("no program for text files",
+                                      "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+                                      "exit 3\n")]
+        for name, opener in rows:
+            with self.subTest(name):
+                bin_dir = tempfile.TemporaryDirectory(prefix="vornemo-bin-")
+                self.addCleanup(bin_dir.cleanup)
+                path = bin_dir.name
+                if opener is not None:
+                    program = pathlib.Path(bin_dir.name) / "xdg-open"
+                    program.write_text("#!/bin/sh\n" + opener)
+                    program.chmod(program.stat().st_mode | stat.S_IXUSR)
+                    path += ":/usr/bin:/bin"
+                s = VornemoSession(env={"PATH": path})
+                try:
+                    s.start()
+                    s.key("alt+f")
+                    s.x("xdotool", "key", "Down", "Down", "Down", "Return")
+                    told = "No program to show text files was found. The log file is %s" % (
+                        s.workdir / LOG)
+                    box = s.prompt_when(lambda p: p["text"] == told)
+                    self.assertEqual(box["title"], vs.APP_TITLE)
+                    window = s.wait_for_window("^%s$" % re.escape(vs.APP_TITLE))
+                    shown = " ".join(s.text_when_shown(window, "No program to show").split())
+                    self.assertIn("No program to show text files was found.", shown)
+                    if opener is None:
+                        s.screenshot(vs.ARTIFACTS / "log_no_viewer.png", window=window)
+                    s.key("Return", window=window)
+                    s.wait_for_no_window("^%s$" % re.escape(vs.APP_TITLE))
+                    s.key("alt+x")
+                    self.assertEqual(s.wait_exit(), 0)
+                finally:
+                    s.stop()
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -398,6 +398,12 @@ class VornemoSession:
         for the Editor's character at offset, or None."""
         return self._ask_witness("extents %d" % offset).get("extents")
 
+    def accessible_nodes(self):
+        """Every accessible object of the program's windows as the
+        accessibility bus lists them: dicts of role, name and text (see
+        atspi_witness.py); empty while the program is not on the bus."""
+        return self._ask_witness("nodes").get("nodes", [])
+
     def _ask_witness(self, request):
         if not self.accessible:
             raise SessionError("the session was not made with accessible=True")
