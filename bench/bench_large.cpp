@@ -209,7 +209,7 @@ void reloadFigures(TMainForm *main, const QString &text50) {
     if (caretLine != 500000 || index != 3)
         std::printf("the reload lost the caret line?!\n");
     line("Reload 50 MB UTF-8, caret mid-file", reload, "open, wrap off", open, "about 1x");
-    if (!main->firstActivationDone())
+    if (!main->openingDone())
         std::printf("the window was never activated: no check runs?!\n");
     const QByteArray native = QFile::encodeName(text50);
     qint64 second = 1000000000;

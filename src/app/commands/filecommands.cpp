@@ -353,9 +353,9 @@ void TMainForm::reloadDocument() {
 }
 
 void TMainForm::ApplicationActivate() {
-    // Not before the first activation has loaded the command-line file, nor
-    // over a dialog the user is in, nor twice for one change.
-    if (!m_firstActivationFinished || m_documentFile.isEmpty() || m_askingAboutDisk ||
+    // Not before the command-line file is loaded, nor over a dialog the
+    // user is in, nor twice for one change.
+    if (!m_openingFinished || m_documentFile.isEmpty() || m_askingAboutDisk ||
         QApplication::activeModalWidget())
         return;
     m_askingAboutDisk = true;
