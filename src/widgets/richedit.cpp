@@ -649,8 +649,8 @@ bool TRichEdit::event(QEvent *event) {
                 return true;
             }
         }
-        // The zoom keys are the Editor's own, whatever shortcut Qt might
-        // make of them (it tries Ctrl+Shift+= also as Ctrl++).
+        // The zoom keys are the Editor's own: while it has the focus no
+        // shortcut of the window takes them, in any of their forms.
         if (zoomKeyOf(key) != ZoomKey::None) {
             event->accept();
             return true;
