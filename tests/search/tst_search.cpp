@@ -508,6 +508,26 @@ private slots:
         QVERIFY(!e->marksFound());
     }
 
+    // A search text with a line break (pasted into the field) spans lines:
+    // the occurrence that begins above the first line in view is marked
+    // in the part that shows.
+    void highlightAllMarksTextOverLineBreaks() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        TRichEdit *e = w.editor();
+        e->setWordWrap(false);
+        e->setText(QStringLiteral("end\nstart\n").repeated(500));
+        setFind("end\nstart");
+        w.main->FLastSearch = 1;
+        w.main->HighlightAllClick();
+        QCOMPARE(prompts.messages, QStringList{"500 occurrences of \"end\nstart\""});
+        // The first line in view is a "start" line; its "end" is above.
+        sci(e, QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 601);
+        paint(e);
+        const int above = int(sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, 600));
+        QVERIFY(foundMarks(e).contains(qMakePair(above, above + 9)));
+    }
+
     // Undoing a whole-text conversion brings back the text before it, but
     // not the marks made on it.
     void undoneConversionBringsNoMarksBack() {
