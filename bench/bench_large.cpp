@@ -9,6 +9,7 @@
 //   bench_large --one-line DATA_FOLDER the 5 MB single line's figures only
 //   bench_large --accessibility DATA_FOLDER  keys with a screen reader only
 //   bench_large --reload DATA_FOLDER   File > Reload and the changed-file check only
+//   bench_large --search DATA_FOLDER   Find and Highlight All only
 //
 // The data folder is written by scripts/bench-data.py.
 //
@@ -405,6 +406,102 @@ void oneLineFigures(TMainForm *main, const QString &dir) {
     }
 }
 
+// Find and Highlight All on the 50 MB document.
+void searchFigures(TMainForm *main, const QString &text50) {
+    TRichEdit *e = main->editor();
+    // Find that misses, on the 50 MB document.
+    openAndPaint(main, text50);
+    const struct {
+        const char *name;
+        int flags;
+        const char *grep;
+        const char *grepName;
+    } misses[] = {
+        {"Find miss, case ignored", 0, "grep -c -F -i walrus", "grep -c -F -i"},
+        {"Find miss, match case", search::MatchCase, "grep -c -F walrus", "grep -c -F"},
+        {"Find miss, whole word, case ignored", search::WholeWord, "grep -c -F -i walrus",
+         "grep -c -F -i"},
+        {"Find miss, whole word, match case", search::WholeWord | search::MatchCase,
+         "grep -c -F walrus", "grep -c -F"},
+    };
+    for (const auto &m : misses) {
+        const double ref =
+            shellMs(QStringLiteral("%1 %2 > /dev/null").arg(QLatin1String(m.grep), quoted(text50)));
+        bool found = false;
+        const double ms = medianMs([&] {
+            search::selectRange(e, 0, 0);
+            found = search::findInEditor(e, QStringLiteral("walrus"), m.flags).found() || found;
+        });
+        line(found ? "Find miss FOUND something?!" : m.name, ms, m.grepName, ref, "<= 5x");
+    }
+    {
+        // Find Next through every occurrence: a step costs its distance.
+        search::selectRange(e, 0, 0);
+        int steps = 0;
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            const search::Match found =
+                search::findInEditor(e, QStringLiteral("Needle"), search::MatchCase);
+            if (!found.found())
+                break;
+            search::selectRange(e, found.position, found.length);
+            ++steps;
+        }
+        const double perStep = double(t.nsecsElapsed()) / 1e6 / std::max(steps, 1);
+        const double wholeMiss = medianMs([&] {
+            search::selectRange(e, 0, 0);
+            search::findInEditor(e, QStringLiteral("walrus"), search::MatchCase);
+        });
+        char what[64];
+        std::snprintf(what, sizeof what, "Find Next, per step of %d", steps);
+        line(what, perStep, "miss over whole text", wholeMiss, "about 1/steps (distance)");
+    }
+
+    // Highlight All on the 50 MB document: the count over the whole text
+    // and the marks of the first screen, until painted, against the miss
+    // above (one pass too) and grep counting the same occurrences.
+    {
+        const double miss = medianMs([&] {
+            search::selectRange(e, 0, 0);
+            search::findInEditor(e, QStringLiteral("walrus"), 0);
+        });
+        const struct {
+            const char *name;
+            const char *needle;
+            int flags;
+            const char *grep;
+        } highlights[] = {
+            {"Highlight All, Needle, match case", "Needle", search::MatchCase, "grep -o -F Needle"},
+            {"Highlight All, fox, case ignored", "fox", 0, "grep -o -F -i fox"},
+            {"Highlight All, fox, whole words", "fox", search::WholeWord, "grep -o -F -i -w fox"},
+        };
+        for (const auto &h : highlights) {
+            qsizetype count = 0;
+            const double ms = medianMs(
+                [&] {
+                    count = search::highlightAll(e, QString::fromLatin1(h.needle), h.flags);
+                    e->viewport()->repaint();
+                },
+                g_runs, [&] { e->clearFoundMarks(); });
+            const QString grep =
+                QStringLiteral("%1 %2 | wc -l").arg(QLatin1String(h.grep), quoted(text50));
+            QProcess counter;
+            counter.start(QStringLiteral("sh"), {QStringLiteral("-c"), grep});
+            counter.waitForFinished(-1);
+            const qsizetype grepCount = counter.readAllStandardOutput().trimmed().toLongLong();
+            const double grepMs = shellMs(grep + QStringLiteral(" > /dev/null"));
+            char what[96];
+            std::snprintf(what, sizeof what, "%s, 50 MB", h.name);
+            line(what, ms, "Find miss", miss, "about 1x");
+            std::snprintf(what, sizeof what, "  %lld found%s", qlonglong(count),
+                          count == grepCount ? ", as grep -o counts" : ", NOT as grep counts?!");
+            line(what, ms, "grep -o | wc -l", grepMs, "<= 1x");
+        }
+        e->clearFoundMarks();
+    }
+}
+
 int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -443,6 +540,12 @@ int main(int argc, char *argv[]) {
     }
     if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--reload") && argc > 2) {
         reloadFigures(main.get(),
+                      QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])) +
+                          QStringLiteral("/text-50mb.txt"));
+        return 0;
+    }
+    if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--search") && argc > 2) {
+        searchFigures(main.get(),
                       QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])) +
                           QStringLiteral("/text-50mb.txt"));
         return 0;
@@ -512,54 +615,7 @@ int main(int argc, char *argv[]) {
     journalFigures(main.get(), text50);
     accessibilityFigures(main.get(), dir + QStringLiteral("/text-20mb.txt"));
 
-    // Find that misses, on the 50 MB document.
-    openAndPaint(main.get(), text50);
-    const struct {
-        const char *name;
-        int flags;
-        const char *grep;
-        const char *grepName;
-    } misses[] = {
-        {"Find miss, case ignored", 0, "grep -c -F -i walrus", "grep -c -F -i"},
-        {"Find miss, match case", search::MatchCase, "grep -c -F walrus", "grep -c -F"},
-        {"Find miss, whole word, case ignored", search::WholeWord, "grep -c -F -i walrus",
-         "grep -c -F -i"},
-        {"Find miss, whole word, match case", search::WholeWord | search::MatchCase,
-         "grep -c -F walrus", "grep -c -F"},
-    };
-    for (const auto &m : misses) {
-        const double ref =
-            shellMs(QStringLiteral("%1 %2 > /dev/null").arg(QLatin1String(m.grep), quoted(text50)));
-        bool found = false;
-        const double ms = medianMs([&] {
-            search::selectRange(e, 0, 0);
-            found = search::findInEditor(e, QStringLiteral("walrus"), m.flags).found() || found;
-        });
-        line(found ? "Find miss FOUND something?!" : m.name, ms, m.grepName, ref, "<= 5x");
-    }
-    {
-        // Find Next through every occurrence: a step costs its distance.
-        search::selectRange(e, 0, 0);
-        int steps = 0;
-        QElapsedTimer t;
-        t.start();
-        for (;;) {
-            const search::Match found =
-                search::findInEditor(e, QStringLiteral("Needle"), search::MatchCase);
-            if (!found.found())
-                break;
-            search::selectRange(e, found.position, found.length);
-            ++steps;
-        }
-        const double perStep = double(t.nsecsElapsed()) / 1e6 / std::max(steps, 1);
-        const double wholeMiss = medianMs([&] {
-            search::selectRange(e, 0, 0);
-            search::findInEditor(e, QStringLiteral("walrus"), search::MatchCase);
-        });
-        char what[64];
-        std::snprintf(what, sizeof what, "Find Next, per step of %d", steps);
-        line(what, perStep, "miss over whole text", wholeMiss, "about 1/steps (distance)");
-    }
+    searchFigures(main.get(), text50);
 
     // Steps on the 50 MB document against the open time, wrap off and on.
     const auto painted = [e] { e->viewport()->repaint(); };

@@ -218,6 +218,8 @@ void TMainForm::bindCommands() {
         {u.Find, &TMainForm::FindClick},
         {u.Again, &TMainForm::AgainClick},
         {u.Replace, &TMainForm::ReplaceClick},
+        {u.GoToLine, &TMainForm::GoToLineClick},
+        {u.HighlightAll, &TMainForm::HighlightAllClick},
         {u.Grossbuchstaben, &TMainForm::GrossbuchstabenClick},
         {u.Kleinbuchstaben, &TMainForm::KleinbuchstabenClick},
         {u.Fmt1, &TMainForm::Fmt1Click},

@@ -108,6 +108,8 @@ public slots:
     void FindClick();
     void AgainClick();
     void ReplaceClick();
+    void GoToLineClick();
+    void HighlightAllClick();
     void GrossbuchstabenClick();
     void KleinbuchstabenClick();
     void Fmt1Click();

@@ -1,6 +1,9 @@
 #include "search/editorsearch.h"
 
+#include "widgets/richedit.h"
+
 #include <Qsci/qsciscintillabase.h>
+#include <memory>
 
 namespace search {
 
@@ -48,6 +51,36 @@ void replaceRange(QsciScintillaBase *editor, qsizetype position, qsizetype lengt
                           static_cast<unsigned long>(bytes.size()), bytes.constData());
     editor->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
     selectRange(editor, position, bytes.size());
+}
+
+qsizetype caretLine(QsciScintillaBase *editor) {
+    return editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                 editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+}
+
+qsizetype lineCount(QsciScintillaBase *editor) {
+    return editor->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+}
+
+void goToLine(QsciScintillaBase *editor, qsizetype line) {
+    editor->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, static_cast<unsigned long>(line));
+}
+
+qsizetype highlightAll(TRichEdit *editor, const QString &needle, int flags) {
+    const QByteArray bytes = needle.toUtf8();
+    const auto searcher = std::make_shared<const Searcher>(bytes, flags);
+    // Each search in view starts at the start of a line, where the steps
+    // of Find Next are between two occurrences, unless one spans that
+    // line's start: a search text with line breaks (pasted into the field)
+    // starts as many lines further up.
+    const long breaks = long(bytes.count('\n') + bytes.count('\r'));
+    editor->markFound(
+        [searcher](QByteArrayView text, qsizetype from, qsizetype to, const TRichEdit::Mark &mark) {
+            searcher->forEach(text, from, to,
+                              [&mark](const Match &m) { mark(m.position, m.length); });
+        },
+        breaks);
+    return searcher->count(editor->textBytes());
 }
 
 } // namespace search

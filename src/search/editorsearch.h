@@ -5,6 +5,7 @@
 #include "search/textsearch.h"
 
 class QsciScintillaBase;
+class TRichEdit;
 
 namespace search {
 
@@ -24,5 +25,18 @@ void selectRange(QsciScintillaBase *editor, qsizetype position, qsizetype length
 // selects the inserted text. The document counts as changed.
 void replaceRange(QsciScintillaBase *editor, qsizetype position, qsizetype length,
                   const QString &text);
+
+// The caret's line, counted from 0, and the number of lines.
+qsizetype caretLine(QsciScintillaBase *editor);
+qsizetype lineCount(QsciScintillaBase *editor);
+// Puts the caret at the start of the line (counted from 0), nothing
+// selected, and scrolls the line into view.
+void goToLine(QsciScintillaBase *editor, qsizetype line);
+
+// Highlight All: marks every occurrence of needle in the lines in view,
+// and in the lines that come into view later, until the text changes, and
+// returns how many occurrences the whole text holds: as many as the steps
+// of Find Next from the start meet.
+qsizetype highlightAll(TRichEdit *editor, const QString &needle, int flags);
 
 } // namespace search

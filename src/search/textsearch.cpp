@@ -2,9 +2,8 @@
 
 #include <QChar>
 
-#include <array>
 #include <cstring>
-#include <vector>
+#include <string.h>
 
 namespace search {
 namespace {
@@ -92,76 +91,6 @@ bool wordBoundaries(const uchar *p, qsizetype size, qsizetype pos, qsizetype len
     return true;
 }
 
-Match findExact(const uchar *p, qsizetype size, qsizetype from, QByteArrayView needle,
-                bool wholeWord) {
-    const QByteArrayView text(reinterpret_cast<const char *>(p), size);
-    for (qsizetype pos = text.indexOf(needle, from); pos >= 0;
-         pos = text.indexOf(needle, pos + 1)) {
-        if (!wholeWord || wordBoundaries(p, size, pos, needle.size()))
-            return {pos, needle.size()};
-    }
-    return {};
-}
-
-Match findFolded(const uchar *p, qsizetype size, qsizetype from, QByteArrayView needle,
-                 bool wholeWord) {
-    std::vector<char32_t> folded;
-    folded.reserve(size_t(needle.size()));
-    const auto *n = reinterpret_cast<const uchar *>(needle.data());
-    for (qsizetype i = 0; i < needle.size();) {
-        char32_t cp;
-        i += decodeAt(n + i, needle.size() - i, cp);
-        folded.push_back(fold(cp));
-    }
-    const char32_t first = folded.front();
-
-    // Bytes at which a character folding to the first one may begin: the
-    // ASCII bytes that fold to it and every byte that leads a longer
-    // sequence (decoded to be sure). Continuation bytes are skipped.
-    std::array<bool, 256> candidate{};
-    for (int b = 0; b < 0x80; ++b)
-        candidate[b] = Ascii.table[b] == first;
-    for (int b = 0xC0; b < 0x100; ++b)
-        candidate[b] = true;
-    if (first >= InvalidBase)
-        candidate[first - InvalidBase] = true;
-
-    auto matchAt = [&](qsizetype pos) -> qsizetype {
-        qsizetype k = pos;
-        for (char32_t want : folded) {
-            if (k >= size)
-                return -1;
-            char32_t cp;
-            const uchar b = p[k];
-            if (b < 0x80) {
-                if (Ascii.table[b] != want)
-                    return -1;
-                ++k;
-                continue;
-            }
-            k += decodeAt(p + k, size - k, cp);
-            if (fold(cp) != want)
-                return -1;
-        }
-        return k - pos;
-    };
-
-    qsizetype i = from;
-    while (i < size) {
-        while (i < size && !candidate[p[i]])
-            ++i;
-        if (i >= size)
-            break;
-        const qsizetype len = matchAt(i);
-        if (len >= 0 && (!wholeWord || wordBoundaries(p, size, i, len)))
-            return {i, len};
-        // Step over the whole character at i.
-        char32_t cp;
-        i += p[i] < 0x80 ? 1 : decodeAt(p + i, size - i, cp);
-    }
-    return {};
-}
-
 } // namespace
 
 bool isWordChar(char32_t c) {
@@ -173,14 +102,107 @@ bool isWordChar(char32_t c) {
     return QChar::isLetter(c) || QChar::isDigit(c) || QChar::isMark(c);
 }
 
-Match findText(QByteArrayView text, qsizetype from, QByteArrayView needle, int flags) {
-    if (needle.isEmpty() || from < 0 || from > text.size())
+Searcher::Searcher(QByteArrayView needle, int flags)
+    : m_needle(needle.toByteArray()), m_wholeWord(flags & WholeWord),
+      m_matchCase(flags & MatchCase) {
+    if (m_matchCase || needle.isEmpty())
+        return;
+    m_folded.reserve(size_t(needle.size()));
+    const auto *n = reinterpret_cast<const uchar *>(needle.data());
+    for (qsizetype i = 0; i < needle.size();) {
+        char32_t cp;
+        i += decodeAt(n + i, needle.size() - i, cp);
+        m_folded.push_back(fold(cp));
+    }
+    const char32_t first = m_folded.front();
+    // Bytes at which a character folding to the first one may begin: the
+    // ASCII bytes that fold to it and every byte that leads a longer
+    // sequence (decoded to be sure). Continuation bytes are skipped.
+    for (int b = 0; b < 0x80; ++b)
+        m_candidate[b] = Ascii.table[b] == first;
+    for (int b = 0xC0; b < 0x100; ++b)
+        m_candidate[b] = true;
+    if (first >= InvalidBase)
+        m_candidate[first - InvalidBase] = true;
+}
+
+Match Searcher::nextExact(const uchar *p, qsizetype size, qsizetype from) const {
+    const qsizetype n = m_needle.size();
+    for (qsizetype pos = from; pos + n <= size;) {
+        const void *hit = memmem(p + pos, size_t(size - pos), m_needle.constData(), size_t(n));
+        if (!hit)
+            break;
+        pos = static_cast<const uchar *>(hit) - p;
+        if (!m_wholeWord || wordBoundaries(p, size, pos, n))
+            return {pos, n};
+        ++pos;
+    }
+    return {};
+}
+
+// The length in bytes of the occurrence that begins at pos, or -1.
+qsizetype Searcher::foldedMatchAt(const uchar *p, qsizetype size, qsizetype pos) const {
+    qsizetype k = pos;
+    for (char32_t want : m_folded) {
+        if (k >= size)
+            return -1;
+        const uchar b = p[k];
+        if (b < 0x80) {
+            if (Ascii.table[b] != want)
+                return -1;
+            ++k;
+            continue;
+        }
+        char32_t cp;
+        k += decodeAt(p + k, size - k, cp);
+        if (fold(cp) != want)
+            return -1;
+    }
+    return k - pos;
+}
+
+Match Searcher::nextFolded(const uchar *p, qsizetype size, qsizetype from) const {
+    qsizetype i = from;
+    while (i < size) {
+        while (i < size && !m_candidate[p[i]])
+            ++i;
+        if (i >= size)
+            break;
+        const qsizetype len = foldedMatchAt(p, size, i);
+        if (len >= 0 && (!m_wholeWord || wordBoundaries(p, size, i, len)))
+            return {i, len};
+        // Step over the whole character at i.
+        char32_t cp;
+        i += p[i] < 0x80 ? 1 : decodeAt(p + i, size - i, cp);
+    }
+    return {};
+}
+
+Match Searcher::next(QByteArrayView text, qsizetype from) const {
+    if (m_needle.isEmpty() || from < 0 || from > text.size())
         return {};
     const auto *p = reinterpret_cast<const uchar *>(text.data());
-    const bool wholeWord = flags & WholeWord;
-    if (flags & MatchCase)
-        return findExact(p, text.size(), from, needle, wholeWord);
-    return findFolded(p, text.size(), from, needle, wholeWord);
+    if (m_matchCase)
+        return nextExact(p, text.size(), from);
+    return nextFolded(p, text.size(), from);
+}
+
+void Searcher::forEach(QByteArrayView text, qsizetype from, qsizetype to,
+                       const std::function<void(const Match &)> &found) const {
+    for (Match m = next(text, from); m.found() && m.position < to;
+         m = next(text, m.position + m.length))
+        found(m);
+}
+
+qsizetype Searcher::count(QByteArrayView text) const {
+    qsizetype n = 0;
+    for (Match m = next(text, 0); m.found(); m = next(text, m.position + m.length))
+        ++n;
+    return n;
+}
+
+Match findText(QByteArrayView text, qsizetype from, QByteArrayView needle, int flags) {
+    return Searcher(needle, flags).next(text, from);
 }
 
 QString notFoundMessage(const QString &searchText) {
@@ -190,6 +212,16 @@ QString notFoundMessage(const QString &searchText) {
 QString replaceQuestion(const QString &searchText, const QString &replacement) {
     return QLatin1Char('"') + searchText + QLatin1String("\" Found \"") + replacement +
            QLatin1String("\" Replace?");
+}
+
+QString occurrencesMessage(const QString &searchText, qsizetype count) {
+    return QStringLiteral("%1 %2 of \"%3\"")
+        .arg(count)
+        .arg(count == 1 ? QLatin1String("occurrence") : QLatin1String("occurrences"), searchText);
+}
+
+QString noSearchTextMessage() {
+    return QStringLiteral("Nothing to highlight yet: search for a text with Find (Ctrl+F) first.");
 }
 
 } // namespace search

@@ -20,8 +20,13 @@
 //   the same byte and is not a word character.
 // - An empty search text is never found.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+
+#include <array>
+#include <functional>
+#include <vector>
 
 namespace search {
 
@@ -39,14 +44,49 @@ struct Match {
 // Is the code point a word character (see above)?
 bool isWordChar(char32_t c);
 
-// The first occurrence of needle in text that begins at or after from.
-// Bytes before from are read only to see whether an occurrence at from
-// begins at a word boundary. flags is a combination of SearchFlag values.
+// A search text with its options, prepared once for many searches.
+class Searcher {
+public:
+    // flags is a combination of SearchFlag values.
+    Searcher(QByteArrayView needle, int flags);
+
+    // The first occurrence that begins at or after from. Bytes before from
+    // are read only to see whether an occurrence at from begins a word.
+    Match next(QByteArrayView text, qsizetype from) const;
+    // The occurrences that Find Next meets, one step after the other, from
+    // from on: each step starts where the last occurrence ended, so they
+    // never overlap. found hears of each that begins before to.
+    void forEach(QByteArrayView text, qsizetype from, qsizetype to,
+                 const std::function<void(const Match &)> &found) const;
+    // How many occurrences those steps meet from the start of the text to
+    // its end: one pass over the bytes.
+    qsizetype count(QByteArrayView text) const;
+
+private:
+    Match nextExact(const uchar *p, qsizetype size, qsizetype from) const;
+    Match nextFolded(const uchar *p, qsizetype size, qsizetype from) const;
+    qsizetype foldedMatchAt(const uchar *p, qsizetype size, qsizetype pos) const;
+
+    QByteArray m_needle;
+    bool m_wholeWord = false;
+    bool m_matchCase = false;
+    // Without match case: the search text's characters, folded, and the
+    // bytes at which a character folding to the first one may begin.
+    std::vector<char32_t> m_folded;
+    std::array<bool, 256> m_candidate{};
+};
+
+// The first occurrence of needle in text that begins at or after from
+// (Searcher(needle, flags).next(text, from)).
 Match findText(QByteArrayView text, qsizetype from, QByteArrayView needle, int flags);
 
 // The plain message of a search text that was not found.
 QString notFoundMessage(const QString &searchText);
 // The confirmation question of a found text before it is replaced.
 QString replaceQuestion(const QString &searchText, const QString &replacement);
+// Highlight All's plain message: how many occurrences there are.
+QString occurrencesMessage(const QString &searchText, qsizetype count);
+// Highlight All's plain message when no search has given it a text yet.
+QString noSearchTextMessage();
 
 } // namespace search

@@ -132,6 +132,28 @@ std::optional<QString> DialogPrompts::input(const QString &title, const QString 
     return box.textValue();
 }
 
+std::optional<QString> DialogPrompts::inputWithNote(const QString &title, const QString &prompt,
+                                                    const QString &value, const QString &note) {
+    QInputDialog box(dialogParent());
+    box.setObjectName(QStringLiteral("InputBox"));
+    box.setWindowTitle(title);
+    box.setLabelText(prompt);
+    box.setTextValue(value);
+    if (auto *edit = box.findChild<QLineEdit *>())
+        edit->selectAll();
+    // The dialog's layout, built when its size is first asked for, is its
+    // label, the field and the buttons: the note goes above the buttons.
+    box.sizeHint();
+    auto *noteLabel = new QLabel(note, &box);
+    noteLabel->setObjectName(QStringLiteral("InputNote"));
+    if (auto *column = qobject_cast<QBoxLayout *>(box.layout()))
+        column->insertWidget(column->count() - 1, noteLabel);
+    report(box.objectName(), title, prompt + QLatin1Char('\n') + note);
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
+}
+
 namespace {
 // The sixteen text colours a font dialog offers.
 const std::pair<const char *, QRgb> TextColors[] = {

@@ -34,6 +34,10 @@ public:
     // Input box: nullopt on Cancel.
     virtual std::optional<QString> input(const QString &title, const QString &prompt,
                                          const QString &value, int maxLength) = 0;
+    // Input box with a second line of text under the field, which says what
+    // the value is about; nullopt on Cancel.
+    virtual std::optional<QString> inputWithNote(const QString &title, const QString &prompt,
+                                                 const QString &value, const QString &note) = 0;
 
     // Font dialog with effects (underline, strike-out, colour); nullopt on Cancel.
     struct FontChoice {
@@ -81,6 +85,8 @@ public:
     void showStartupError(const QString &text) override;
     std::optional<QString> input(const QString &title, const QString &prompt, const QString &value,
                                  int maxLength) override;
+    std::optional<QString> inputWithNote(const QString &title, const QString &prompt,
+                                         const QString &value, const QString &note) override;
     std::optional<FontChoice> chooseFont(const FontChoice &initial) override;
     std::optional<QColor> chooseColor(const QColor &initial) override;
     std::optional<FileChoice> openFileName(const FileRequest &request) override;

@@ -93,6 +93,10 @@ constexpr long QuietEventMask = QsciScintillaBase::SC_MOD_CONTAINER |
 
 // Scintilla has no struck-out font: a strike indicator draws the line.
 constexpr long StrikeIndicator = 8; // the first indicator Scintilla leaves to its users
+static_assert(TRichEdit::FoundIndicator != StrikeIndicator);
+// Found text gets a box of amber under the letters, readable on light and
+// dark paper and apart from the selection's colour.
+const QColor FoundColor(0xF0, 0xA8, 0x00);
 
 void clearKey(QsciCommandSet *commands, int key) {
     for (QsciCommand *command : commands->commands()) {
@@ -171,6 +175,11 @@ TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
     });
     SendScintilla(SCI_INDICSETSTYLE, StrikeIndicator, long(INDIC_STRIKE));
     SendScintilla(SCI_INDICSETALPHA, StrikeIndicator, 255L);
+    SendScintilla(SCI_INDICSETSTYLE, FoundIndicator, long(INDIC_ROUNDBOX));
+    SendScintilla(SCI_INDICSETFORE, FoundIndicator, FoundColor);
+    SendScintilla(SCI_INDICSETALPHA, FoundIndicator, 110L);
+    SendScintilla(SCI_INDICSETOUTLINEALPHA, FoundIndicator, 230L);
+    SendScintilla(SCI_INDICSETUNDER, FoundIndicator, 1L);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char *, int length, int, int, int, int, int token,
                    int) {
@@ -195,6 +204,12 @@ void TRichEdit::blinkCaretWhereCheap() {
 }
 
 void TRichEdit::textAboutToChange(int type, long position, long length) {
+    // Found text is marked only while the text is the one searched. The
+    // marks go before the next paint: not inside Scintilla's notice.
+    if (m_findInView) {
+        m_findInView = {};
+        m_foundStale = true;
+    }
     // The insertion before this change is complete and still where it went.
     settleChanges();
     if (!m_listener)
@@ -249,6 +264,10 @@ TRichEdit::~TRichEdit() {
 }
 
 void TRichEdit::startPlainDocument() {
+    // A new document has no marks.
+    m_findInView = {};
+    m_foundStale = false;
+    m_foundMarked = {-1, -1};
     const DocumentSettingValues settings = documentSettings(this);
     void *plain = reinterpret_cast<void *>(
         SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE)));
@@ -290,6 +309,15 @@ void TRichEdit::applyLook(const Look &look) {
     SendScintilla(SCI_SETTABWIDTH, qMax(1L, places));
 }
 
+std::pair<long, long> TRichEdit::linesInView() {
+    const long firstShown = long(SendScintilla(SCI_GETFIRSTVISIBLELINE));
+    const long lastShown = firstShown + long(SendScintilla(SCI_LINESONSCREEN)) + 1;
+    const long first = long(SendScintilla(SCI_DOCLINEFROMVISIBLE, firstShown));
+    const long last = long(SendScintilla(SCI_DOCLINEFROMVISIBLE, lastShown));
+    return {long(SendScintilla(SCI_POSITIONFROMLINE, first)),
+            long(SendScintilla(SCI_GETLINEENDPOSITION, last))};
+}
+
 void TRichEdit::strikeVisibleText() {
     // Only the lines in view are marked, each time the view changes: the
     // cost per keystroke is the page's, whatever the document's size, and
@@ -297,17 +325,62 @@ void TRichEdit::strikeVisibleText() {
     // text would not grow there).
     if (!m_look.font.strikeOut())
         return;
-    const long firstShown = long(SendScintilla(SCI_GETFIRSTVISIBLELINE));
-    const long lastShown = firstShown + long(SendScintilla(SCI_LINESONSCREEN)) + 1;
-    const long first = long(SendScintilla(SCI_DOCLINEFROMVISIBLE, firstShown));
-    const long last = long(SendScintilla(SCI_DOCLINEFROMVISIBLE, lastShown));
-    const long start = long(SendScintilla(SCI_POSITIONFROMLINE, first));
-    const long end = long(SendScintilla(SCI_GETLINEENDPOSITION, last));
+    const auto [start, end] = linesInView();
     if (end <= start)
         return;
     SendScintilla(SCI_SETINDICATORCURRENT, StrikeIndicator);
     SendScintilla(SCI_SETINDICATORVALUE, 1L);
     SendScintilla(SCI_INDICATORFILLRANGE, start, end - start);
+}
+
+void TRichEdit::markFound(FindInView find, long linesBefore) {
+    clearFoundMarks();
+    m_findInView = std::move(find);
+    m_foundLinesBefore = qMax(0L, linesBefore);
+    markFoundInView();
+}
+
+void TRichEdit::clearFoundMarks() {
+    m_findInView = {};
+    m_foundStale = false;
+    m_foundMarked = {-1, -1};
+    if (SendScintilla(SCI_INDICATOREND, FoundIndicator, 0L) == 0)
+        return; // nothing marked
+    SendScintilla(SCI_SETINDICATORCURRENT, FoundIndicator);
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0L, long(SendScintilla(SCI_GETLENGTH)));
+}
+
+void TRichEdit::markFoundInView() {
+    // As with struck-out text, only the lines in view are searched, each
+    // time other lines come into view: the cost of a scroll is the page's.
+    // Lines marked before keep their marks; the text has not changed.
+    if (m_foundStale)
+        clearFoundMarks();
+    if (!m_findInView)
+        return;
+    const std::pair<long, long> lines = linesInView();
+    if (lines == m_foundMarked)
+        return;
+    m_foundMarked = lines;
+    const long firstLine = long(SendScintilla(SCI_LINEFROMPOSITION, lines.first));
+    const long start =
+        long(SendScintilla(SCI_POSITIONFROMLINE, qMax(0L, firstLine - m_foundLinesBefore)));
+    const long end = lines.second;
+    // A few bytes either side tell whether an occurrence at either end is a
+    // whole word (a character takes at most four).
+    const long length = long(SendScintilla(SCI_GETLENGTH));
+    const long base = qMax(0L, start - 4);
+    const long limit = qMin(length, end + 4);
+    if (limit <= base)
+        return;
+    const auto *bytes = reinterpret_cast<const char *>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(base), limit - base));
+    SendScintilla(SCI_SETINDICATORCURRENT, FoundIndicator);
+    SendScintilla(SCI_SETINDICATORVALUE, 1L);
+    m_findInView(QByteArrayView(bytes, limit - base), start - base, end - base,
+                 [this, base](qsizetype position, qsizetype length) {
+                     SendScintilla(SCI_INDICATORFILLRANGE, long(base + position), long(length));
+                 });
 }
 
 void TRichEdit::clearStrike() {
@@ -477,6 +550,8 @@ void TRichEdit::showKeptDocument(const KeptDocument &kept, bool undoMark) {
         SendScintilla(SCI_UNDO);
     if (!m_look.font.strikeOut())
         clearStrike();
+    // Marks made before a whole-text replacement are of another text.
+    clearFoundMarks();
     m_unsaved = kept.unsaved;
     announceSavePoint();
     SendScintilla(SCI_SETSEL, kept.anchor, kept.caret);
@@ -594,6 +669,12 @@ bool TRichEdit::event(QEvent *event) {
                 return true;
             }
         }
+        // The zoom keys are the Editor's own: while it has the focus no
+        // shortcut of the window takes them, in any of their forms.
+        if (zoomKeyOf(key) != ZoomKey::None) {
+            event->accept();
+            return true;
+        }
     }
     const bool handled = QsciScintilla::event(event);
     // A key, an input method's text or a drop has made its change.
@@ -604,7 +685,31 @@ bool TRichEdit::event(QEvent *event) {
 void TRichEdit::paintEvent(QPaintEvent *event) {
     // Nothing is shown before the listener has it.
     settleChanges();
+    // The lines about to be drawn get their marks of found text first:
+    // this covers scrolling, a larger window and word wrap alike.
+    markFoundInView();
     QsciScintilla::paintEvent(event);
+}
+
+TRichEdit::ZoomKey TRichEdit::zoomKeyOf(const QKeyEvent *event) {
+    // Ctrl alone or with Shift: on many layouts + is Shift+= (US) or = is
+    // Shift+0 (German), and the key then comes with Shift. The keypad's
+    // keys count the same. Alt or Meta with it is another key.
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (mods != Qt::ControlModifier)
+        return ZoomKey::None;
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return ZoomKey::In;
+    case Qt::Key_Minus:
+        return ZoomKey::Out;
+    case Qt::Key_0:
+        return ZoomKey::Reset;
+    default:
+        return ZoomKey::None;
+    }
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent *event) {
@@ -615,6 +720,22 @@ void TRichEdit::keyPressEvent(QKeyEvent *event) {
         event->text().at(0).isPrint()) {
         event->ignore();
         return;
+    }
+    switch (zoomKeyOf(event)) {
+    case ZoomKey::In:
+        zoomIn();
+        event->accept();
+        return;
+    case ZoomKey::Out:
+        zoomOut();
+        event->accept();
+        return;
+    case ZoomKey::Reset:
+        zoomTo(0);
+        event->accept();
+        return;
+    case ZoomKey::None:
+        break;
     }
     const int pressed = event->keyCombination().toCombined();
     const bool undoKey = m_undoKeys.contains(pressed);

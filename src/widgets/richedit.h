@@ -76,6 +76,27 @@ public:
     // Shortcuts that the main window owns; the Editor never keeps them.
     void releaseShortcuts(const QList<QKeySequence> &keys);
 
+    // The zoom keys: Ctrl++ (or Ctrl+=, and with Shift where + or = needs
+    // it, and the keypad's +) zooms in, Ctrl+- out, Ctrl+0 back to the
+    // font's own size, a point at a time as Ctrl+wheel does. Not stored.
+    enum class ZoomKey { None, In, Out, Reset };
+    static ZoomKey zoomKeyOf(const QKeyEvent *event);
+
+    // Found text marked in the lines in view, each time other lines come
+    // into view, until the text changes or clearFoundMarks() is called.
+    // find is handed a stretch of the text round the lines in view, with
+    // the offsets within it where they begin (the start of the line
+    // linesBefore lines above the first in view, for found text that spans
+    // lines) and end; it calls mark for each occurrence that begins between.
+    using Mark = std::function<void(qsizetype position, qsizetype length)>;
+    using FindInView =
+        std::function<void(QByteArrayView text, qsizetype from, qsizetype to, const Mark &mark)>;
+    void markFound(FindInView find, long linesBefore = 0);
+    void clearFoundMarks();
+    bool marksFound() const { return bool(m_findInView); }
+    // The indicator that draws the marks.
+    static constexpr long FoundIndicator = 9;
+
     // Hears of every change to the text, in the text's byte positions:
     // changing() before an insertion or deletion reaches the text, an
     // insertion once its bytes are in (at the next change or when the event
@@ -125,6 +146,9 @@ private:
     // Struck-out text: marks the text in view, or takes all marks away.
     void strikeVisibleText();
     void clearStrike();
+    // The first and last position of the lines in view.
+    std::pair<long, long> linesInView();
+    void markFoundInView();
     // Puts a new, empty document without style bytes (the Editor shows all
     // text in one look) in place of the current one, with the settings that
     // Scintilla keeps per document.
@@ -189,4 +213,10 @@ private:
     QList<int> m_redoKeys;
     Look m_look;
     bool m_applyingColors = false;
+    FindInView m_findInView;
+    long m_foundLinesBefore = 0;
+    // The lines marked last, so that a paint of the same view finds nothing again.
+    std::pair<long, long> m_foundMarked{-1, -1};
+    // The text changed: the marks go at the next update of the display.
+    bool m_foundStale = false;
 };

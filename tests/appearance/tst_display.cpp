@@ -433,6 +433,64 @@ private slots:
         QCOMPARE(e->text(), QString());
     }
 
+    // The zoom keys, as the keyboard delivers them on layouts where + or =
+    // needs Shift and on the keypad, from a zoom of 2 points: each key one
+    // point, Ctrl+0 back to the font's own size. Nothing is typed, nothing
+    // stored, and the font keeps its size.
+    void zoomKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<QString>("typed");
+        const int ctrl = Qt::ControlModifier;
+        const int shift = Qt::ShiftModifier;
+        const int keypad = Qt::KeypadModifier;
+        QTest::newRow("Ctrl++, + on Shift (US)")
+            << int(Qt::Key_Plus) << (ctrl | shift) << "+" << 3 << "";
+        QTest::newRow("Ctrl++, + of its own (German)")
+            << int(Qt::Key_Plus) << ctrl << "+" << 3 << "";
+        QTest::newRow("Ctrl+=") << int(Qt::Key_Equal) << ctrl << "=" << 3 << "";
+        QTest::newRow("Ctrl+=, = on Shift (German)")
+            << int(Qt::Key_Equal) << (ctrl | shift) << "=" << 3 << "";
+        QTest::newRow("Ctrl++ on the keypad")
+            << int(Qt::Key_Plus) << (ctrl | keypad) << "+" << 3 << "";
+        QTest::newRow("Ctrl+-") << int(Qt::Key_Minus) << ctrl << "-" << 1 << "";
+        QTest::newRow("Ctrl+- on the keypad")
+            << int(Qt::Key_Minus) << (ctrl | keypad) << "-" << 1 << "";
+        QTest::newRow("Ctrl+0") << int(Qt::Key_0) << ctrl << "0" << 0 << "";
+        QTest::newRow("Ctrl+0 on the keypad")
+            << int(Qt::Key_0) << (ctrl | keypad) << "0" << 0 << "";
+        QTest::newRow("AltGr (Ctrl+Alt) with + is no zoom")
+            << int(Qt::Key_Plus) << (ctrl | int(Qt::AltModifier)) << "+" << 2 << "+";
+        QTest::newRow("+ alone types") << int(Qt::Key_Plus) << 0 << "+" << 2 << "+";
+        QTest::newRow("Ctrl+_ is no zoom")
+            << int(Qt::Key_Underscore) << (ctrl | shift) << "_" << 2 << "";
+    }
+    void zoomKeys() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(int, zoom);
+        QFETCH(QString, typed);
+        WindowFixture w;
+        TRichEdit *e = w.editor();
+        e->setFocus();
+        const long size =
+            sci(e, QsciScintillaBase::SCI_STYLEGETSIZE, QsciScintillaBase::STYLE_DEFAULT);
+        const QByteArray store = w.storeText();
+        e->zoomTo(2);
+        // Through the window's shortcut handling first, as a real key goes.
+        QTest::sendKeyEvent(QTest::Press, e, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+        QTest::sendKeyEvent(QTest::Release, e, Qt::Key(key), text,
+                            Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(int(sci(e, QsciScintillaBase::SCI_GETZOOM)), zoom);
+        QCOMPARE(e->text(), typed);
+        QCOMPARE(sci(e, QsciScintillaBase::SCI_STYLEGETSIZE, QsciScintillaBase::STYLE_DEFAULT),
+                 size);
+        QCOMPARE(w.storeText(), store);
+    }
+
     void cancelInTheFontAndColourDialogsWritesNothing() {
         ScriptedPrompts prompts;
         WindowFixture w;

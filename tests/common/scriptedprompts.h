@@ -18,8 +18,10 @@ public:
     QStringList informations; // information boxes shown, as "title: text"
     QStringList errors;       // error boxes shown, as the box shows them
     QStringList startupErrors;
-    QStringList questions; // confirmation boxes shown
-    QStringList inputs;    // input box titles shown
+    QStringList questions;   // confirmation boxes shown
+    QStringList inputs;      // input box titles shown
+    QStringList inputNotes;  // the notes under the fields of the input boxes that have one
+    QStringList inputValues; // the values the input boxes were filled with
     int fontDialogs = 0;
     int colorDialogs = 0;
     int pageSetups = 0;
@@ -56,6 +58,12 @@ public:
         if (inputAnswers.isEmpty())
             return value;
         return inputAnswers.dequeue();
+    }
+    std::optional<QString> inputWithNote(const QString &title, const QString &prompt,
+                                         const QString &value, const QString &note) override {
+        inputNotes << prompt + QLatin1Char('|') + note;
+        inputValues << value;
+        return input(title, prompt, value, 0);
     }
     std::optional<FontChoice> chooseFont(const FontChoice &initial) override {
         ++fontDialogs;

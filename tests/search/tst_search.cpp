@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -63,6 +65,55 @@ struct WalkStep {
     int questions;
 };
 using Walk = QList<WalkStep>;
+
+// A text of numbered lines, "line 0" to "line <count - 1>", each ending
+// with a CR LF, so that the Editor has count + 1 lines.
+QString numberedLines(int count, const QString &extra = {}) {
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("line %1%2\r\n").arg(i).arg(extra);
+    return text;
+}
+
+long caretLine(TRichEdit *e) {
+    return sci(e, QsciScintillaBase::SCI_LINEFROMPOSITION,
+               sci(e, QsciScintillaBase::SCI_GETCURRENTPOS));
+}
+
+bool lineInView(TRichEdit *e, long line) {
+    const long first = sci(e, QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    const long shown = sci(e, QsciScintillaBase::SCI_LINESONSCREEN);
+    return first <= line && line < first + qMax(shown, 1L);
+}
+
+// The stretches that Highlight All marked, as [start, end) byte ranges.
+QList<QPair<int, int>> foundMarks(TRichEdit *e) {
+    QList<QPair<int, int>> marks;
+    const long length = sci(e, QsciScintillaBase::SCI_GETLENGTH);
+    for (long at = 0; at < length;) {
+        const long end = sci(e, QsciScintillaBase::SCI_INDICATOREND, TRichEdit::FoundIndicator, at);
+        if (sci(e, QsciScintillaBase::SCI_INDICATORVALUEAT, TRichEdit::FoundIndicator, at))
+            marks << qMakePair(int(at), int(end));
+        if (end <= at)
+            break;
+        at = end;
+    }
+    return marks;
+}
+
+// Paints the Editor as the screen would.
+void paint(TRichEdit *e) {
+    e->viewport()->repaint();
+    QCoreApplication::processEvents();
+}
+
+// The count in Highlight All's message, or -1 when it says no count.
+int countIn(const QString &message) {
+    const qsizetype blank = message.indexOf(QLatin1Char(' '));
+    bool ok = false;
+    const int n = message.left(blank).toInt(&ok);
+    return ok ? n : -1;
+}
 
 } // namespace
 
@@ -208,6 +259,296 @@ private slots:
             QCOMPARE(prompts.messages, QStringList(step.messages, notFound));
             QCOMPARE(prompts.questions, QStringList(step.questions, question));
         }
+    }
+
+    // ---- Go to Line -----------------------------------------------------------
+
+    // The box is filled with the caret's line and tells the number of
+    // lines; the caret goes to the start of the line typed, shown; past the
+    // end is the last line; anything but a number, or Cancel, changes
+    // nothing.
+    void goToLine_data() {
+        QTest::addColumn<QString>("typed"); // a null string is Cancel
+        QTest::addColumn<int>("line");      // counted from 0; -1: nothing changes
+        QTest::newRow("a line far down") << "250" << 249;
+        QTest::newRow("the first") << "1" << 0;
+        QTest::newRow("the caret's own line, unchanged") << "42" << 41;
+        QTest::newRow("past the end") << "100000" << 300;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("letters") << "abc" << -1;
+        QTest::newRow("a sign") << "-5" << -1;
+        QTest::newRow("emptied") << "" << -1;
+        QTest::newRow("Cancel") << QString() << -1;
+    }
+    void goToLine() {
+        QFETCH(QString, typed);
+        QFETCH(int, line);
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        TRichEdit *e = w.editor();
+        e->setText(numberedLines(300));
+        e->setModified(false);
+        // The caret on line 42 (counted from 1), with a selection.
+        const long lineStart = sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, 41);
+        setSelection(e, int(lineStart) + 1, int(lineStart) + 4);
+        const auto before = selection(e);
+        prompts.inputAnswers << (typed.isNull() ? std::nullopt : std::optional<QString>(typed));
+        w.main->ui()->SpellLanguageComboBox1->setFocus();
+        w.main->GoToLineClick();
+        QCOMPARE(prompts.inputs, QStringList{"Go to Line"});
+        QCOMPARE(prompts.inputValues, QStringList{"42"});
+        QCOMPARE(prompts.inputNotes, QStringList{"Line number:|The caret is on line 42 of 301."});
+        if (line < 0) {
+            QCOMPARE(selection(e), before);
+        } else {
+            const int start = int(sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, line));
+            QCOMPARE(selection(e), qMakePair(start, start));
+            QCOMPARE(int(sci(e, QsciScintillaBase::SCI_GETCURRENTPOS)), start);
+            QVERIFY2(lineInView(e, line), qPrintable(QString::number(line)));
+        }
+        QCOMPARE(e->text(), numberedLines(300));
+        QVERIFY(!e->isModified());
+        QCOMPARE(w.main->focusWidget(), e);
+    }
+
+    void goToLineOnAnEmptyText() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        prompts.inputAnswers << QStringLiteral("3");
+        w.main->GoToLineClick();
+        QCOMPARE(prompts.inputNotes, QStringList{"Line number:|The caret is on line 1 of 1."});
+        QCOMPARE(int(sci(w.editor(), QsciScintillaBase::SCI_GETCURRENTPOS)), 0);
+    }
+
+    // The real box by Ctrl+G and keys: the label, the field filled and
+    // selected, the note between the field and the buttons.
+    void goToLineBoxByKeys() {
+        WindowFixture w;
+        TRichEdit *e = w.editor();
+        e->setText(numberedLines(50));
+        sci(e, QsciScintillaBase::SCI_GOTOLINE, 9);
+        e->setFocus();
+        QString label, note, filled;
+        bool noteBetween = false;
+        ModalScript<QInputDialog> box([&](QInputDialog *d) {
+            QVERIFY(QTest::qWaitForWindowActive(d));
+            label = d->labelText();
+            auto *field = d->findChild<QLineEdit *>();
+            filled = field->selectedText();
+            auto *noteLabel = d->findChild<QLabel *>("InputNote");
+            QVERIFY(noteLabel && noteLabel->isVisible());
+            note = noteLabel->text();
+            auto *buttons = d->findChild<QDialogButtonBox *>();
+            noteBetween = noteLabel->geometry().top() >= field->geometry().bottom() &&
+                          noteLabel->geometry().bottom() <= buttons->geometry().top();
+            QTest::keyClicks(QApplication::focusWidget(), "33");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(e, Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(box.seen());
+        QCOMPARE(label, QStringLiteral("Line number:"));
+        QCOMPARE(filled, QStringLiteral("10"));
+        QCOMPARE(note, QStringLiteral("The caret is on line 10 of 51."));
+        QVERIFY(noteBetween);
+        QCOMPARE(caretLine(e), 32L);
+    }
+
+    // ---- Highlight All ---------------------------------------------------------
+
+    // The count in the message is the number of steps that Find Next (or
+    // Find and Replace answered No) takes from the start, through the
+    // Editor's own steps; the table's own figure guards both.
+    void highlightAllCountsWhatFindNextMeets_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("kind"); // the last step: 1 Find, 2 Find and Replace
+        QTest::addColumn<int>("count");
+        QTest::newRow("words") << "a cat, a Cat, a cats\r\ncat"
+                               << "cat" << 0 << 1 << 4;
+        QTest::newRow("match case") << "a cat, a Cat, a cats\r\ncat"
+                                    << "cat" << int(MatchCase) << 1 << 3;
+        QTest::newRow("whole words") << "a cat, a Cat, a cats\r\ncat"
+                                     << "cat" << int(WholeWord) << 1 << 3;
+        QTest::newRow("no overlap") << "aaaaaaa"
+                                    << "aa" << 0 << 1 << 3;
+        QTest::newRow("letters beyond ASCII")
+            << QString::fromUtf16(u"Öl öl ÖL\r\nÖlung") << QString::fromUtf16(u"öl") << 0 << 1 << 4;
+        QTest::newRow("whole words beyond ASCII")
+            << QString::fromUtf16(u"Öl öl ÖL\r\nÖlung") << QString::fromUtf16(u"öl")
+            << int(WholeWord) << 1 << 3;
+        QTest::newRow("Find and Replace's text") << "dog cat dog"
+                                                 << "dog" << 0 << 2 << 2;
+        QTest::newRow("none") << "dog"
+                              << "cat" << 0 << 1 << 0;
+    }
+    void highlightAllCountsWhatFindNextMeets() {
+        QFETCH(QString, text);
+        QFETCH(QString, needle);
+        QFETCH(int, flags);
+        QFETCH(int, kind);
+        QFETCH(int, count);
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        w.editor()->setText(text);
+        if (kind == 1) {
+            setFind(needle, flags);
+            setReplace("zzz", "yyy");
+        } else {
+            setFind("zzz");
+            setReplace(needle, "yyy", flags);
+        }
+        w.main->FLastSearch = quint8(kind);
+        w.main->HighlightAllClick();
+        QCOMPARE(prompts.messages.size(), 1);
+        const int counted = countIn(prompts.messages.front());
+        QCOMPARE(prompts.messages.front(), search::occurrencesMessage(needle, counted));
+        QCOMPARE(counted, count);
+        // Find Next from the start until it finds no more.
+        setSelection(w.editor(), 0, 0);
+        int steps = 0;
+        for (int guard = 0; guard < 100; ++guard) {
+            prompts.messages.clear();
+            prompts.answers << Prompts::Answer::No;
+            w.main->AgainClick();
+            if (!prompts.messages.isEmpty())
+                break;
+            ++steps;
+        }
+        QCOMPARE(steps, count);
+        QCOMPARE(w.editor()->text(), text);
+    }
+
+    void highlightAllBeforeAnySearchSaysWhatToDo_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("no search yet") << 0;
+        // Find and Replace can run with an empty search text.
+        QTest::newRow("an empty search text") << 2;
+    }
+    void highlightAllBeforeAnySearchSaysWhatToDo() {
+        QFETCH(int, kind);
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        w.editor()->setText("cat cat");
+        setFind("cat");
+        setReplace("", "dog");
+        w.main->FLastSearch = quint8(kind);
+        w.main->HighlightAllClick();
+        QCOMPARE(prompts.messages, QStringList{search::noSearchTextMessage()});
+        paint(w.editor());
+        QVERIFY(foundMarks(w.editor()).isEmpty());
+        QVERIFY(!w.editor()->marksFound());
+    }
+
+    // The marks cover the occurrences in the lines in view, come to the
+    // lines scrolled to, and go when the text changes or a new search
+    // begins.
+    void highlightAllMarksTheLinesInView() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        TRichEdit *e = w.editor();
+        e->setWordWrap(false);
+        e->setText(numberedLines(3000, QStringLiteral(" cat, cats and a cat")));
+        setFind("cat", WholeWord);
+        w.main->FLastSearch = 1;
+        w.main->HighlightAllClick();
+        QCOMPARE(prompts.messages, QStringList{"6000 occurrences of \"cat\""});
+        paint(e);
+        // Every mark is a whole-word "cat" in the lines in view, two a line.
+        const auto occurrencesOf = [e](long line) {
+            const int start = int(sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, line));
+            const QString lineText = e->text(int(line));
+            const int first = int(lineText.indexOf(" cat,")) + 1;
+            const int second = int(lineText.lastIndexOf(" cat")) + 1;
+            return QList<QPair<int, int>>{{start + first, start + first + 3},
+                                          {start + second, start + second + 3}};
+        };
+        const auto expectedInView = [&] {
+            QList<QPair<int, int>> all;
+            const long first = sci(e, QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+            const long shown = sci(e, QsciScintillaBase::SCI_LINESONSCREEN);
+            for (long line = first; line < first + shown; ++line)
+                all << occurrencesOf(line);
+            return all;
+        };
+        const auto marks = foundMarks(e);
+        for (const auto &occurrence : expectedInView())
+            QVERIFY2(marks.contains(occurrence), qPrintable(QString::number(occurrence.first)));
+        // Lines far out of view are not searched.
+        const long farDown = sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, 200);
+        for (const auto &mark : marks)
+            QVERIFY2(mark.first < farDown, qPrintable(QString::number(mark.first)));
+
+        // Scrolled far down: the lines there are marked too.
+        sci(e, QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 2500);
+        paint(e);
+        const auto scrolled = foundMarks(e);
+        for (const auto &occurrence : expectedInView())
+            QVERIFY2(scrolled.contains(occurrence), qPrintable(QString::number(occurrence.first)));
+        QVERIFY(e->marksFound());
+
+        // A key typed: all marks go, and none come back on scrolling.
+        QTest::keyClicks(e, "x");
+        paint(e);
+        QVERIFY(foundMarks(e).isEmpty());
+        QVERIFY(!e->marksFound());
+        sci(e, QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 1000);
+        paint(e);
+        QVERIFY(foundMarks(e).isEmpty());
+
+        // Marked again, then a new Find: the marks go.
+        w.main->HighlightAllClick();
+        paint(e);
+        QVERIFY(!foundMarks(e).isEmpty());
+        ModalScript<TSearchDialog> find(
+            [](TSearchDialog *d) { d->findChild<QPushButton *>("ButtonSuche")->click(); });
+        w.main->FindClick();
+        paint(e);
+        QVERIFY(foundMarks(e).isEmpty());
+        QVERIFY(!e->marksFound());
+    }
+
+    // A search text with a line break (pasted into the field) spans lines:
+    // the occurrence that begins above the first line in view is marked
+    // in the part that shows.
+    void highlightAllMarksTextOverLineBreaks() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        TRichEdit *e = w.editor();
+        e->setWordWrap(false);
+        e->setText(QStringLiteral("end\nstart\n").repeated(500));
+        setFind("end\nstart");
+        w.main->FLastSearch = 1;
+        w.main->HighlightAllClick();
+        QCOMPARE(prompts.messages, QStringList{"500 occurrences of \"end\nstart\""});
+        // The first line in view is a "start" line; its "end" is above.
+        sci(e, QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 601);
+        paint(e);
+        const int above = int(sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, 600));
+        QVERIFY(foundMarks(e).contains(qMakePair(above, above + 9)));
+    }
+
+    // Undoing a whole-text conversion brings back the text before it, but
+    // not the marks made on it.
+    void undoneConversionBringsNoMarksBack() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        TRichEdit *e = w.editor();
+        // The conversion changes the umlaut.
+        const QString text = QString::fromUtf16(u"cat ä cat");
+        e->setText(text);
+        setFind("cat");
+        w.main->FLastSearch = 1;
+        w.main->HighlightAllClick();
+        paint(e);
+        QCOMPARE(foundMarks(e), (QList<QPair<int, int>>{{0, 3}, {7, 10}}));
+        prompts.answers << Prompts::Answer::Yes;
+        w.main->OEMClick();
+        QVERIFY(e->text() != text);
+        e->undo();
+        QCOMPARE(e->text(), text);
+        paint(e);
+        QVERIFY(foundMarks(e).isEmpty());
     }
 
     void foundTextIsScrolledIntoView() {

@@ -1,6 +1,7 @@
 // The search over the bytes of a text and the texts of its messages: pure
 // logic, without the Editor or the dialogs.
 
+#include "search/gotoline.h"
 #include "search/textsearch.h"
 
 #include <QtTest>
@@ -85,12 +86,145 @@ private slots:
             QCOMPARE(int(m.length), length);
     }
 
+    // ---- counting, as Highlight All does ------------------------------------
+
+    // As many as a walk of Find Next steps meets: each step starts where
+    // the last occurrence ended, with the word and case rules of findText.
+    void count_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("count");
+        auto u = [](const char16_t *s) { return QString::fromUtf16(s).toUtf8(); };
+        QTest::newRow("plain") << QByteArray("cat dog cat") << "cat" << 0 << 2;
+        QTest::newRow("none") << QByteArray("dog") << "cat" << 0 << 0;
+        QTest::newRow("empty text") << QByteArray() << "cat" << 0 << 0;
+        QTest::newRow("empty search text") << QByteArray("abc") << "" << 0 << 0;
+        QTest::newRow("steps do not overlap") << QByteArray("aaaaa") << "aa" << 0 << 2;
+        QTest::newRow("steps do not overlap, match case")
+            << QByteArray("aaaaa") << "aa" << int(MatchCase) << 2;
+        QTest::newRow("at both ends") << QByteArray("cat-cat") << "cat" << 0 << 2;
+        QTest::newRow("case ignored") << QByteArray("Cat CAT cat") << "cat" << 0 << 3;
+        QTest::newRow("match case") << QByteArray("Cat CAT cat") << "cat" << int(MatchCase) << 1;
+        QTest::newRow("whole words")
+            << QByteArray("cat cats concat cat_ cat.") << "cat" << int(WholeWord) << 2;
+        QTest::newRow("whole words, match case")
+            << QByteArray("Cat cat cats CAT") << "cat" << int(WholeWord | MatchCase) << 1;
+        // After "aa aa" the rest "a" does not begin a word of its own.
+        QTest::newRow("whole words skip a failed start")
+            << QByteArray("aaa aa") << "aa" << int(WholeWord) << 1;
+        QTest::newRow("umlauts folded")
+            << u(u"ÄPFEL äpfel Äpfel") << QString::fromUtf16(u"äpfel") << 0 << 3;
+        QTest::newRow("umlauts, match case")
+            << u(u"ÄPFEL äpfel Äpfel") << QString::fromUtf16(u"äpfel") << int(MatchCase) << 1;
+        QTest::newRow("kelvin sign counts as k") << u(u"Km km KM") << "km" << 0 << 3;
+        QTest::newRow("sharp s is not ss")
+            << u(u"Straße STRASSE STRAẞE") << QString::fromUtf16(u"straße") << 0 << 2;
+        QTest::newRow("letters beyond ASCII bound words")
+            << u(u"écat cat caté") << "cat" << int(WholeWord) << 1;
+        QTest::newRow("combining mark belongs to its word")
+            << u(u"café cafe") << "cafe" << int(WholeWord) << 1;
+        QTest::newRow("invalid bytes stand for themselves") << QByteArray("\xff"
+                                                                          "cat \xff"
+                                                                          "cat")
+                                                            << "cat" << int(WholeWord) << 2;
+        QTest::newRow("across line breaks")
+            << QByteArray("end\r\nstart end\nstart") << "end\nstart" << 0 << 1;
+    }
+    void count() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, needle);
+        QFETCH(int, flags);
+        QFETCH(int, count);
+        QCOMPARE(int(search::Searcher(needle.toUtf8(), flags).count(text)), count);
+    }
+
+    // The occurrences in a stretch: each begins at or after from and
+    // before to; one may run past to; the bytes around are read for words.
+    void forEachInStretch_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QList<int>>("positions");
+        QTest::newRow("whole text")
+            << QByteArray("ab ab ab") << 0 << 8 << "ab" << 0 << QList<int>{0, 3, 6};
+        QTest::newRow("from and to")
+            << QByteArray("ab ab ab ab") << 3 << 7 << "ab" << 0 << QList<int>{3, 6};
+        QTest::newRow("runs past to")
+            << QByteArray("xx abc") << 0 << 4 << "abc" << 0 << QList<int>{3};
+        QTest::newRow("begins at to")
+            << QByteArray("xx abc") << 0 << 3 << "abc" << 0 << QList<int>();
+        QTest::newRow("word before from")
+            << QByteArray("xab ab") << 1 << 6 << "ab" << int(WholeWord) << QList<int>{4};
+        QTest::newRow("word after to")
+            << QByteArray("ab abx") << 0 << 4 << "ab" << int(WholeWord) << QList<int>{0};
+    }
+    void forEachInStretch() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, needle);
+        QFETCH(int, flags);
+        QFETCH(QList<int>, positions);
+        QList<int> found;
+        search::Searcher(needle.toUtf8(), flags)
+            .forEach(text, from, to, [&](const search::Match &m) {
+                QCOMPARE(int(m.length), int(needle.toUtf8().size()));
+                found << int(m.position);
+            });
+        QCOMPARE(found, positions);
+    }
+
+    // ---- Go to Line ---------------------------------------------------------
+
+    void typedLine_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("lineCount");
+        QTest::addColumn<int>("line"); // counted from 0; -1: no line, nothing changes
+        QTest::newRow("first") << "1" << 10 << 0;
+        QTest::newRow("middle") << "7" << 10 << 6;
+        QTest::newRow("last") << "10" << 10 << 9;
+        QTest::newRow("past the end") << "11" << 10 << 9;
+        QTest::newRow("far past the end") << "99999999999999999999999999" << 10 << 9;
+        QTest::newRow("zero is the first") << "0" << 10 << 0;
+        QTest::newRow("leading zeros") << "007" << 10 << 6;
+        QTest::newRow("blanks around") << "  3\t" << 10 << 2;
+        QTest::newRow("one line") << "5" << 1 << 0;
+        QTest::newRow("other script's digits") << QString::fromUtf16(u"٣") << 10 << 2;
+        QTest::newRow("empty") << "" << 10 << -1;
+        QTest::newRow("blanks only") << "   " << 10 << -1;
+        QTest::newRow("letters") << "ten" << 10 << -1;
+        QTest::newRow("digits and letters") << "3a" << 10 << -1;
+        QTest::newRow("minus sign") << "-3" << 10 << -1;
+        QTest::newRow("plus sign") << "+3" << 10 << -1;
+        QTest::newRow("fraction") << "2.5" << 10 << -1;
+        QTest::newRow("digit groups") << "1,000" << 10000 << -1;
+        QTest::newRow("blank inside") << "1 2" << 100 << -1;
+        QTest::newRow("superscript") << QString::fromUtf16(u"²") << 10 << -1;
+    }
+    void typedLine() {
+        QFETCH(QString, typed);
+        QFETCH(int, lineCount);
+        QFETCH(int, line);
+        const std::optional<qsizetype> named = search::typedLine(typed, lineCount);
+        QCOMPARE(named ? int(*named) : -1, line);
+    }
+
     void messages() {
         QCOMPARE(search::notFoundMessage("cat"), QStringLiteral("\"cat\" Not Found!"));
         QCOMPARE(search::notFoundMessage(""), QStringLiteral("\"\" Not Found!"));
         QCOMPARE(search::replaceQuestion("cat", "dog"),
                  QStringLiteral("\"cat\" Found \"dog\" Replace?"));
         QCOMPARE(search::replaceQuestion("a b", ""), QStringLiteral("\"a b\" Found \"\" Replace?"));
+        QCOMPARE(search::occurrencesMessage("word", 12),
+                 QStringLiteral("12 occurrences of \"word\""));
+        QCOMPARE(search::occurrencesMessage("word", 1), QStringLiteral("1 occurrence of \"word\""));
+        QCOMPARE(search::occurrencesMessage("%1 %2", 0),
+                 QStringLiteral("0 occurrences of \"%1 %2\""));
+        QCOMPARE(search::caretLineNote(17, 1234),
+                 QStringLiteral("The caret is on line 17 of 1234."));
     }
 };
 

@@ -79,6 +79,8 @@ MENU = {
     "Find": ["alt+s", "f"],
     "Find Next": ["alt+s", "n"],
     "Find and Replace": ["alt+s", "r"],
+    "Go to Line": ["alt+s", "g"],
+    "Highlight All": ["alt+s", "h"],
     "Upper Case": ["alt+t", "u"],
     "Lower Case": ["alt+t", "l"],
     "Disk Format": ["alt+t", "d"],
@@ -391,6 +393,48 @@ class CommandMap(unittest.TestCase):
         s.key("Z")
         self.assertEqual(self.text(s, "beta alpha Z"), "beta alpha Z")
 
+    def check_go_to_line(self, s):
+        """On two lines, the caret at the end: the box tells the caret's
+        line and the number of lines; line 1 puts the caret at the start,
+        where a typed letter goes."""
+        self.set_text(s, TEXT, select=None)
+        s.x("xdotool", "key", "Return")
+        s.x("xdotool", "type", "--delay", "20", "end")
+        two_lines = TEXT + "\r\nend"
+        self.assertEqual(self.text(s, two_lines), two_lines)
+        seen = len(s.prompts())
+        self.run_active(s)
+        box = s.prompt_when(lambda box: box["kind"] == "InputBox", after=seen)
+        self.assertEqual((box["title"], box["text"]),
+                         ("Go to Line", "Line number:\nThe caret is on line 2 of 2."))
+        window = s.wait_for_window(r"^Go to Line$")
+        s.x("xdotool", "type", "--delay", "20", "1")
+        s.key("Return", window=window)
+        s.wait_for_no_window(r"^Go to Line$")
+        at_start = s.editor_when(lambda state: state["caret"] == 0)
+        self.assertEqual(at_start["caret"], 0)
+        s.key("Z")
+        self.assertEqual(self.text(s, "Z" + two_lines), "Z" + two_lines)
+
+    def check_highlight_all(self, s):
+        """After a Find of "a" (case ignored) in "alpha beta": the count in
+        a plain message box, and the text as it was."""
+        self.set_text(s, TEXT, select=None)
+        s.x("xdotool", "key", "ctrl+f")
+        find = s.wait_for_window(r"^Find$")
+        s.x("xdotool", "key", "ctrl+a")
+        s.x("xdotool", "type", "--delay", "20", "a")
+        s.key("alt+o", window=find)
+        s.wait_for_no_window(r"^Find$")
+        seen = len(s.prompts())
+        self.run_active(s)
+        box = s.prompt_when(lambda box: True, after=seen)
+        self.assertEqual((box["kind"], box["text"]), ("MessageBox", '3 occurrences of "a"'))
+        message = s.wait_for_window(r"^%s$" % re.escape(vs.APP_TITLE))
+        s.key("Return", window=message)
+        s.wait_for_no_window(r"^%s$" % re.escape(vs.APP_TITLE))
+        self.assertEqual(self.text(s, TEXT), TEXT)
+
     def check_convert(self, question):
         def check(s):
             self.set_text(s, TEXT)
@@ -579,6 +623,10 @@ class CommandMap(unittest.TestCase):
             ("Find and Replace, Yes", "shortcut", "ctrl+r", replace["Yes"]),
             ("Find and Replace, Escape", "shortcut", "ctrl+r", replace["Escape"]),
             ("Find and Replace, No", "tool button", "ReplaceBtn", replace["No"]),
+            ("Go to Line", "menu", "Go to Line", self.check_go_to_line),
+            ("Go to Line", "shortcut", "ctrl+g", self.check_go_to_line),
+            ("Highlight All", "menu", "Highlight All", self.check_highlight_all),
+            ("Highlight All", "shortcut", "ctrl+shift+h", self.check_highlight_all),
             ("Upper Case", "menu", "Upper Case", text(TEXT, "alpha BETA", confirm="Change selected Text to Upper Case?")),
             ("Lower Case", "menu", "Lower Case", text("ALPHA BETA", "ALPHA beta", confirm="Change Selected Text To Lower Case?")),
             ("Disk Format", "menu", "Disk Format", disk),

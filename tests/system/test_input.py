@@ -124,6 +124,9 @@ class Hints(InputCase):
             (["alt+t", "Down", "Down", "Down"], "Convert Selected Text To ANSI/OEM"),
             # Format has no access letter: Tools, then one menu to the right.
             (["alt+t", "Right", "Down", "Down"], "Set the tab widths"),
+            # The Search menu's additions, after Find and Replace.
+            (["alt+s", "Down", "Down", "Down"], "Go to Line Number"),
+            (["alt+s", "Up"], "Highlight all Found Text"),
         ]
         # Wide enough for the longest hint.
         s = self.session(settings=vs.regedit4(("Position", ['"Width"="1000"'])))

@@ -107,6 +107,12 @@ private slots:
                                          << "has changed on disk - Reload";
         QTest::newRow("using help") << "usinghelp.html"
                                     << "Index";
+        QTest::newRow("go to line") << "search.html"
+                                    << "The caret is on line 17 of 1234.";
+        QTest::newRow("highlight all") << "search.html"
+                                       << "Nothing to highlight yet";
+        QTest::newRow("zoom keys") << "keys.html"
+                                   << "Ctrl+0";
     }
     void collectionHoldsThePages() {
         QFETCH(QString, page);
@@ -142,6 +148,12 @@ private slots:
                                          << "reload.html";
         QTest::newRow("shortcuts") << "Keyboard shortcuts"
                                    << "keys.html";
+        QTest::newRow("go to line") << "Go to Line"
+                                    << "search.html";
+        QTest::newRow("highlight all") << "Highlight All"
+                                       << "search.html";
+        QTest::newRow("zoom") << "Zoom"
+                              << "keys.html";
     }
     void keywordIndexLeadsToPages() {
         QFETCH(QString, keyword);

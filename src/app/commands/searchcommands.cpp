@@ -1,9 +1,10 @@
-// Handlers of the Search menu: Find, Find and Replace, Find Next, and the
-// two steps they run.
+// Handlers of the Search menu: Find, Find and Replace, Find Next, the two
+// steps they run, Go to Line and Highlight All.
 
 #include "app/mainform.h"
 #include "app/windows.h"
 #include "search/editorsearch.h"
+#include "search/gotoline.h"
 #include "widgets/prompts.h"
 #include "widgets/richedit.h"
 
@@ -12,16 +13,21 @@
 void TMainForm::FindClick() {
     if (EditorEmpty())
         return;
-    if (SearchDialog->exec() == mrOk)
+    if (SearchDialog->exec() == mrOk) {
+        // A new search: the marks of Highlight All go.
+        editor()->clearFoundMarks();
         DoFind();
+    }
     editor()->setFocus();
 }
 
 void TMainForm::ReplaceClick() {
     if (EditorEmpty())
         return;
-    if (FindReplace->exec() == mrOk)
+    if (FindReplace->exec() == mrOk) {
+        editor()->clearFoundMarks();
         DoReplace();
+    }
     editor()->setFocus();
 }
 
@@ -66,4 +72,39 @@ void TMainForm::DoReplace() {
         // The inserted text stays selected, so the next step goes on after it.
         search::replaceRange(editor(), match.position, match.length, replacement);
     }
+}
+
+// Go to Line and Highlight All work on an empty text too: it has one line,
+// and no occurrence.
+void TMainForm::GoToLineClick() {
+    TRichEdit *e = editor();
+    const qsizetype lines = search::lineCount(e);
+    const qsizetype caret = search::caretLine(e) + 1;
+    const std::optional<QString> typed = Prompts::current().inputWithNote(
+        QStringLiteral("Go to Line"), QStringLiteral("Line number:"), QString::number(caret),
+        search::caretLineNote(caret, lines));
+    if (typed)
+        if (const std::optional<qsizetype> line = search::typedLine(*typed, lines))
+            search::goToLine(e, *line);
+    e->setFocus();
+}
+
+void TMainForm::HighlightAllClick() {
+    // The text and options of the last search step, as Find Next takes them.
+    QString needle;
+    int flags = 0;
+    if (FLastSearch == 1) {
+        needle = SearchDialog->searchText();
+        flags = SearchDialog->searchFlags();
+    } else if (FLastSearch == 2) {
+        needle = FindReplace->searchText();
+        flags = FindReplace->searchFlags();
+    }
+    if (needle.isEmpty()) {
+        Prompts::current().showMessage(search::noSearchTextMessage());
+    } else {
+        const qsizetype count = search::highlightAll(editor(), needle, flags);
+        Prompts::current().showMessage(search::occurrencesMessage(needle, count));
+    }
+    editor()->setFocus();
 }
