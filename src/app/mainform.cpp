@@ -187,8 +187,21 @@ void TMainForm::buildStatusBar() {
     m_ui->StatusBar->setToolTipDuration(0);
 }
 
+QAction *TMainForm::keyCommand(const QString &name, const QKeySequence &key) {
+    auto *action = new QAction(this);
+    action->setObjectName(name);
+    action->setShortcut(key);
+    addAction(action);
+    return action;
+}
+
 void TMainForm::bindCommands() {
     Ui::TMainForm &u = *m_ui;
+    // Keys without a menu item: they sit on the window itself, so that they
+    // work while the tool bar with their buttons is hidden.
+    auto *spellKey = keyCommand(QStringLiteral("SpellCheckKey"), Qt::Key_F7);
+    auto *dictionaryKey =
+        keyCommand(QStringLiteral("DictionaryKey"), Qt::CTRL | Qt::SHIFT | Qt::Key_L);
     const std::pair<QAction *, void (TMainForm::*)()> map[] = {
         {u.FileNewItem, &TMainForm::FileNewItemClick},
         {u.FileOpenItem, &TMainForm::FileOpenItemClick},
@@ -245,6 +258,9 @@ void TMainForm::bindCommands() {
         {u.CheckBtn, &TMainForm::CheckBtnClick},
         {u.HelpBtn, &TMainForm::HelpBtnClick},
         {u.ExitBtn, &TMainForm::FileExitItemClick},
+        // Keys of the tool bar's spelling controls.
+        {spellKey, &TMainForm::CheckBtnClick},
+        {dictionaryKey, &TMainForm::DictionaryKeyClick},
         // Context menu.
         {u.Undo1, &TMainForm::UndoClick},
         {u.Cut1, &TMainForm::CutItemClick},

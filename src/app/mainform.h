@@ -119,6 +119,7 @@ public slots:
     void Information1Click();
     void HelpBtnClick();
     void CheckBtnClick();
+    void DictionaryKeyClick();
 
 public:
     // Run-time state owned by the window.
@@ -178,6 +179,8 @@ private:
     void DoReplace();
 
     void bindCommands();
+    // An action of the window alone, reached only by its key.
+    QAction *keyCommand(const QString &name, const QKeySequence &key);
     void buildStatusBar();
     void setTabWidthSetting(int width);
 
