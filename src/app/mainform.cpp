@@ -208,6 +208,7 @@ void TMainForm::bindCommands() {
         {u.FileSaveAsItem, &TMainForm::FileSaveAsItemClick},
         {u.ReadLogfile1, &TMainForm::ReadLogfile1Click},
         {u.Drucken, &TMainForm::DruckenClick},
+        {u.PrintPreview, &TMainForm::PrintPreviewClick},
         {u.FileExitItem, &TMainForm::FileExitItemClick},
         {u.Undo, &TMainForm::UndoClick},
         {u.CutItem, &TMainForm::CutItemClick},

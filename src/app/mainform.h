@@ -84,6 +84,7 @@ public slots:
     void FileSaveAsItemClick();
     void ReadLogfile1Click();
     void DruckenClick();
+    void PrintPreviewClick();
     void FileExitItemClick();
     void UndoClick();
     void RedoClick();
