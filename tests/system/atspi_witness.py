@@ -16,6 +16,9 @@ It answers one request per line on its input with one JSON line:
   extents N  {"extents": [x, y, width, height]}: the box of character N on
            the screen, as a screen reader's magnifier or braille display
            follows it
+  labels   {"labels": [...]}: the text of every label the program shows
+  focus    {"role": ..., "name": ...} of the control that has the keyboard
+           focus, as a screen reader announces it, or {"error": "..."}
 
 Environment: DBUS_SESSION_BUS_ADDRESS of the program's bus, VORNEMO_PID the
 program's process id.
@@ -76,6 +79,44 @@ def find_editor(node, depth=0):
     return None
 
 
+def find_focused(node, depth=0):
+    """The object below node whose state says it has the keyboard focus."""
+    if node is None or depth > 40:
+        return None
+    try:
+        if node.getState().contains(pyatspi.STATE_FOCUSED):
+            return node
+        count = node.childCount
+    except Exception:
+        return None
+    for i in range(count):
+        try:
+            found = find_focused(node.getChildAtIndex(i), depth + 1)
+        except Exception:
+            continue
+        if found is not None:
+            return found
+    return None
+
+
+def label_texts(node, found, depth=0):
+    """The names of the labels below node that are showing, in tree order."""
+    if node is None or depth > 40:
+        return found
+    try:
+        if node.getRoleName() == "label" and node.getState().contains(pyatspi.STATE_SHOWING):
+            found.append(node.name)
+        count = node.childCount
+    except Exception:
+        return found
+    for i in range(count):
+        try:
+            label_texts(node.getChildAtIndex(i), found, depth + 1)
+        except Exception:
+            continue
+    return found
+
+
 class Witness:
     def __init__(self):
         self.editor = None
@@ -113,12 +154,26 @@ class Witness:
             return {"error": str(error)}
 
 
+    def focus(self):
+        try:
+            node = find_focused(application())
+            if node is None:
+                return {"error": "nothing has the focus"}
+            return {"role": node.getRoleName(), "name": node.name}
+        except Exception as error:
+            return {"error": str(error)}
+
+
 def main():
     witness = Witness()
     for line in sys.stdin:
         request = line.strip()
         if request == "editor":
             answer = witness.read()
+        elif request == "labels":
+            answer = {"labels": label_texts(application(), [])}
+        elif request == "focus":
+            answer = witness.focus()
         elif request.startswith("extents ") and request[8:].isdigit():
             answer = witness.extents(int(request[8:]))
         else:

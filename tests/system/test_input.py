@@ -124,6 +124,8 @@ class Hints(InputCase):
             (["alt+t", "Down", "Down", "Down"], "Convert Selected Text To ANSI/OEM"),
             # Format has no access letter: Tools, then one menu to the right.
             (["alt+t", "Right", "Down", "Down"], "Set the tab widths"),
+            # File > Print Preview, the item above Exit.
+            (["alt+f", "Up", "Up"], "Preview the Printed Pages"),
         ]
         # Wide enough for the longest hint.
         s = self.session(settings=vs.regedit4(("Position", ['"Width"="1000"'])))
