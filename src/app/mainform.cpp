@@ -187,8 +187,8 @@ void TMainForm::buildStatusBar() {
     m_ui->StatusBar->setToolTipDuration(0);
 }
 
-QAction *TMainForm::keyCommand(const QString &name, const QKeySequence &key) {
-    auto *action = new QAction(this);
+QAction *TMainForm::keyCommand(const QString &name, const QString &text, const QKeySequence &key) {
+    auto *action = new QAction(text, this);
     action->setObjectName(name);
     action->setShortcut(key);
     addAction(action);
@@ -198,10 +198,12 @@ QAction *TMainForm::keyCommand(const QString &name, const QKeySequence &key) {
 void TMainForm::bindCommands() {
     Ui::TMainForm &u = *m_ui;
     // Keys without a menu item: they sit on the window itself, so that they
-    // work while the tool bar with their buttons is hidden.
-    auto *spellKey = keyCommand(QStringLiteral("SpellCheckKey"), Qt::Key_F7);
+    // work while the tool bar with their controls is hidden. A screen reader
+    // names them as it names those controls.
+    auto *spellKey = keyCommand(QStringLiteral("SpellCheckKey"), u.CheckBtn->text(), Qt::Key_F7);
     auto *dictionaryKey =
-        keyCommand(QStringLiteral("DictionaryKey"), Qt::CTRL | Qt::SHIFT | Qt::Key_L);
+        keyCommand(QStringLiteral("DictionaryKey"), u.SpellLanguageComboBox1->toolTip(),
+                   Qt::CTRL | Qt::SHIFT | Qt::Key_L);
     const std::pair<QAction *, void (TMainForm::*)()> map[] = {
         {u.FileNewItem, &TMainForm::FileNewItemClick},
         {u.FileOpenItem, &TMainForm::FileOpenItemClick},

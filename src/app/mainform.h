@@ -181,7 +181,7 @@ private:
 
     void bindCommands();
     // An action of the window alone, reached only by its key.
-    QAction *keyCommand(const QString &name, const QKeySequence &key);
+    QAction *keyCommand(const QString &name, const QString &text, const QKeySequence &key);
     void buildStatusBar();
     void setTabWidthSetting(int width);
 
