@@ -257,13 +257,13 @@ bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect,
     return true;
 }
 
-int previewEditor(TRichEdit &editor, QPrinter &preview, const PageRect &pageRect) {
+void previewEditor(TRichEdit &editor, QPrinter &preview, const PageRect &pageRect) {
     QPainter painter;
+    // A preview that cannot be painted shows no pages; nothing to report.
     if (!painter.begin(&preview))
-        return 0;
-    const int pages = paintEditorPages(editor, preview, painter, pageRect, {}).value_or(0);
+        return;
+    paintEditorPages(editor, preview, painter, pageRect, {});
     painter.end();
-    return pages;
 }
 
 PrintProgress progressWindow(QWidget *parent, const QString &title) {

@@ -74,8 +74,8 @@ bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect,
                  const QString &title, const PrintProgress &progress);
 
 // Paints the pages that printEditor would print onto a print preview's
-// printer. Returns the number of pages; 0 when the preview cannot be painted.
-int previewEditor(TRichEdit &editor, QPrinter &preview, const PageRect &pageRect);
+// printer.
+void previewEditor(TRichEdit &editor, QPrinter &preview, const PageRect &pageRect);
 
 // Progress for long jobs: a window with a Cancel button that appears when
 // printing takes a while.
