@@ -199,8 +199,23 @@ void TMainForm::buildStatusBar() {
     m_ui->StatusBar->setToolTipDuration(0);
 }
 
+QAction *TMainForm::keyCommand(const QString &name, const QString &text, const QKeySequence &key) {
+    auto *action = new QAction(text, this);
+    action->setObjectName(name);
+    action->setShortcut(key);
+    addAction(action);
+    return action;
+}
+
 void TMainForm::bindCommands() {
     Ui::TMainForm &u = *m_ui;
+    // Keys without a menu item: they sit on the window itself, so that they
+    // work while the tool bar with their controls is hidden. A screen reader
+    // names them as it names those controls.
+    auto *spellKey = keyCommand(QStringLiteral("SpellCheckKey"), u.CheckBtn->text(), Qt::Key_F7);
+    auto *dictionaryKey =
+        keyCommand(QStringLiteral("DictionaryKey"), u.SpellLanguageComboBox1->toolTip(),
+                   Qt::CTRL | Qt::SHIFT | Qt::Key_L);
     const std::pair<QAction *, void (TMainForm::*)()> map[] = {
         {u.FileNewItem, &TMainForm::FileNewItemClick},
         {u.FileOpenItem, &TMainForm::FileOpenItemClick},
@@ -208,6 +223,7 @@ void TMainForm::bindCommands() {
         {u.FileSaveAsItem, &TMainForm::FileSaveAsItemClick},
         {u.ReadLogfile1, &TMainForm::ReadLogfile1Click},
         {u.Drucken, &TMainForm::DruckenClick},
+        {u.PrintPreview, &TMainForm::PrintPreviewClick},
         {u.FileExitItem, &TMainForm::FileExitItemClick},
         {u.Undo, &TMainForm::UndoClick},
         {u.CutItem, &TMainForm::CutItemClick},
@@ -260,6 +276,9 @@ void TMainForm::bindCommands() {
         {u.CheckBtn, &TMainForm::CheckBtnClick},
         {u.HelpBtn, &TMainForm::HelpBtnClick},
         {u.ExitBtn, &TMainForm::FileExitItemClick},
+        // Keys of the tool bar's spelling controls.
+        {spellKey, &TMainForm::CheckBtnClick},
+        {dictionaryKey, &TMainForm::DictionaryKeyClick},
         // Context menu.
         {u.Undo1, &TMainForm::UndoClick},
         {u.Cut1, &TMainForm::CutItemClick},

@@ -97,6 +97,7 @@ public slots:
     void FileSaveAsItemClick();
     void ReadLogfile1Click();
     void DruckenClick();
+    void PrintPreviewClick();
     void FileExitItemClick();
     void UndoClick();
     void RedoClick();
@@ -134,6 +135,7 @@ public slots:
     void Information1Click();
     void HelpBtnClick();
     void CheckBtnClick();
+    void DictionaryKeyClick();
 
 public:
     // Run-time state owned by the window.
@@ -203,6 +205,8 @@ private:
     void DoReplace();
 
     void bindCommands();
+    // An action of the window alone, reached only by its key.
+    QAction *keyCommand(const QString &name, const QString &text, const QKeySequence &key);
     void buildStatusBar();
     void setTabWidthSetting(int width);
 

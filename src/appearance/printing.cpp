@@ -198,11 +198,8 @@ void usePrintableArea(QPrinter &printer) {
     printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
 }
 
-bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect,
-                 const QString &title, const PrintProgress &progress) {
-    printer.setDocName(title);
-    if (!printer.isValid())
-        throw PlatformError(PrinterNotValid);
+std::optional<int> paintEditorPages(TRichEdit &editor, QPrinter &printer, QPainter &painter,
+                                    const PageRect &pageRect, const PrintProgress &progress) {
     const PrinterMetrics metrics = printerMetrics(printer);
     const PageRect twips = layoutRectTwips(pageRect, metrics);
     // Scintilla lays out in device pixels. Its own text margins (the
@@ -215,10 +212,6 @@ bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect,
                      QPoint(twipsToPixels(twips.right, metrics.dpiX) + int(innerRight) - 1,
                             twipsToPixels(twips.bottom, metrics.dpiY) - 1));
 
-    PdfStaging pdf(printer);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw PlatformError(PrinterNotValid);
     editor.SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, 0L);
     editor.SendScintilla(QsciScintillaBase::SCI_SETPRINTCOLOURMODE,
                          long(QsciScintillaBase::SC_PRINT_COLOURONWHITE));
@@ -234,20 +227,43 @@ bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect,
         ++pages;
         // A page that took nothing would be printed for ever.
         const bool more = next != -1 && next < length && next > position;
-        if (progress && !progress(pages, more ? next : length, length)) {
-            // A PDF's staged file goes with the job.
-            printer.abort();
-            painter.end();
-            return false;
-        }
+        if (progress && !progress(pages, more ? next : length, length))
+            return std::nullopt;
         if (!more)
-            break;
+            return pages;
         printer.newPage();
         position = next;
+    }
+}
+
+bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect,
+                 const QString &title, const PrintProgress &progress) {
+    printer.setDocName(title);
+    if (!printer.isValid())
+        throw PlatformError(PrinterNotValid);
+
+    PdfStaging pdf(printer);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw PlatformError(PrinterNotValid);
+    if (!paintEditorPages(editor, printer, painter, pageRect, progress)) {
+        // A PDF's staged file goes with the job.
+        printer.abort();
+        painter.end();
+        return false;
     }
     painter.end();
     pdf.commit();
     return true;
+}
+
+void previewEditor(TRichEdit &editor, QPrinter &preview, const PageRect &pageRect) {
+    QPainter painter;
+    // A preview that cannot be painted shows no pages; nothing to report.
+    if (!painter.begin(&preview))
+        return;
+    paintEditorPages(editor, preview, painter, pageRect, {});
+    painter.end();
 }
 
 PrintProgress progressWindow(QWidget *parent, const QString &title) {

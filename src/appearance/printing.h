@@ -7,7 +7,9 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QPainter;
 class QPrinter;
 class QWidget;
 class TRichEdit;
@@ -55,6 +57,13 @@ void usePrintableArea(QPrinter &printer);
 // character not yet printed; false cancels the job.
 using PrintProgress = std::function<bool(int pagesDone, long position, long length)>;
 
+// The page loop that Print and Print Preview share: lays the Editor's whole
+// text out page after page in the layout rectangle that pageRect gives, with
+// painter open on printer, and starts a new page between them. Returns the
+// number of pages, or nullopt when progress cancelled.
+std::optional<int> paintEditorPages(TRichEdit &editor, QPrinter &printer, QPainter &painter,
+                                    const PageRect &pageRect, const PrintProgress &progress);
+
 // Prints the Editor's whole text as one job named title, page after page in
 // the layout rectangle that pageRect gives. Returns false when cancelled; a
 // printer that cannot be opened raises a PlatformError.
@@ -63,6 +72,10 @@ using PrintProgress = std::function<bool(int pagesDone, long position, long leng
 // earlier file of that name as it was, and no file of its own.
 bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect,
                  const QString &title, const PrintProgress &progress);
+
+// Paints the pages that printEditor would print onto a print preview's
+// printer.
+void previewEditor(TRichEdit &editor, QPrinter &preview, const PageRect &pageRect);
 
 // Progress for long jobs: a window with a Cancel button that appears when
 // printing takes a while.

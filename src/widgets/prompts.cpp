@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QScreen>
 
@@ -365,6 +366,36 @@ bool DialogPrompts::pageSetup(QPrinter &printer, PageMargins &margins, MeasureUn
     dialog.applyTo(printer);
     margins = dialog.margins();
     return true;
+}
+
+bool DialogPrompts::printPreview(QPrinter &printer, const PagePainter &paint) {
+    QPrintPreviewDialog dialog(&printer, dialogParent());
+    dialog.setObjectName(QStringLiteral("PrintPreview"));
+    dialog.setWindowTitle(QStringLiteral("Print Preview"));
+    bool printWanted = false;
+    // The preview shows what Print prints: its own page setup and
+    // orientation would change the printer behind the program's page setup,
+    // and its Print goes to the program's Print, with the page setup first.
+    for (QAction *action : dialog.findChildren<QAction *>()) {
+        const QString text = action->text();
+        if (text == QLatin1String("Print")) {
+            QObject::disconnect(action, nullptr, &dialog, nullptr);
+            QObject::connect(action, &QAction::triggered, &dialog, [&] {
+                printWanted = true;
+                dialog.accept();
+            });
+        } else if (text == QLatin1String("Page setup") || text == QLatin1String("Portrait") ||
+                   text == QLatin1String("Landscape")) {
+            action->setVisible(false);
+        }
+    }
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&paint](QPrinter *preview) { paint(*preview); });
+    if (const QWidget *parent = dialog.parentWidget())
+        dialog.resize(parent->window()->size().expandedTo(QSize(640, 480)));
+    report(dialog.objectName(), dialog.windowTitle(), printer.docName());
+    dialog.exec();
+    return printWanted;
 }
 
 bool fileHandlesLeft() {

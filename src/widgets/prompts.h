@@ -51,6 +51,12 @@ public:
     // printer. On OK the margins take the dialog's values and the printer
     // its choices; on Cancel nothing changes and the result is false.
     virtual bool pageSetup(QPrinter &printer, PageMargins &margins, MeasureUnit unit) = 0;
+    // Print preview of the pages that paint draws on the printer it is given
+    // (the preview's stand-in for printer), until the user closes it. The
+    // preview changes nothing about printer; its Print button closes it and
+    // the result is true, so that the caller prints as Print does.
+    using PagePainter = std::function<void(QPrinter &)>;
+    virtual bool printPreview(QPrinter &printer, const PagePainter &paint) = 0;
 
     // Open and Save dialogs: the file types in order, the one to preselect,
     // the initial file name and the extension the Save dialog adds to a
@@ -92,6 +98,7 @@ public:
     std::optional<FileChoice> openFileName(const FileRequest &request) override;
     std::optional<FileChoice> saveFileName(const FileRequest &request) override;
     bool pageSetup(QPrinter &printer, PageMargins &margins, MeasureUnit unit) override;
+    bool printPreview(QPrinter &printer, const PagePainter &paint) override;
 };
 
 // A file type in the file dialog's own form: the description as the user

@@ -4,6 +4,7 @@
 #include "appearance/printing.h"
 #include "document/pagelayout.h"
 #include "filebytes.h"
+#include "modalscript.h"
 #include "pagelayouttest.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
@@ -15,6 +16,8 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QtTest>
 #include <sys/stat.h>
@@ -526,6 +529,134 @@ private slots:
                  QByteArray("kept\n"));
         QCOMPARE(entries(dir.path()), (QStringList{"doc.pdf", "doc.txt"}));
         QCOMPARE(PageSetupComponent::of(w.main.get()).printer().outputFileName(), pdf);
+    }
+    // The preview counts the pages that Print then prints: before any page
+    // setup with the margins the dialog offers first, afterwards with the
+    // margins confirmed last; it never asks for them and writes no file.
+    void previewShowsThePagesPrintPrints_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<int>("lineCount");
+        QTest::addColumn<QList<PageMargins>>("confirmed"); // in turn, after the first offer
+        const QLocale metric(QLocale::German, QLocale::Germany);
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("one line") << metric << 1 << QList<PageMargins>{all(InitialMargin)};
+        QTest::newRow("metric, margins widened")
+            << metric << 150 << QList<PageMargins>{all(InitialMargin), all(6000)};
+        QTest::newRow("inches, uneven margins")
+            << us << 230 << QList<PageMargins>{all(InitialMargin), {1000, 4500, 500, 5000}};
+        QTest::newRow("no room: whole paper")
+            << us << 200 << QList<PageMargins>{all(InitialMargin), {5000, 1000, 5000, 1000}};
+    }
+    void previewShowsThePagesPrintPrints() {
+        QFETCH(QLocale, locale);
+        QFETCH(int, lineCount);
+        QFETCH(QList<PageMargins>, confirmed);
+        LocaleGuard localeGuard(locale);
+        QTemporaryDir dir;
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        usePdfPrinter(w);
+        w.editor()->setText(numberedLines(lineCount).join(QStringLiteral("\r\n")));
+        QString target;
+        prompts.choosePrinter = [&](QPrinter &p) { p.setOutputFileName(target); };
+
+        w.main->ui()->PrintPreview->trigger();
+        QList<int> printed;
+        for (qsizetype i = 0; i < confirmed.size(); ++i) {
+            target = dir.filePath(QStringLiteral("job%1.pdf").arg(i));
+            prompts.pageSetupAnswers.enqueue(confirmed[i]);
+            w.main->ui()->Drucken->trigger();
+            printed << pdfInfo(target, QStringLiteral("Pages")).toInt();
+            const QStringList jobs = entries(dir.path());
+            w.main->ui()->PrintPreview->trigger();
+            QCOMPARE(entries(dir.path()), jobs);
+        }
+        QCOMPARE(prompts.errors, QStringList());
+        QCOMPARE(prompts.pageSetups, confirmed.size());
+        QCOMPARE(*prompts.lastMarginsOffered,
+                 confirmed.size() > 1 ? confirmed[confirmed.size() - 2] : all(InitialMargin));
+        // The first preview against the job with the first offer, each
+        // later one against the job just printed.
+        QCOMPARE(prompts.previewPages, QList<int>{printed.first()} + printed);
+        QVERIFY(printed.first() >= (lineCount > 100 ? 2 : 1));
+        if (confirmed.size() > 1 && confirmed.last().left < 5000)
+            QVERIFY2(printed.last() > printed.first(), "wider margins take more pages");
+    }
+
+    // An empty text has no preview; the preview's Print button prints as
+    // File > Print does, through the page setup.
+    void previewPrintsThroughPrint() {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        usePdfPrinter(w);
+        prompts.choosePrinter = [&](QPrinter &p) { p.setOutputFileName(pdf); };
+        w.editor()->setText(QString());
+        w.main->ui()->PrintPreview->trigger();
+        QCOMPARE(prompts.previewPages, QList<int>());
+
+        w.editor()->setText(QStringLiteral("some text"));
+        prompts.previewAnswers.enqueue(false);
+        w.main->ui()->PrintPreview->trigger();
+        QCOMPARE(prompts.previewPages, QList<int>{1});
+        QCOMPARE(prompts.pageSetups, 0);
+
+        // Print, then Cancel in the page setup: nothing printed.
+        prompts.previewAnswers.enqueue(true);
+        prompts.pageSetupAnswers.enqueue(std::nullopt);
+        w.main->ui()->PrintPreview->trigger();
+        QCOMPARE(prompts.pageSetups, 1);
+        QCOMPARE(entries(dir.path()), QStringList());
+
+        prompts.previewAnswers.enqueue(true);
+        prompts.pageSetupAnswers.enqueue(all(1000));
+        w.main->ui()->PrintPreview->trigger();
+        QCOMPARE(prompts.pageSetups, 2);
+        QCOMPARE(pdfPages(pdf), QList<QStringList>{{QStringLiteral("some text")}});
+        QCOMPARE(prompts.errors, QStringList());
+    }
+
+    // The real preview window: it shows the pages, offers no page setup or
+    // orientation of its own (they would change the printer behind the
+    // program's page setup), and its Print button leads to the program's
+    // page setup, not to a print dialog of its own.
+    void previewWindow() {
+        WindowFixture w;
+        usePdfPrinter(w);
+        w.editor()->setText(numberedLines(150).join(QStringLiteral("\r\n")));
+        w.main->setWindowTitle(QStringLiteral("letter.txt"));
+        QPrinter &printer = PageSetupComponent::of(w.main.get()).printer();
+        const QPageLayout layout = printer.pageLayout();
+        int shownPages = 0;
+        QStringList offered;
+        ModalScript<QPrintPreviewDialog> preview([&](QPrintPreviewDialog *d) {
+            auto *pages = d->findChild<QPrintPreviewWidget *>();
+            QVERIFY(pages);
+            QVERIFY(QTest::qWaitFor([&] { return pages->pageCount() > 0; }));
+            shownPages = pages->pageCount();
+            QAction *print = nullptr;
+            for (QAction *action : d->findChildren<QAction *>()) {
+                if (action->isVisible() && !action->text().isEmpty())
+                    offered << action->text();
+                if (action->text() == QLatin1String("Print"))
+                    print = action;
+            }
+            QVERIFY(print);
+            print->trigger();
+        });
+        ModalScript<PageSetupDialog> setup([](PageSetupDialog *d) { d->reject(); });
+        w.main->ui()->PrintPreview->trigger();
+        QVERIFY(preview.seen());
+        QVERIFY(setup.seen());
+        QVERIFY(shownPages >= 2);
+        QVERIFY2(!offered.contains(QStringLiteral("Page setup")) &&
+                     !offered.contains(QStringLiteral("Portrait")) &&
+                     !offered.contains(QStringLiteral("Landscape")),
+                 qPrintable(offered.join(QStringLiteral(", "))));
+        QVERIFY(offered.contains(QStringLiteral("Next page")));
+        QVERIFY(printer.pageLayout().isEquivalentTo(layout));
+        QCOMPARE(printer.pageLayout().orientation(), layout.orientation());
     }
 };
 

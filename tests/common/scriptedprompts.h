@@ -4,6 +4,7 @@
 
 #include "widgets/prompts.h"
 
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QQueue>
 #include <QStringList>
@@ -41,6 +42,8 @@ public:
     std::optional<PageMargins> lastMarginsOffered;
     std::optional<MeasureUnit> lastUnitOffered;
     QStringList pdfFilesOffered; // each page-setup dialog's PDF file; empty for a printer
+    QList<int> previewPages;     // each print preview's page count, as Qt's preview counts
+    QQueue<bool> previewAnswers; // true is the preview's Print button; closed when empty
 
     void showMessage(const QString &text) override { messages << text; }
     void showInformation(const QString &title, const QString &text) override {
@@ -97,5 +100,14 @@ public:
             choosePrinter(printer);
         margins = *answer;
         return true;
+    }
+    // Qt's own preview widget, off screen, counts the pages painted.
+    bool printPreview(QPrinter &printer, const PagePainter &paint) override {
+        QPrintPreviewWidget preview(&printer);
+        QObject::connect(&preview, &QPrintPreviewWidget::paintRequested,
+                         [&paint](QPrinter *target) { paint(*target); });
+        preview.updatePreview();
+        previewPages << preview.pageCount();
+        return !previewAnswers.isEmpty() && previewAnswers.dequeue();
     }
 };

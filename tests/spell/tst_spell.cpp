@@ -30,8 +30,9 @@ class TestSpell : public EnchantFixture {
     Q_OBJECT
 
     // Starts the program with the tool bar, English chosen and the text in the Editor.
-    std::unique_ptr<WindowFixture> program(const QByteArray &text) {
-        auto w = std::make_unique<WindowFixture>(ToolBarShown);
+    std::unique_ptr<WindowFixture> program(const QByteArray &text,
+                                           const QByteArray &store = ToolBarShown) {
+        auto w = std::make_unique<WindowFixture>(store);
         auto *box = w->main->ui()->SpellLanguageComboBox1;
         box->setCurrentIndex(box->findText(QStringLiteral("English (United States)")));
         w->editor()->setTextBytes(text);
@@ -231,6 +232,51 @@ private slots:
         QVERIFY(!w->main->SpellChecker1->dialog());
         QVERIFY(prompts.informations.isEmpty());
         QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(w->editor()->textBytes().toByteArray(), text);
+    }
+
+    // F7 runs the check button's command and Ctrl+Shift+L puts the focus in
+    // the dictionary box, wherever the focus is in the window; the Editor's
+    // own Ctrl+Shift+L (delete the line) never runs. A hidden box takes no
+    // focus: the key then changes nothing.
+    void keysOfTheSpellingControls_data() {
+        QTest::addColumn<bool>("toolBar");
+        QTest::addColumn<bool>("fromTheBox"); // else from the Editor
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::addColumn<QString>("asked");   // the word the check dialog asks about
+        QTest::addColumn<bool>("focusInBox"); // after the key
+        const QKeyCombination f7(Qt::Key_F7);
+        const QKeyCombination ctrlShiftL(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_L);
+        QTest::newRow("F7, tool bar hidden") << false << false << f7 << "smple" << false;
+        QTest::newRow("F7, tool bar shown") << true << false << f7 << "smple" << false;
+        QTest::newRow("F7 in the dictionary box") << true << true << f7 << "smple" << true;
+        QTest::newRow("Ctrl+Shift+L, tool bar shown") << true << false << ctrlShiftL << "" << true;
+        QTest::newRow("Ctrl+Shift+L, tool bar hidden")
+            << false << false << ctrlShiftL << "" << false;
+        QTest::newRow("Ctrl+Shift+L in the dictionary box")
+            << true << true << ctrlShiftL << "" << true;
+    }
+    void keysOfTheSpellingControls() {
+        QFETCH(bool, toolBar);
+        QFETCH(bool, fromTheBox);
+        QFETCH(QKeyCombination, key);
+        QFETCH(QString, asked);
+        QFETCH(bool, focusInBox);
+        ScriptedPrompts prompts;
+        const QByteArray text("first line\r\na smple line\r\nlast line");
+        auto w = program(text, toolBar ? ToolBarShown : QByteArray());
+        auto *box = w->main->ui()->SpellLanguageComboBox1;
+        QCOMPARE(box->isVisible(), toolBar);
+        w->editor()->setCursorPosition(1, 3);
+        QWidget *start = fromTheBox ? static_cast<QWidget *>(box) : w->editor();
+        start->setFocus();
+        QTRY_VERIFY(start->hasFocus());
+        QTest::keyClick(start, key.key(), key.keyboardModifiers());
+        QTRY_COMPARE(askedWord(w->main->SpellChecker1), asked);
+        if (!asked.isEmpty())
+            w->main->SpellChecker1->dialog()->hide();
+        QCOMPARE(QApplication::focusWidget(),
+                 focusInBox ? static_cast<QWidget *>(box) : w->editor());
         QCOMPARE(w->editor()->textBytes().toByteArray(), text);
     }
 

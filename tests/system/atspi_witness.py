@@ -16,6 +16,9 @@ It answers one request per line on its input with one JSON line:
   extents N  {"extents": [x, y, width, height]}: the box of character N on
            the screen, as a screen reader's magnifier or braille display
            follows it
+  labels   {"labels": [...]}: the text of every label the program shows
+  focus    {"role": ..., "name": ...} of the control that has the keyboard
+           focus, as a screen reader announces it, or {"error": "..."}
 
   nodes    {"nodes": [{"role": ..., "name": ..., "text": ...}, ...]}: every
            accessible object of the program's windows, depth first, as a
@@ -83,10 +86,13 @@ def find_editor(node, depth=0):
 
 
 def list_nodes(node, found, depth=0):
+    """Every accessible object below node in tree order: role, name, the
+    text of those with a Text interface, and whether it is showing."""
     if node is None or depth > 40:
         return found
     try:
-        entry = {"role": node.getRoleName(), "name": node.name, "text": None}
+        entry = {"role": node.getRoleName(), "name": node.name, "text": None,
+                 "showing": node.getState().contains(pyatspi.STATE_SHOWING)}
         if "Text" in pyatspi.listInterfaces(node):
             text = node.queryText()
             entry["text"] = text.getText(0, text.characterCount)
@@ -101,6 +107,32 @@ def list_nodes(node, found, depth=0):
             continue
         list_nodes(child, found, depth + 1)
     return found
+
+
+def find_focused(node, depth=0):
+    """The object below node whose state says it has the keyboard focus."""
+    if node is None or depth > 40:
+        return None
+    try:
+        if node.getState().contains(pyatspi.STATE_FOCUSED):
+            return node
+        count = node.childCount
+    except Exception:
+        return None
+    for i in range(count):
+        try:
+            found = find_focused(node.getChildAtIndex(i), depth + 1)
+        except Exception:
+            continue
+        if found is not None:
+            return found
+    return None
+
+
+def label_texts(node):
+    """The names of the labels below node that are showing, in tree order."""
+    return [entry["name"] for entry in list_nodes(node, [])
+            if entry["role"] == "label" and entry["showing"]]
 
 
 class Witness:
@@ -140,6 +172,16 @@ class Witness:
             return {"error": str(error)}
 
 
+    def focus(self):
+        try:
+            node = find_focused(application())
+            if node is None:
+                return {"error": "nothing has the focus"}
+            return {"role": node.getRoleName(), "name": node.name}
+        except Exception as error:
+            return {"error": str(error)}
+
+
 def main():
     witness = Witness()
     for line in sys.stdin:
@@ -150,6 +192,10 @@ def main():
             app = application()
             answer = ({"error": "the program is not on the accessibility bus"} if app is None
                       else {"nodes": list_nodes(app, [])[1:]})
+        elif request == "labels":
+            answer = {"labels": label_texts(application())}
+        elif request == "focus":
+            answer = witness.focus()
         elif request.startswith("extents ") and request[8:].isdigit():
             answer = witness.extents(int(request[8:]))
         else:

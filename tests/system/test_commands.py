@@ -69,6 +69,7 @@ MENU = {
     # disabled Reload: the Open rows before it leave one.
     "Read Logfile": ["alt+f", "Down", "Down", "Down", "Return"],
     "Print": ["alt+f", "p"],
+    "Print Preview": ["alt+f", "v"],
     "Exit": ["alt+f", "x"],
     "Undo": ["alt+e", "Return"],
     "Cut": ["alt+e", "u"],
@@ -531,6 +532,17 @@ class CommandMap(unittest.TestCase):
         vs._wait_until("the dialog to close", lambda: dialog() is None)
         self.assertEqual(self.text(s, "xqzt"), "xqzt")
 
+    def check_dictionary_key(self, s):
+        """The key puts the focus in the tool bar's dictionary box and
+        leaves the text as it was (the Editor's own binding of the key
+        deletes the line)."""
+        self.set_text(s, TEXT)
+        self.run_active(s)
+        focus = s.focus_when(lambda focus: focus["role"] == "combo box")
+        self.assertEqual(focus["role"], "combo box")
+        state = s.editor_when(lambda state: not state["focused"])
+        self.assertEqual((state["text"], state["focused"]), (TEXT, False))
+
     def check_log(self, s):
         """Read Logfile has the desktop's opener show the log of runs, which
         is kept in the working folder."""
@@ -562,6 +574,7 @@ class CommandMap(unittest.TestCase):
         save_as = self.check_dialog(r"^Save As$")
         open_ = self.check_dialog(r"^Open$", text="")
         print_ = self.check_dialog(r"^Page Setup$")
+        preview = self.check_dialog(r"^Print Preview$")
         disk = self.check_dialog(r"^Format 3½ Floppy \(A:\)$", close="request")
         ansi = "Convert the text from ANSI to OEM Font?"
         oem = "Convert the text from OEM to ANSI Font?"
@@ -583,6 +596,7 @@ class CommandMap(unittest.TestCase):
             ("Print", "menu", "Print", print_),
             ("Print", "shortcut", "ctrl+p", print_),
             ("Print", "tool button", "SaveBtn", print_),
+            ("Print Preview", "menu", "Print Preview", preview),
             ("Undo", "menu", "Undo", self.check_undo),
             ("Undo", "shortcut", "ctrl+z", self.check_undo),
             ("Undo", away, "ctrl+z", self.check_undo),
@@ -650,6 +664,9 @@ class CommandMap(unittest.TestCase):
             ("Help", "tool button", "HelpBtn", assistant["Help"]),
             ("About", "menu", "About", self.check_dialog(r"^About$", close="Return")),
             ("Spell Check", "tool button", "CheckBtn", self.check_spell),
+            ("Spell Check", "shortcut", "F7", self.check_spell),
+            ("Spell Check", away, "F7", self.check_spell),
+            ("Dictionary box", "shortcut", "ctrl+shift+l", self.check_dictionary_key),
             ("Exit", "menu", "Exit", self.check_exit),
             ("Exit", "shortcut", "alt+x", self.check_exit),
             ("Exit", "tool button", "ExitBtn", self.check_exit),

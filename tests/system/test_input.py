@@ -127,6 +127,8 @@ class Hints(InputCase):
             # The Search menu's additions, after Find and Replace.
             (["alt+s", "Down", "Down", "Down"], "Go to Line Number"),
             (["alt+s", "Up"], "Highlight all Found Text"),
+            # File > Print Preview, the item above Exit.
+            (["alt+f", "Up", "Up"], "Preview the Printed Pages"),
         ]
         # Wide enough for the longest hint.
         s = self.session(settings=vs.regedit4(("Position", ['"Width"="1000"'])))

@@ -1,6 +1,7 @@
 """System test of spell checking on the real program: the language box on
 the tool bar, the check dialog with the dictionary's suggestions, a
-correction written into the Editor and the finish box."""
+correction written into the Editor and the finish box; the keys F7 and
+Ctrl+Shift+L with the tool bar hidden and shown."""
 
 import unittest
 
@@ -90,6 +91,54 @@ class SpellCheck(unittest.TestCase):
         self.assertFalse(self.untitled_windows(s))
         s.key("Return", window=box)
         s.wait_for_no_window(FINISH)
+
+    def close_dialog(self, s, dialog):
+        s.request_close(dialog)
+        vs._wait_until("the dialog to close", lambda: dialog not in self.untitled_windows(s))
+
+    def test_keys_reach_the_check_and_the_dictionary_box(self):
+        text = "This is a smple letter."
+        s = VornemoSession(settings=vs.regedit4(("ToolBar", ['@="0"'])), args=["letter.txt"],
+                           files={"letter.txt": text}, accessible=True)
+        self.addCleanup(s.stop)
+        s.start(wait_for_main=False)
+        s.main_window = s.wait_for_window(r"^letter\.txt$")
+        s.wait_for_editor()
+
+        # The tool bar is hidden: F7 still opens the check on the unknown word.
+        s.key("F7")
+        dialog = self.wait_for_dialog(s)
+        shown = s.text_when_shown(dialog, "Unknown word", "smple")
+        s.screenshot(vs.ARTIFACTS / "spell_f7_without_toolbar.png")
+        self.assertIn("smple", shown)
+        self.close_dialog(s, dialog)
+
+        # Ctrl+Shift+L has no box to go to: the focus and the line stay
+        # (the Editor's own binding of the key would delete the line).
+        s.key("ctrl+shift+l")
+        s.x("xdotool", "type", "A ")
+        state = s.editor_when(lambda state: state["text"] == "A " + text)
+        self.assertEqual((state["text"], state["focused"]), ("A " + text, True))
+
+        # Format > Select Toolbar shows the bar; now the key puts the focus
+        # in the dictionary box, where typing picks a dictionary and leaves
+        # the text alone.
+        s.key("alt+t", "Right", "t")
+        s.key("ctrl+shift+l")
+        focus = s.focus_when(lambda focus: focus["role"] == "combo box")
+        self.assertEqual(focus["role"], "combo box")
+        s.x("xdotool", "type", "--delay", "50", "English")
+        focus = s.focus_when(lambda focus: focus["name"].startswith("English"))
+        self.assertTrue(focus["name"].startswith("English"), focus)
+        s.screenshot(vs.ARTIFACTS / "spell_dictionary_key.png", window=s.main_window)
+        self.assertEqual(s.editor_text_when("A " + text), "A " + text)
+
+        # F7 works from the box too.
+        s.key("F7")
+        dialog = self.wait_for_dialog(s)
+        shown = s.text_when_shown(dialog, "Unknown word", "smple")
+        self.assertIn("smple", shown)
+        self.close_dialog(s, dialog)
 
 
 if __name__ == "__main__":

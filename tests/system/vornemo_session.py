@@ -403,6 +403,19 @@ class VornemoSession:
         accessibility bus lists them: dicts of role, name and text (see
         atspi_witness.py); empty while the program is not on the bus."""
         return self._ask_witness("nodes").get("nodes", [])
+    def labels_when(self, accept, timeout=WAIT):
+        """The texts of the labels the program shows, as the accessibility
+        bus reads them, once two reads agree and accept() takes them, or as
+        last read when the time is up."""
+        return settled(lambda: self._ask_witness("labels").get("labels", []), accept, timeout,
+                       same=True)
+
+    def focus_when(self, accept, timeout=WAIT):
+        """The role and name of the control with the keyboard focus, as the
+        accessibility bus shows them, once two reads agree and accept()
+        takes them, or as last read when the time is up."""
+        return settled(lambda: self._ask_witness("focus"),
+                       lambda state: "error" not in state and accept(state), timeout, same=True)
 
     def _ask_witness(self, request):
         if not self.accessible:

@@ -93,6 +93,12 @@ private slots:
                                  << "margins";
         QTest::newRow("PDF file") << "printing.html"
                                   << "already exists";
+        QTest::newRow("print preview") << "printing.html"
+                                       << "File &gt; Print Preview";
+        QTest::newRow("spelling keys") << "spell.html"
+                                       << "Ctrl+Shift+L";
+        QTest::newRow("keys table") << "keys.html"
+                                    << "<td>F7</td>";
         QTest::newRow("encodings") << "files.html"
                                    << "windows-1252";
         QTest::newRow("backups") << "files.html"
@@ -154,6 +160,12 @@ private slots:
                                        << "search.html";
         QTest::newRow("zoom") << "Zoom"
                               << "keys.html";
+        QTest::newRow("print preview") << "Print Preview"
+                                       << "printing.html";
+        QTest::newRow("F7") << "F7"
+                            << "spell.html";
+        QTest::newRow("dictionary box") << "Ctrl+Shift+L"
+                                        << "spell.html";
     }
     void keywordIndexLeadsToPages() {
         QFETCH(QString, keyword);
