@@ -19,7 +19,6 @@ It answers one request per line on its input with one JSON line:
   labels   {"labels": [...]}: the text of every label the program shows
   focus    {"role": ..., "name": ...} of the control that has the keyboard
            focus, as a screen reader announces it, or {"error": "..."}
-
   nodes    {"nodes": [{"role": ..., "name": ..., "text": ...}, ...]}: every
            accessible object of the program's windows, depth first, as a
            screen reader lists them (the window's caption is its frame's
