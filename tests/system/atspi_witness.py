@@ -62,13 +62,13 @@ def application():
     return None
 
 
-def find_editor(node, depth=0):
-    """The accessible object named as the Editor names itself that has a
-    Text interface, searched depth first below node."""
+def find_first(node, accept, depth=0):
+    """The first accessible object below node, depth first, that accept()
+    takes; objects that vanish while they are read are passed over."""
     if node is None or depth > 40:
         return None
     try:
-        if node.name == EDITOR_NAME and "Text" in pyatspi.listInterfaces(node):
+        if accept(node):
             return node
         count = node.childCount
     except Exception:
@@ -78,10 +78,20 @@ def find_editor(node, depth=0):
             child = node.getChildAtIndex(i)
         except Exception:
             continue
-        found = find_editor(child, depth + 1)
+        found = find_first(child, accept, depth + 1)
         if found is not None:
             return found
     return None
+
+
+def find_editor(node):
+    """The object named as the Editor names itself that has a Text interface."""
+    return find_first(node, lambda n: n.name == EDITOR_NAME and "Text" in pyatspi.listInterfaces(n))
+
+
+def find_focused(node):
+    """The object whose state says it has the keyboard focus."""
+    return find_first(node, lambda n: n.getState().contains(pyatspi.STATE_FOCUSED))
 
 
 def list_nodes(node, found, depth=0):
@@ -106,26 +116,6 @@ def list_nodes(node, found, depth=0):
             continue
         list_nodes(child, found, depth + 1)
     return found
-
-
-def find_focused(node, depth=0):
-    """The object below node whose state says it has the keyboard focus."""
-    if node is None or depth > 40:
-        return None
-    try:
-        if node.getState().contains(pyatspi.STATE_FOCUSED):
-            return node
-        count = node.childCount
-    except Exception:
-        return None
-    for i in range(count):
-        try:
-            found = find_focused(node.getChildAtIndex(i), depth + 1)
-        except Exception:
-            continue
-        if found is not None:
-            return found
-    return None
 
 
 def label_texts(node):
