@@ -103,8 +103,10 @@ class SaveNames(UserFilesCase):
                 s.key("alt+y", window=box)
                 s.wait_for_no_window(SAVE_AS)
                 vs._wait_until("the text saved", lambda: path.read_bytes() == (text + "typed").encode())
-                # The dialog's choice is a full path; it names the document.
-                self.assertEqual(s.title(), str(path))
+                # The dialog's choice is a full path; it names the document
+                # (the caption changes once the save has ended, after the bytes
+                # are in).
+                self.assertEqual(vs.settled(s.title, lambda title: title == str(path)), str(path))
                 for other, other_text in others.items():
                     if other != name:
                         self.assertEqual((s.workdir / other).read_text(), other_text)
@@ -269,7 +271,8 @@ class NamesThatAreNotUtf8(UserFilesCase):
         path = s.workdir / self.NAME
         vs._wait_until("the text saved", lambda: path.read_bytes() == b"old typed")
         self.assertEqual(sorted(os.listdir(s.workdir)), sorted([self.NAME, "Vornemo-log.txt"]))
-        self.assertEqual(s.title(), os.fsencode(path).decode("utf-8", "replace"))
+        named = os.fsencode(path).decode("utf-8", "replace")
+        self.assertEqual(vs.settled(s.title, lambda title: title == named), named)
 
 
 if __name__ == "__main__":
