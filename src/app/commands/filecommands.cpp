@@ -1,5 +1,6 @@
-// Handlers of the document file commands: New, Open, Save As, Exit, the
-// save-changes prompt, backups and the standard extensions.
+// Handlers of the document file commands: New, Open, Reopen with Encoding,
+// Save As, Exit, the save-changes prompt, backups and the standard
+// extensions.
 
 #include "app/mainform.h"
 #include "base/appinfo.h"
@@ -9,6 +10,7 @@
 #include "base/platformerror.h"
 #include "document/codepage.h"
 #include "document/documentsave.h"
+#include "document/encodingchoice.h"
 #include "settings/settings.h"
 #include "ui_mainform.h"
 #include "widgets/editorjournal.h"
@@ -87,7 +89,8 @@ bool openRegularFile(QFile &file, const QString &path, QString *message) {
 }
 } // namespace
 
-bool TMainForm::OpenDocumentFile(const QString &path, const QString &notFoundText) {
+bool TMainForm::OpenDocumentFile(const QString &path, const QString &notFoundText,
+                                 const std::optional<EncodingChoice> &reading) {
     const NativeFileStatus status = fileStatus(path);
     if (!status.exists || status.folder) {
         // The system's reason on a line of its own where "not found" does
@@ -103,7 +106,7 @@ bool TMainForm::OpenDocumentFile(const QString &path, const QString &notFoundTex
         Prompts::current().showMessage(notRegularText(path, false));
         return false;
     }
-    LoadDocument(path);
+    LoadDocument(path, reading);
     return true;
 }
 
@@ -118,7 +121,7 @@ void TMainForm::setDocumentFormat(const DocumentFormat &format) {
     editor()->setEolMode(eolMode(format.lineBreak));
 }
 
-void TMainForm::LoadDocument(const QString &path) {
+void TMainForm::LoadDocument(const QString &path, const std::optional<EncodingChoice> &reading) {
     QFile file;
     QString failure;
     if (!openRegularFile(file, path, &failure)) {
@@ -158,7 +161,19 @@ void TMainForm::LoadDocument(const QString &path) {
     }
     // Everything is read before the Editor changes: a failed read keeps the old text.
     const quint64 fileHash = contentHash(bytes);
-    DecodedText text = decodeFile(std::move(bytes), legacyAnsiCodePage());
+    std::optional<DecodedText> chosen;
+    if (reading) {
+        chosen = decodeAs(std::move(bytes), reading->encoding, singleBytePage(reading->codePage));
+        if (!chosen) {
+            Prompts::current().showMessage(
+                QStringLiteral("\"%1\" is not %2 text - it cannot be reopened in that encoding.")
+                    .arg(displayPath(path), QString(reading->caption).remove(QLatin1Char('&'))));
+            return;
+        }
+        chosen->format.codePage = reading->codePage;
+    }
+    DecodedText text =
+        chosen ? std::move(*chosen) : decodeFile(std::move(bytes), legacyAnsiCodePage());
     const qint64 size = text.utf8.size();
     editor()->setTextBytes(text.utf8, [&](qint64 done, qint64 total) {
         progress(size + (total ? done * size / total : size), 2 * size);
@@ -178,7 +193,10 @@ void TMainForm::beginJournal(const QString &path, QByteArrayView text, quint64 f
     base.format = m_format;
     if (!path.isEmpty()) {
         base.path = nativePath(absolutePath(path));
-        base.file = fileStampOf(base.path, text, legacyAnsiCodePage().name(), fileHash);
+        // Recovery reads the file as it was read or written here, whatever Open would make of it.
+        base.file =
+            fileStampOf(base.path, text, singleBytePage(m_format.codePage).name(), fileHash);
+        base.file->decodedAs = m_format.encoding;
         if (stampedSize && stampedTime) {
             base.file->size = *stampedSize;
             base.file->modifiedNs = *stampedTime;
@@ -202,26 +220,39 @@ void TMainForm::warnUnprotected(const QString &folder) {
 }
 
 // The save steps: backup copy, write, modified flag. False when nothing was
-// written because the user would not have the encoding changed.
-bool TMainForm::saveDocumentTo(const QString &path) {
+// written because the user would not have the encoding changed. as: the
+// format to write in, the document's own by default; lineBreaks: every line
+// break made that kind, in the file and in the Editor.
+bool TMainForm::saveDocumentTo(const QString &path, const std::optional<DocumentFormat> &as,
+                               std::optional<LineBreak> lineBreaks) {
     const NativeFileStatus target = fileStatus(path);
     if ((target.exists || target.link) && !target.regular) {
         Prompts::current().showMessage(notRegularText(path, true));
         return false;
     }
-    const SingleByteCodePage &page = legacyAnsiCodePage();
-    DocumentFormat format = m_format;
-    std::optional<QByteArray> bytes = encodeText(editor()->textBytes(), format, page);
+    DocumentFormat format = as.value_or(m_format);
+    QByteArray converted;
+    if (lineBreaks) {
+        format.lineBreak = *lineBreaks;
+        converted = withLineBreaks(editor()->textBytes(), *lineBreaks);
+    }
+    const QByteArrayView text = lineBreaks ? QByteArrayView(converted) : editor()->textBytes();
+    std::optional<QByteArray> bytes = encodeText(text, format, singleBytePage(format.codePage));
     if (!bytes) {
+        const QString name = encodingName(format, legacyAnsiCodePage().name());
         const QString question =
-            QStringLiteral(
-                "The Text holds characters that code page %1 cannot store - Save as UTF-8?")
-                .arg(QString::fromLatin1(page.name()));
+            format.encoding == TextEncoding::LegacyAnsi
+                ? QStringLiteral(
+                      "The Text holds characters that code page %1 cannot store - Save as UTF-8?")
+                      .arg(name)
+                : QStringLiteral("The Text holds characters that %1 cannot store - Save as UTF-8?")
+                      .arg(name);
         if (Prompts::current().confirm(question) != Prompts::Answer::Yes)
             return false;
         format.encoding = TextEncoding::Utf8;
         format.byteOrderMark = false;
-        bytes = encodeText(editor()->textBytes(), format, page);
+        format.codePage.clear();
+        bytes = encodeText(text, format, legacyAnsiCodePage());
     }
     ProgressFeedback progress(statusBar(), QStringLiteral("Saving %1").arg(fileNameOf(path)));
     // Should the program end before the new journal begins, the next start
@@ -231,6 +262,14 @@ bool TMainForm::saveDocumentTo(const QString &path) {
     // Deliberate: a backup that cannot be made stays unreported and does not stop the save.
     saveDocumentFile(path, *bytes, FBackup,
                      [&progress](qint64 done, qint64 total) { progress(done, total); });
+    if (lineBreaks && converted != editor()->textBytes()) {
+        // The Editor takes the line breaks written, as one step Undo takes back; the
+        // journal begins on the saved text below.
+        m_journal->paused = true;
+        const auto resume = qScopeGuard([this] { m_journal->paused = false; });
+        editor()->convertEols(eolMode(*lineBreaks));
+        editor()->settleChanges();
+    }
     setDocumentFormat(format);
     editor()->setModified(false);
     // The saved file is the journal's base now; a failed save keeps the journal.
@@ -238,18 +277,28 @@ bool TMainForm::saveDocumentTo(const QString &path) {
     return true;
 }
 
-std::optional<QString> TMainForm::askSaveName(bool rebuildFilter) {
-    if (rebuildFilter)
+std::optional<TMainForm::SaveChoice> TMainForm::askSaveName(bool saveAs) {
+    if (saveAs)
         m_saveFilter = fileDialogFilter(FExtensions);
     // Deliberate: the proposed name is the caption, "Untitled - Vornemo" for a new text; the
     // save-changes question offers the first list of types until Save As rebuilds it.
-    const Prompts::FileRequest request{parseFilter(m_saveFilter), m_saveTypeIndex, windowTitle(),
-                                       DefaultExtension};
+    Prompts::FileRequest request{parseFilter(m_saveFilter), m_saveTypeIndex, windowTitle(),
+                                 DefaultExtension};
+    // Save As offers the encodings and line breaks; the save-changes question keeps the format.
+    const QByteArray ansiPage = legacyAnsiCodePage().name();
+    const QList<EncodingChoice> encodings =
+        saveAs ? encodingChoices(true) : QList<EncodingChoice>();
+    for (const EncodingChoice &encoding : encodings)
+        request.encodings.append(encoding.caption);
+    request.encodingIndex = int(qMax<qsizetype>(0, choiceOf(encodings, m_format, ansiPage)));
     const auto choice = Prompts::current().saveFileName(request);
     if (!choice)
         return std::nullopt;
     m_saveTypeIndex = choice->typeIndex;
-    return choice->path;
+    SaveChoice save{choice->path, std::nullopt, choice->lineBreak};
+    if (choice->encodingIndex >= 0 && choice->encodingIndex < encodings.size())
+        save.format = savedFormat(m_format, encodings[choice->encodingIndex], ansiPage);
+    return save;
 }
 
 bool TMainForm::QuerySave() {
@@ -263,11 +312,11 @@ bool TMainForm::QuerySave() {
     case Prompts::Answer::Yes:
         break;
     }
-    const std::optional<QString> path = askSaveName(false);
-    if (!path || !saveDocumentTo(*path))
+    const std::optional<SaveChoice> choice = askSaveName(false);
+    if (!choice || !saveDocumentTo(choice->path))
         return false;
     // The saved file is the document from now on.
-    setWindowTitle(displayPath(*path));
+    setWindowTitle(displayPath(choice->path));
     editor()->setFocus();
     return true;
 }
@@ -316,10 +365,24 @@ void TMainForm::FileOpenItemClick() {
 // dialog proposes the document's own path, so Enter saves over the file after a question.
 void TMainForm::FileSaveAsItemClick() {
     auto focus = qScopeGuard([this] { editor()->setFocus(); });
-    const std::optional<QString> path = askSaveName(true);
-    if (!path || !saveDocumentTo(*path))
+    const std::optional<SaveChoice> choice = askSaveName(true);
+    if (!choice || !saveDocumentTo(choice->path, choice->format, choice->lineBreak))
         return;
-    setWindowTitle(displayPath(*path));
+    setWindowTitle(displayPath(choice->path));
+}
+
+QString TMainForm::documentFilePath() const {
+    const QByteArray &native = m_journal->journal.base().path;
+    return native.isEmpty() ? QString() : pathFromNative(native);
+}
+
+void TMainForm::ReopenWithEncodingClick(const EncodingChoice &choice) {
+    // An Untitled text has no file to read again.
+    const QString path = documentFilePath();
+    if (path.isEmpty() || !QuerySave())
+        return;
+    auto focus = qScopeGuard([this] { editor()->setFocus(); });
+    OpenDocumentFile(path, QStringLiteral("File \"%1\" File Not Found!"), choice);
 }
 
 void TMainForm::FileExitItemClick() {
