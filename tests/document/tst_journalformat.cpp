@@ -185,6 +185,61 @@ private slots:
         QVERIFY(!recoverText("not a journal at all, just some text"));
     }
 
+    // A large file read in an encoding Open would not choose: the journal
+    // refers to it, and recovery reads it as it was read, whatever Open
+    // makes of it. Without the encoding noted, the base would seem lost.
+    void baseReadInAChosenEncoding_data() {
+        QTest::addColumn<QByteArray>("fileBytes");
+        QTest::addColumn<int>("readAs");
+        QTest::addColumn<QByteArray>("readPage");
+        // Not noted: the journal has only the locale's page, as before.
+        QTest::addColumn<bool>("noted");
+        // "line é\n" in UTF-16 LE without a mark, which Open reads as UTF-8 with NULs.
+        const QByteArray utf16 = QByteArray("l\0i\0n\0e\0 \0\xE9\0\n\0", 14).repeated(40000);
+        const QByteArray cp866 = QByteArray("\x8F\xE0\xA8\xA2\xA5\xE2\n").repeated(60000);
+        const QByteArray marked = "\xFE\xFF" + QByteArray("\0a\0\n", 4).repeated(100000);
+        const int u16le = int(TextEncoding::Utf16Le), ansi = int(TextEncoding::LegacyAnsi);
+        QTest::newRow("UTF-16 LE chosen") << utf16 << u16le << QByteArray("CP1252") << true;
+        QTest::newRow("UTF-16 LE, not noted") << utf16 << u16le << QByteArray("CP1252") << false;
+        QTest::newRow("UTF-16 BE with a mark, as Open reads it")
+            << marked << int(TextEncoding::Utf16Be) << QByteArray("CP1252") << true;
+        QTest::newRow("UTF-16 BE with a mark, not noted")
+            << marked << int(TextEncoding::Utf16Be) << QByteArray("CP1252") << false;
+        QTest::newRow("CP866 chosen") << cp866 << ansi << QByteArray("CP866") << true;
+        QTest::newRow("CP866, not noted") << cp866 << ansi << QByteArray("CP866") << false;
+    }
+    void baseReadInAChosenEncoding() {
+        QFETCH(QByteArray, fileBytes);
+        QFETCH(int, readAs);
+        QFETCH(QByteArray, readPage);
+        QFETCH(bool, noted);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("wide.txt");
+        writeFile(file, fileBytes);
+        const std::optional<DecodedText> text =
+            decodeAs(fileBytes, TextEncoding(readAs), SingleByteCodePage(readPage));
+        QVERIFY(text.has_value());
+        journal::Header base;
+        base.path = nativePath(file);
+        base.format = text->format;
+        base.file = fileStampOf(base.path, text->utf8, noted ? readPage : QByteArray("CP1252"),
+                                contentHash(fileBytes));
+        if (noted)
+            base.file->decodedAs = TextEncoding(readAs);
+        auto model = std::make_unique<Model>(dir.filePath("state"), text->utf8);
+        model->journal.begin(base);
+        model->insert(4, "typed");
+        const QByteArray expected = model->text;
+        const QString path = model->journal.path();
+        model.reset(); // a crash
+        const std::optional<RecoveredText> found = recoverFile(path);
+        QVERIFY(found.has_value());
+        // Open reads a marked file the same way, so only there the note is not needed.
+        const bool baseFound = noted || fileBytes.startsWith("\xFE\xFF");
+        QCOMPARE(!found->baseChanged, baseFound);
+        QCOMPARE(found->text.value_or("<none>"), baseFound ? expected : QByteArray("<none>"));
+    }
+
     // The file a journal refers to changed: the journal's own snapshot is
     // the text; without one nothing can be rebuilt.
     void changedBaseFile_data() {
