@@ -57,7 +57,12 @@ public:
     // Save As also offers encodings, in an Encoding box below the file type
     // with encodingIndex preselected, and a Line breaks box (Unchanged, LF,
     // CR LF, CR); without encodings neither box is shown.
+    // The constructors let callers leave out the Save As parts.
     struct FileRequest {
+        FileRequest(QList<FileType> types = {}, int typeIndex = 0, QString fileName = {},
+                    QString defaultSuffix = {})
+            : types(std::move(types)), typeIndex(typeIndex), fileName(std::move(fileName)),
+              defaultSuffix(std::move(defaultSuffix)) {}
         QList<FileType> types;
         int typeIndex = 0;
         QString fileName;
@@ -66,6 +71,10 @@ public:
         int encodingIndex = 0;
     };
     struct FileChoice {
+        FileChoice(QString path = {}, int typeIndex = 0, int encodingIndex = -1,
+                   std::optional<LineBreak> lineBreak = {})
+            : path(std::move(path)), typeIndex(typeIndex), encodingIndex(encodingIndex),
+              lineBreak(lineBreak) {}
         QString path;
         int typeIndex = 0;
         int encodingIndex = -1;             // -1: no Encoding box was shown

@@ -72,7 +72,7 @@ private slots:
         model->edit(random, 400);
         // A conversion puts a whole new text in place, and more edits follow.
         model->replace(model->text.toUpper());
-        DocumentFormat legacy{TextEncoding::LegacyAnsi, false, LineBreak::Cr};
+        DocumentFormat legacy{TextEncoding::LegacyAnsi, false, LineBreak::Cr, {}};
         model->journal.formatChanged(legacy);
         model->edit(random, 400);
         const QString path = model->journal.path();

@@ -378,11 +378,11 @@ QString TMainForm::documentFilePath() const {
 
 void TMainForm::ReopenWithEncodingClick(const EncodingChoice &choice) {
     // An Untitled text has no file to read again.
-    const QString path = documentFilePath();
-    if (path.isEmpty() || !QuerySave())
+    if (documentFilePath().isEmpty() || !QuerySave())
         return;
     auto focus = qScopeGuard([this] { editor()->setFocus(); });
-    OpenDocumentFile(path, QStringLiteral("File \"%1\" File Not Found!"), choice);
+    // The save question may have saved the text under another name: that file is the document.
+    OpenDocumentFile(documentFilePath(), QStringLiteral("File \"%1\" File Not Found!"), choice);
 }
 
 void TMainForm::FileExitItemClick() {
