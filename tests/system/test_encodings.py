@@ -41,8 +41,8 @@ class FileSession(vs.VornemoSession):
 
 
 class Encodings(SessionCase):
-    def open_file(self, name, data):
-        s = FileSession(name, data)
+    def open_file(self, name, data, **kwargs):
+        s = FileSession(name, data, **kwargs)
         self.addCleanup(s.stop)
         s.start(wait_for_main=False)
         s.main_window = s.wait_for_window("^%s$" % re.escape(name))
@@ -112,7 +112,14 @@ class Encodings(SessionCase):
         Encoding > UTF-16 LE reads its text, after the save question for
         the typed change."""
         data = "Hi there\n".encode("utf-16-le")
-        s = self.open_file("nomark.txt", data)
+        # Wide enough for the hint.
+        s = self.open_file("nomark.txt", data,
+                           settings=vs.regedit4(("Position", ['"Width"="1000"'])))
+        # The submenu's item, reached by keys, tells what it is for.
+        s.key("alt+f", "Down", "Down")
+        hint = "Reopen File with another Encoding"
+        self.assertIn(hint, vs.settled(s.hint_panel_text, lambda text: hint in text, same=True))
+        s.x("xdotool", "key", "Escape", "Escape")
         s.key("ctrl+End")
         s.x("xdotool", "type", "--clearmodifiers", "typed")
         seen = len(s.prompts())
