@@ -144,57 +144,78 @@ bool isWideEncoding(TextEncoding encoding) {
 namespace {
 // The code points of UTF-16 or UTF-32 bytes as UTF-8; nullopt when they are
 // not well-formed.
-std::optional<QByteArray> wideToUtf8(QByteArrayView bytes, TextEncoding encoding) {
+// Calls each(c) for the code points of UTF-16 or UTF-32 bytes; false when
+// they are not well-formed.
+template <typename Each> bool forEachWide(QByteArrayView bytes, TextEncoding encoding, Each each) {
     const bool utf32 = encoding == TextEncoding::Utf32Le || encoding == TextEncoding::Utf32Be;
     const bool big = encoding == TextEncoding::Utf16Be || encoding == TextEncoding::Utf32Be;
     const qsizetype unit = utf32 ? 4 : 2;
     if (bytes.size() % unit != 0)
-        return std::nullopt;
+        return false;
     const auto *p = reinterpret_cast<const uchar *>(bytes.data());
     const auto *end = p + bytes.size();
     const auto next = [&]() -> char32_t {
-        char32_t v = 0;
-        for (qsizetype i = 0; i < unit; ++i)
-            v |= char32_t(p[big ? i : unit - 1 - i]) << (8 * (unit - 1 - i));
+        char32_t v;
+        if (utf32)
+            v = big ? char32_t(p[0]) << 24 | char32_t(p[1]) << 16 | char32_t(p[2]) << 8 | p[3]
+                    : char32_t(p[3]) << 24 | char32_t(p[2]) << 16 | char32_t(p[1]) << 8 | p[0];
+        else
+            v = big ? char32_t(p[0]) << 8 | p[1] : char32_t(p[1]) << 8 | p[0];
         p += unit;
         return v;
     };
-    QByteArray out;
-    // ASCII text takes half or a quarter of the bytes; more is grown into.
-    out.reserve(bytes.size() / unit + 16);
-    adviseHugePages(out);
-    char buffer[4];
     while (p < end) {
         char32_t c = next();
         if (!utf32 && c >= 0xD800 && c < 0xDC00) {
             if (p == end)
-                return std::nullopt;
+                return false;
             const char32_t low = next();
             if (low < 0xDC00 || low >= 0xE000)
-                return std::nullopt;
+                return false;
             c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
         } else if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
-            return std::nullopt;
+            return false;
         }
-        out.append(buffer, putUtf8(c, buffer));
+        each(c);
     }
+    return true;
+}
+
+// The code points of UTF-16 or UTF-32 bytes as UTF-8; nullopt when they are
+// not well-formed. Counted first, so that a large file takes no more room
+// than its text.
+std::optional<QByteArray> wideToUtf8(QByteArrayView bytes, TextEncoding encoding) {
+    qsizetype size = 0;
+    const auto count = [&size](char32_t c) {
+        size += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    };
+    if (!forEachWide(bytes, encoding, count))
+        return std::nullopt;
+    QByteArray out(size, Qt::Uninitialized);
+    adviseHugePages(out);
+    char *dst = out.data();
+    forEachWide(bytes, encoding, [&dst](char32_t c) { dst += putUtf8(c, dst); });
     return out;
 }
 
-void putWide(QByteArray &out, char32_t c, TextEncoding encoding) {
+// Writes c at dst in UTF-16 or UTF-32; returns the bytes written.
+int putWide(char *dst, char32_t c, TextEncoding encoding) {
+    const bool big = encoding == TextEncoding::Utf16Be || encoding == TextEncoding::Utf32Be;
     const auto put = [&](char32_t v, int unit) {
-        const bool big = encoding == TextEncoding::Utf16Be || encoding == TextEncoding::Utf32Be;
         for (int i = 0; i < unit; ++i)
-            out.append(char(v >> (8 * (big ? unit - 1 - i : i))));
+            *dst++ = char(v >> (8 * (big ? unit - 1 - i : i)));
     };
     if (encoding == TextEncoding::Utf32Le || encoding == TextEncoding::Utf32Be) {
         put(c, 4);
-    } else if (c >= 0x10000) {
+        return 4;
+    }
+    if (c >= 0x10000) {
         put(0xD800 + ((c - 0x10000) >> 10), 2);
         put(0xDC00 + ((c - 0x10000) & 0x3FF), 2);
-    } else {
-        put(c, 2);
+        return 4;
     }
+    put(c, 2);
+    return 2;
 }
 
 QByteArray singleByteToUtf8(const QByteArray &bytes, const SingleByteCodePage &page) {
@@ -286,13 +307,14 @@ std::optional<QByteArray> encodeText(QByteArrayView utf8, const DocumentFormat &
         return out;
     }
     if (isWideEncoding(format.encoding)) {
-        QByteArray out;
         const bool utf32 =
             format.encoding == TextEncoding::Utf32Le || format.encoding == TextEncoding::Utf32Be;
-        out.reserve(utf8.size() * (utf32 ? 4 : 2) + 4);
+        // Each UTF-8 byte gives at most two bytes of UTF-16, four of UTF-32.
+        const QByteArrayView mark =
+            format.byteOrderMark ? byteOrderMarkBytes(format.encoding) : QByteArrayView();
+        QByteArray out(mark.size() + utf8.size() * (utf32 ? 4 : 2), Qt::Uninitialized);
         adviseHugePages(out);
-        if (format.byteOrderMark)
-            out.append(byteOrderMarkBytes(format.encoding));
+        char *dst = std::copy(mark.begin(), mark.end(), out.data());
         const auto *p = reinterpret_cast<const uchar *>(utf8.data());
         const auto *end = p + utf8.size();
         while (p < end) {
@@ -301,9 +323,10 @@ std::optional<QByteArray> encodeText(QByteArrayView utf8, const DocumentFormat &
             // A stray byte has no character that UTF-16 or UTF-32 could hold.
             if (n == 0)
                 return std::nullopt;
-            putWide(out, c, format.encoding);
+            dst += putWide(dst, c, format.encoding);
             p += n;
         }
+        out.truncate(dst - out.data());
         return out;
     }
     QByteArray out(utf8.size(), Qt::Uninitialized);

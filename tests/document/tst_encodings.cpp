@@ -7,6 +7,7 @@
 #include "document/encodingchoice.h"
 #include "document/textformat.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TextEncoding)
@@ -201,6 +202,45 @@ private slots:
         QCOMPARE(bytes.has_value(), written);
         if (bytes)
             QCOMPARE(*bytes, expected);
+    }
+
+    // Random text of every plane in each wide encoding: written and read
+    // back it is the same, and the UTF-16 bytes are those of Qt's own
+    // UTF-16 (QString), a converter written apart from this one.
+    void randomTextThroughTheWideEncodings() {
+        QRandomGenerator random(34);
+        const SingleByteCodePage page("CP1252");
+        for (int round = 0; round < 300; ++round) {
+            QString text;
+            const int count = random.bounded(60);
+            for (int i = 0; i < count; ++i) {
+                char32_t c;
+                do {
+                    const int plane = random.bounded(4);
+                    c = plane == 0   ? char32_t(random.bounded(0x80))
+                        : plane == 1 ? char32_t(random.bounded(0x10000))
+                                     : char32_t(random.bounded(0x10000, 0x110000));
+                } while (c >= 0xD800 && c < 0xE000);
+                text += QString::fromUcs4(&c, 1);
+            }
+            const QByteArray utf8 = text.toUtf8();
+            for (TextEncoding encoding : {U16L, U16B, U32L, U32B}) {
+                DocumentFormat format;
+                format.encoding = encoding;
+                format.byteOrderMark = round % 2 == 0;
+                const std::optional<QByteArray> bytes = encodeText(utf8, format, page);
+                QVERIFY(bytes.has_value());
+                const std::optional<DecodedText> back = decodeAs(*bytes, encoding, page);
+                QVERIFY(back.has_value());
+                QCOMPARE(back->utf8, utf8);
+                QCOMPARE(back->format.byteOrderMark, format.byteOrderMark);
+                if (encoding == U16L) {
+                    const QByteArray qt(reinterpret_cast<const char *>(text.utf16()),
+                                        text.size() * 2);
+                    QCOMPARE(bytes->mid(format.byteOrderMark ? 2 : 0), qt);
+                }
+            }
+        }
     }
 
     void lineBreaksMadeOneKind_data() {

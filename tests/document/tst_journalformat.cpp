@@ -240,6 +240,55 @@ private slots:
         QCOMPARE(found->text.value_or("<none>"), baseFound ? expected : QByteArray("<none>"));
     }
 
+    // What this version adds to a journal reads back: a format's code page
+    // (in the header and in a Format record) and the encoding the base file
+    // was read in; a journal of version 2 still reads, without them.
+    void versionThreeFieldsReadBack() {
+        const auto record = [](journal::Kind kind, const QByteArray &body) {
+            return journal::recordPrefix(kind, body.size()) + body +
+                   journal::recordSuffix(kind, {body});
+        };
+        journal::Header header;
+        header.path = "/tmp/wide.txt";
+        header.format = DocumentFormat{TextEncoding::Utf16Be, true, LineBreak::Lf, {}};
+        journal::FileStamp stamp;
+        stamp.size = 8;
+        stamp.textSize = 4;
+        stamp.codePage = "CP866";
+        stamp.contentHash = 77;
+        stamp.decodedAs = TextEncoding::LegacyAnsi;
+        header.file = stamp;
+        const DocumentFormat oem{TextEncoding::LegacyAnsi, false, LineBreak::Cr, "CP437"};
+        const QByteArray bytes = record(journal::Kind::Header, journal::headerBody(header)) +
+                                 record(journal::Kind::Format, journal::formatBody(oem));
+        const std::optional<journal::Parsed> parsed = journal::parse(bytes);
+        QVERIFY(parsed.has_value());
+        QCOMPARE(parsed->version, journal::Version);
+        QCOMPARE(parsed->header, header);
+        QCOMPARE(parsed->format, oem);
+        QVERIFY(!parsed->damaged);
+        // Version 2: the same header without the new fields.
+        header.file->decodedAs.reset();
+        header.format.encoding = TextEncoding::LegacyAnsi;
+        const DocumentFormat plain{TextEncoding::Utf8, false, LineBreak::Cr, {}};
+        const QByteArray old = record(journal::Kind::Header, journal::headerBody(header, 2)) +
+                               record(journal::Kind::Format, journal::formatBody(plain, 2));
+        const std::optional<journal::Parsed> older = journal::parse(old);
+        QVERIFY(older.has_value());
+        QCOMPARE(older->version, quint16(2));
+        QCOMPARE(older->header, header);
+        QCOMPARE(older->format, plain);
+        QVERIFY(!older->damaged);
+        // The seed of the journal fuzz target written by hand in this version reads too.
+        const QByteArray seed = readFile(QStringLiteral(JOURNAL_SEEDS "/chosen-encoding.journal"));
+        const std::optional<journal::Parsed> seeded = journal::parse(seed);
+        QVERIFY(seeded.has_value());
+        QCOMPARE(seeded->header.file->decodedAs, std::optional(TextEncoding::Utf16Le));
+        QCOMPARE(seeded->format.codePage, QByteArray("CP866"));
+        QCOMPARE(seeded->records.size(), 3);
+        QVERIFY(!seeded->damaged);
+    }
+
     // The file a journal refers to changed: the journal's own snapshot is
     // the text; without one nothing can be rebuilt.
     void changedBaseFile_data() {
