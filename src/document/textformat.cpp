@@ -317,7 +317,25 @@ std::optional<QByteArray> encodeText(QByteArrayView utf8, const DocumentFormat &
         char *dst = std::copy(mark.begin(), mark.end(), out.data());
         const auto *p = reinterpret_cast<const uchar *>(utf8.data());
         const auto *end = p + utf8.size();
+        const int unit = utf32 ? 4 : 2;
+        // Where the ASCII byte goes in its unit; the other bytes are zero.
+        const int low = format.encoding == TextEncoding::Utf16Be   ? 1
+                        : format.encoding == TextEncoding::Utf32Be ? 3
+                                                                   : 0;
         while (p < end) {
+            // ASCII eight characters at a time.
+            if (end - p >= 8) {
+                quint64 block;
+                std::memcpy(&block, p, 8);
+                if (!(block & 0x8080808080808080ULL)) {
+                    std::memset(dst, 0, size_t(8 * unit));
+                    for (int i = 0; i < 8; ++i)
+                        dst[i * unit + low] = char(p[i]);
+                    dst += 8 * unit;
+                    p += 8;
+                    continue;
+                }
+            }
             char32_t c;
             const int n = utf8Sequence(p, end, &c);
             // A stray byte has no character that UTF-16 or UTF-32 could hold.

@@ -214,6 +214,13 @@ private slots:
             QString text;
             const int count = random.bounded(60);
             for (int i = 0; i < count; ++i) {
+                // Runs of ASCII, which the writer takes eight at a time.
+                if (random.bounded(6) == 0) {
+                    const int run = random.bounded(8, 20);
+                    for (int k = 0; k < run; ++k)
+                        text += QChar(char16_t(random.bounded(0x20, 0x7F)));
+                    continue;
+                }
                 char32_t c;
                 do {
                     const int plane = random.bounded(4);
