@@ -580,6 +580,19 @@ int main(int argc, char *argv[]) {
     const double catLegacy = shellMs(QStringLiteral("cat %1 > /dev/null").arg(quoted(legacy50)));
     const double openLegacy = medianMs([&] { openAndPaint(main.get(), legacy50); });
     line("Open 50 MB windows-1252", openLegacy, "cat", catLegacy, "<= 20x");
+    // The 50 MB text as a UTF-16 LE file with its mark (about 100 MB), made here once.
+    const QString wide50 = out.path() + QStringLiteral("/text-50mb-utf16le.txt");
+    DocumentFormat wideFormat;
+    wideFormat.encoding = TextEncoding::Utf16Le;
+    wideFormat.byteOrderMark = true;
+    {
+        QFile in(text50);
+        in.open(QIODevice::ReadOnly);
+        saveFileSafely(wide50, *encodeText(in.readAll(), wideFormat, legacyAnsiCodePage()));
+    }
+    const double openWide = medianMs([&] { openAndPaint(main.get(), wide50); });
+    // Each character converted, as for windows-1252, from twice the bytes.
+    line("Open 50 MB text as UTF-16 LE", openWide, "open windows-1252", openLegacy, "<= 1.5x");
     {
         const int runs = std::min(g_runs, 3);
         const double cat200 =
@@ -676,6 +689,13 @@ int main(int argc, char *argv[]) {
                 saveFileSafely(saved, *bytes);
         });
         line("Save 50 MB windows-1252", saveLegacy, "cp", cpLegacy, "<= 5x");
+        const double cpWide =
+            shellMs(QStringLiteral("cp %1 %2").arg(quoted(wide50), quoted(saved)));
+        openAndPaint(main.get(), wide50);
+        const double saveWide = medianMs([&] {
+            saveFileSafely(saved, *encodeText(e->textBytes(), wideFormat, legacyAnsiCodePage()));
+        });
+        line("Save 50 MB text as UTF-16 LE", saveWide, "cp", cpWide, "<= 5x");
     }
 
     // Conversions against the open time.

@@ -309,6 +309,7 @@ void TMainForm::bindCommands() {
     editor()->releaseShortcuts(shortcuts);
     connect(u.Tabulator, &QMenu::aboutToShow, this,
             [this] { runGuarded([this] { TabulatorClick(); }); });
+    buildReopenMenu();
     connect(editor(), &TRichEdit::contextMenuWanted, this,
             [this](const QPoint &pos) { m_ui->PopupMenu1->popup(pos); });
     giveMenuHintsToItems(u.MainMenu->actions());
@@ -323,6 +324,22 @@ void TMainForm::bindCommands() {
     connect(u.PopupMenu1, &QMenu::aboutToShow, this, [this] {
         m_hint.clear();
         DisplayHint();
+    });
+}
+
+void TMainForm::buildReopenMenu() {
+    // The items follow the locale's pages as they are when the menu opens.
+    connect(m_ui->ReopenWithEncoding, &QMenu::aboutToShow, this, [this] {
+        QMenu *menu = m_ui->ReopenWithEncoding;
+        menu->clear();
+        for (const EncodingChoice &choice : encodingChoices(false)) {
+            QAction *item = menu->addAction(choice.caption);
+            item->setStatusTip(QStringLiteral("Reopen File as %1")
+                                   .arg(QString(choice.caption).remove(QLatin1Char('&'))));
+            connect(item, &QAction::triggered, this, [this, choice] {
+                runGuarded([this, &choice] { ReopenWithEncodingClick(choice); });
+            });
+        }
     });
 }
 

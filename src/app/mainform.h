@@ -4,6 +4,7 @@
 // are short; they live in the folder of their subsystem and call its logic.
 
 #include "document/diskchange.h"
+#include "document/encodingchoice.h"
 #include "document/filefilter.h"
 #include "document/journalrecovery.h"
 #include "document/safetycopy.h"
@@ -65,11 +66,16 @@ public:
     // Display options.
     void ApplySettings();
 
-    // Documents.
-    void LoadDocument(const QString &path);
+    // Documents. reading: the encoding the user chose to read the file in;
+    // by default the file tells it (a byte-order mark, UTF-8 or not).
+    void LoadDocument(const QString &path, const std::optional<EncodingChoice> &reading = {});
     // Loads path if it is a regular file; otherwise shows notFoundText (with
     // %1 for the path) or says that it is no regular file, and changes nothing.
-    bool OpenDocumentFile(const QString &path, const QString &notFoundText);
+    bool OpenDocumentFile(const QString &path, const QString &notFoundText,
+                          const std::optional<EncodingChoice> &reading = {});
+    // Reads the document's file again in the chosen encoding, asking first
+    // to save a changed text; nothing for an Untitled text.
+    void ReopenWithEncodingClick(const EncodingChoice &choice);
     bool EditorEmpty() const;
     bool DocumentChanged() const;
     // A file dropped from the file manager opens as Open opens it.
@@ -164,7 +170,6 @@ private:
     // Once the window manager's frame is known: a window whose frame does
     // not fit the screen's free area is shrunk to fit and centred.
     void fitFrame();
-    bool saveDocumentTo(const QString &path);
     // The text is now that of the file at path with that stamp as loaded or
     // saved (empty path: no file's); Reload reads it again, and the checks
     // on activation and Save As compare the file with the stamp.
@@ -174,6 +179,15 @@ private:
     // Before a save over the document's own file: when another program
     // changed it, asks whether to save over it. False when the user would not.
     bool mayOverwriteDocumentFile(const QString &path);
+    bool saveDocumentTo(const QString &path, const std::optional<DocumentFormat> &as = {},
+                        std::optional<LineBreak> lineBreaks = {});
+    // Save As's choices: where, in which format (nullopt: the document's),
+    // and which line breaks (nullopt: each as it is).
+    struct SaveChoice {
+        QString path;
+        std::optional<DocumentFormat> format;
+        std::optional<LineBreak> lineBreak;
+    };
     // What earlier runs left in the state folder, at the first activation:
     // the unsaved text of runs that ended without a clean end, copies of
     // old text that interrupted saves left, files that cannot be read.
@@ -198,7 +212,11 @@ private:
                       std::optional<qint64> stampedSize = std::nullopt,
                       std::optional<qint64> stampedTime = std::nullopt);
     void warnUnprotected(const QString &folder);
-    std::optional<QString> askSaveName(bool rebuildFilter);
+    // saveAs: the Save As command, which rebuilds the list of types and
+    // offers the encodings and line breaks.
+    std::optional<SaveChoice> askSaveName(bool saveAs);
+    // The Reopen with Encoding submenu's items, one per encoding.
+    void buildReopenMenu();
     void convertWholeText(CodePageDirection direction);
     // One find step and one find-and-replace step (Search menu).
     void DoFind();
@@ -227,6 +245,9 @@ private:
     std::unique_ptr<EditorJournal> m_journal;
     bool m_unprotectedTold = false;
     QString m_documentFile;
+    // The encoding Reopen with Encoding read the file in, which Reload
+    // keeps; nullopt after a load that found the encoding itself.
+    std::optional<EncodingChoice> m_reading;
     DiskChangeCheck m_diskChange;
     bool m_askingAboutDisk = false;
     // The file dialogs keep their file types and last choices for the run.

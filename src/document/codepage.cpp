@@ -3,6 +3,7 @@
 
 #include <QSet>
 #include <iconv.h>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -160,3 +161,37 @@ void setLegacyAnsiCodePage(const QByteArray &name) { legacyPage().set(name); }
 
 const SingleByteCodePage &oemCodePage() { return oemPage().get(oemCodePageName); }
 void setOemCodePage(const QByteArray &name) { oemPage().set(name); }
+
+const SingleByteCodePage &singleBytePage(const QByteArray &name) {
+    if (name.isEmpty())
+        return legacyAnsiCodePage();
+    // A page once made stays where it is: documents and journals hold on to it.
+    static std::map<QByteArray, std::unique_ptr<SingleByteCodePage>> pages;
+    std::unique_ptr<SingleByteCodePage> &page = pages[name];
+    if (!page)
+        page = std::make_unique<SingleByteCodePage>(name);
+    return *page;
+}
+
+const QList<KnownCodePage> &knownCodePages() {
+    static const QList<KnownCodePage> pages = {
+        {"CP1252", QStringLiteral("Western European")},
+        {"CP1250", QStringLiteral("Central European")},
+        {"CP1251", QStringLiteral("Cyrillic")},
+        {"CP1253", QStringLiteral("Greek")},
+        {"CP1254", QStringLiteral("Turkish")},
+        {"CP1255", QStringLiteral("Hebrew")},
+        {"CP1256", QStringLiteral("Arabic")},
+        {"CP1257", QStringLiteral("Baltic")},
+        {"CP1258", QStringLiteral("Vietnamese")},
+        {"CP874", QStringLiteral("Thai")},
+        {"CP437", QStringLiteral("DOS United States")},
+        {"CP850", QStringLiteral("DOS Western European")},
+        {"CP852", QStringLiteral("DOS Central European")},
+        {"CP866", QStringLiteral("DOS Cyrillic")},
+        {"CP737", QStringLiteral("DOS Greek")},
+        {"CP857", QStringLiteral("DOS Turkish")},
+        {"CP775", QStringLiteral("DOS Baltic")},
+    };
+    return pages;
+}

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <array>
 
@@ -54,3 +55,16 @@ void setLegacyAnsiCodePage(const QByteArray &name);
 // The same for the OEM code page.
 const SingleByteCodePage &oemCodePage();
 void setOemCodePage(const QByteArray &name);
+
+// The single-byte page of that name, made once per name and kept for the
+// run; an empty name gives legacyAnsiCodePage().
+const SingleByteCodePage &singleBytePage(const QByteArray &name);
+
+// The single-byte pages the program knows: every legacy ANSI and OEM page
+// of the locales above, with the region of the world each is for
+// ("Central European", "DOS Cyrillic").
+struct KnownCodePage {
+    QByteArray name;
+    QString region;
+};
+const QList<KnownCodePage> &knownCodePages();

@@ -65,6 +65,8 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     const QString &path() const { return m_path; }
+    // What the text was when the journal began: the document's file, if any.
+    const journal::Header &base() const { return m_base; }
     // Told each time a journal cannot be made or written; the program then
     // works on without one until the next begin().
     std::function<void(const QString &folder)> onFailure;

@@ -36,11 +36,16 @@ void putBytes(QByteArray &out, QByteArrayView bytes) {
     out.append(bytes);
 }
 
-void putFormat(QByteArray &out, const DocumentFormat &format) {
+void putFormat(QByteArray &out, const DocumentFormat &format, quint16 version) {
     putU8(out, quint8(format.encoding));
     putU8(out, format.byteOrderMark ? 1 : 0);
     putU8(out, quint8(format.lineBreak));
+    if (version >= 3)
+        putBytes(out, format.codePage);
 }
+
+// A code page's name is short; anything longer is damage.
+constexpr qint64 MaxCodePageName = 64;
 
 // Reads little-endian fields from a body; every read past its end fails the
 // whole reader, so a short or odd body is found out without a crash.
@@ -80,13 +85,17 @@ public:
         return m_ok ? qFromLittleEndian<quint64>(b.data()) : 0;
     }
     QByteArrayView bytes() { return take(u32()); }
-    std::optional<DocumentFormat> format() {
+    // version: of the journal, which tells whether a code page follows.
+    std::optional<DocumentFormat> format(quint16 version) {
         const quint8 encoding = u8(), bom = u8(), lineBreak = u8();
-        if (!m_ok || encoding > quint8(TextEncoding::LegacyAnsi) || bom > 1 ||
-            lineBreak > quint8(LineBreak::Cr))
+        const QByteArrayView page = version >= 3 ? bytes() : QByteArrayView();
+        if (!m_ok || !isEncoding(encoding) || bom > 1 || lineBreak > quint8(LineBreak::Cr) ||
+            page.size() > MaxCodePageName)
             return std::nullopt;
-        return DocumentFormat{TextEncoding(encoding), bom == 1, LineBreak(lineBreak)};
+        return DocumentFormat{TextEncoding(encoding), bom == 1, LineBreak(lineBreak),
+                              page.toByteArray()};
     }
+    static bool isEncoding(quint8 value) { return value <= quint8(TextEncoding::Utf32Be); }
 
 private:
     QByteArrayView m_bytes;
@@ -94,14 +103,15 @@ private:
     bool m_ok = true;
 };
 
-std::optional<Header> readHeader(QByteArrayView body) {
+std::optional<Header> readHeader(QByteArrayView body, quint16 *versionRead) {
     Fields f(body);
     const quint16 version = f.u16();
-    if (version != 1 && version != Version)
+    if (version < 1 || version > Version)
         return std::nullopt;
+    *versionRead = version;
     Header header;
     header.path = f.bytes().toByteArray();
-    const std::optional<DocumentFormat> format = f.format();
+    const std::optional<DocumentFormat> format = f.format(version);
     if (!format)
         return std::nullopt;
     header.format = *format;
@@ -115,8 +125,16 @@ std::optional<Header> readHeader(QByteArrayView body) {
         stamp.textSize = f.i64();
         stamp.fingerprint = f.u32();
         stamp.codePage = f.bytes().toByteArray();
-        if (version >= 2)
+        // Version 3 says whether a hash and a chosen encoding follow.
+        if (version == 2 || (version >= 3 && f.u8() == 1))
             stamp.contentHash = f.u64();
+        if (version >= 3) {
+            const quint8 decodedAs = f.u8();
+            if (decodedAs > 0 && !Fields::isEncoding(decodedAs - 1))
+                return std::nullopt;
+            if (decodedAs > 0)
+                stamp.decodedAs = TextEncoding(decodedAs - 1);
+        }
         if (stamp.size < 0 || stamp.textSize < 0)
             return std::nullopt;
         header.file = stamp;
@@ -126,7 +144,7 @@ std::optional<Header> readHeader(QByteArrayView body) {
     return header;
 }
 
-std::optional<Record> readChange(Kind kind, QByteArrayView body) {
+std::optional<Record> readChange(Kind kind, QByteArrayView body, quint16 version) {
     Fields f(body);
     Record record;
     record.kind = kind;
@@ -143,7 +161,7 @@ std::optional<Record> readChange(Kind kind, QByteArrayView body) {
         record.bytes = f.rest();
         break;
     case Kind::Format: {
-        const std::optional<DocumentFormat> format = f.format();
+        const std::optional<DocumentFormat> format = f.format(version);
         if (!format)
             return std::nullopt;
         record.format = *format;
@@ -246,23 +264,25 @@ quint32 textFingerprint(QByteArrayView text) {
     return checksum(text.last(reach), crc);
 }
 
-QByteArray headerBody(const Header &header) {
-    // A header without a content hash is written as version 1, which it
-    // is, so that it reads back as the same bytes.
-    const bool hashed = header.file && header.file->contentHash;
+QByteArray headerBody(const Header &header, quint16 version) {
     QByteArray out;
-    putU16(out, hashed ? Version : 1);
+    putU16(out, version);
     putBytes(out, header.path);
-    putFormat(out, header.format);
+    putFormat(out, header.format, version);
     putU8(out, header.file ? 1 : 0);
     if (header.file) {
-        putI64(out, header.file->size);
-        putI64(out, header.file->modifiedNs);
-        putI64(out, header.file->textSize);
-        putU32(out, header.file->fingerprint);
-        putBytes(out, header.file->codePage);
-        if (hashed)
-            putU64(out, *header.file->contentHash);
+        const FileStamp &file = *header.file;
+        putI64(out, file.size);
+        putI64(out, file.modifiedNs);
+        putI64(out, file.textSize);
+        putU32(out, file.fingerprint);
+        putBytes(out, file.codePage);
+        if (version >= 3)
+            putU8(out, file.contentHash ? 1 : 0);
+        if (version == 2 || (version >= 3 && file.contentHash))
+            putU64(out, file.contentHash.value_or(0));
+        if (version >= 3)
+            putU8(out, file.decodedAs ? quint8(*file.decodedAs) + 1 : 0);
     }
     return out;
 }
@@ -275,9 +295,9 @@ QByteArray savingBody(quint64 hash, qint64 size, QByteArrayView nativePath) {
     return out;
 }
 
-QByteArray formatBody(const DocumentFormat &format) {
+QByteArray formatBody(const DocumentFormat &format, quint16 version) {
     QByteArray out;
-    putFormat(out, format);
+    putFormat(out, format, version);
     return out;
 }
 
@@ -302,6 +322,7 @@ std::optional<Parsed> parse(QByteArrayView bytes) {
     Parsed parsed;
     qint64 at = 0;
     bool first = true;
+    quint16 version = Version;
     while (at < bytes.size()) {
         if (bytes.size() - at < RecordOverhead)
             break;
@@ -316,14 +337,15 @@ std::optional<Parsed> parse(QByteArrayView bytes) {
         const QByteArrayView body = kindAndBody.sliced(1);
         if (first) {
             const std::optional<Header> header =
-                kind == Kind::Header ? readHeader(body) : std::nullopt;
+                kind == Kind::Header ? readHeader(body, &version) : std::nullopt;
             if (!header)
                 return std::nullopt;
             parsed.header = *header;
             parsed.format = header->format;
+            parsed.version = version;
             first = false;
         } else {
-            const std::optional<Record> record = readChange(kind, body);
+            const std::optional<Record> record = readChange(kind, body, version);
             if (!record)
                 break;
             if (record->kind == Kind::Snapshot)

@@ -11,7 +11,8 @@
 //     Insert   i64 position | the bytes
 //     Delete   i64 position | i64 length
 //     Snapshot the whole text, in place of everything before
-//     Format   encoding | byte-order mark | line break
+//     Format   encoding | byte-order mark | line break | code page (from
+//              version 3)
 //     Saving   u64 content hash | i64 size | native path: the text as it
 //              stands is being written to that file, with that content
 // A record that is cut off or fails its checksum ends the journal: a reader
@@ -35,8 +36,9 @@ enum class Kind : quint8 {
     Saving = 'W',
 };
 
-// Headers of version 1 have no content hash.
-constexpr quint16 Version = 2;
+// Headers of version 1 have no content hash; from version 3 a format holds
+// its code page and a file stamp the encoding its bytes were read in.
+constexpr quint16 Version = 3;
 // Length word, kind byte and checksum around each body.
 constexpr qint64 RecordOverhead = 4 + 1 + 4;
 // Bodies above this are damage, not text (the Editor holds less).
@@ -51,9 +53,13 @@ struct FileStamp {
     qint64 modifiedNs = 0;
     qint64 textSize = 0;     // of its decoded text
     quint32 fingerprint = 0; // of its decoded text, see textFingerprint
-    QByteArray codePage;     // the legacy page it was decoded with
+    QByteArray codePage;     // the single-byte page it was decoded with
     // contentHash of the file's bytes; absent in journals of version 1.
     std::optional<quint64> contentHash;
+    // The encoding its bytes were read in (chosen by the user, or the one
+    // the document was saved in); absent: as Open reads them, as journals
+    // before version 3 always are.
+    std::optional<TextEncoding> decodedAs;
     friend bool operator==(const FileStamp &, const FileStamp &) = default;
 };
 
@@ -69,8 +75,10 @@ struct Header {
     friend bool operator==(const Header &, const Header &) = default;
 };
 
-QByteArray headerBody(const Header &header);
-QByteArray formatBody(const DocumentFormat &format);
+// Written in the journal's version; earlier ones only where a journal read
+// is written back as it was.
+QByteArray headerBody(const Header &header, quint16 version = Version);
+QByteArray formatBody(const DocumentFormat &format, quint16 version = Version);
 QByteArray savingBody(quint64 hash, qint64 size, QByteArrayView nativePath);
 // The length word and kind byte in front of a body of bodySize bytes.
 QByteArray recordPrefix(Kind kind, qint64 bodySize);
@@ -87,6 +95,7 @@ struct Record {
 };
 
 struct Parsed {
+    quint16 version = Version; // of the header
     Header header;
     QList<Record> records;       // every complete record after the header
     qsizetype lastSnapshot = -1; // index in records, or -1

@@ -26,10 +26,15 @@ bool isBase(const FileStamp &stamp, QByteArrayView bytes, std::optional<qint64> 
     return modifiedNs && *modifiedNs == stamp.modifiedNs;
 }
 
-// The text the file's bytes decode to, with the code page of the journal's
-// time whatever the locale is now.
+// The text the file's bytes decode to, in the encoding and with the code
+// page of the journal's time whatever the locale is now. Bytes that are no
+// longer of that encoding are read as Open would read them.
 QByteArray decodedWith(const FileStamp &stamp, QByteArray bytes) {
-    return decodeFile(std::move(bytes), SingleByteCodePage(stamp.codePage)).utf8;
+    const SingleByteCodePage page(stamp.codePage);
+    if (stamp.decodedAs)
+        if (std::optional<DecodedText> text = decodeAs(bytes, *stamp.decodedAs, page))
+            return std::move(text->utf8);
+    return decodeFile(std::move(bytes), page).utf8;
 }
 
 // The base text, from the file or else from one of the copies.

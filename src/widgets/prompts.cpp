@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QJsonDocument>
@@ -301,6 +302,50 @@ private:
     QString m_chosen;
 };
 
+// The line breaks a save can write, in the Line breaks box's order after Unchanged.
+constexpr LineBreak LineBreakChoices[] = {LineBreak::Lf, LineBreak::CrLf, LineBreak::Cr};
+
+// The Encoding and Line breaks boxes, in rows of their own below the file
+// type, as the dialog lays out its own label and box pairs.
+struct FormatBoxes {
+    QComboBox *encoding = nullptr;
+    QComboBox *lineBreak = nullptr;
+};
+FormatBoxes addFormatBoxes(QFileDialog &dialog, const Prompts::FileRequest &request) {
+    auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
+    auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    if (request.encodings.isEmpty() || !grid || !types)
+        return {};
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(types), &row, &column, &rowSpan, &columnSpan);
+    const auto addRow = [&](int at, const QString &caption, const QString &name) {
+        auto *label = new QLabel(caption, &dialog);
+        auto *box = new QComboBox(&dialog);
+        box->setObjectName(name);
+        label->setBuddy(box);
+        grid->addWidget(label, at, column - 1);
+        grid->addWidget(box, at, column, 1, columnSpan);
+        return box;
+    };
+    FormatBoxes boxes;
+    boxes.encoding =
+        addRow(row + rowSpan, QStringLiteral("&Encoding:"), QStringLiteral("EncodingBox"));
+    for (const QString &encoding : request.encodings)
+        boxes.encoding->addItem(QString(encoding).remove(QLatin1Char('&')));
+    boxes.encoding->setCurrentIndex(request.encodingIndex);
+    boxes.lineBreak =
+        addRow(row + rowSpan + 1, QStringLiteral("&Line breaks:"), QStringLiteral("LineBreakBox"));
+    boxes.lineBreak->addItems({QStringLiteral("Unchanged"), QStringLiteral("LF"),
+                               QStringLiteral("CR LF"), QStringLiteral("CR")});
+    // Tab goes on from the file type to the new boxes, then where it went before.
+    QWidget *after = types->nextInFocusChain();
+    QWidget::setTabOrder(types, boxes.encoding);
+    QWidget::setTabOrder(boxes.encoding, boxes.lineBreak);
+    if (after && after != boxes.encoding)
+        QWidget::setTabOrder(boxes.lineBreak, after);
+    return boxes;
+}
+
 std::optional<Prompts::FileChoice> runFileDialog(const Prompts::FileRequest &request, bool save) {
     FileNameDialog dialog(dialogParent(), request, save);
     dialog.setObjectName(save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
@@ -333,9 +378,15 @@ std::optional<Prompts::FileChoice> runFileDialog(const Prompts::FileRequest &req
                               ? absolutePath(request.fileName)
                               : request.fileName);
     dialog.keepAcceptButtonForAnyName();
+    const FormatBoxes boxes = save ? addFormatBoxes(dialog, request) : FormatBoxes{};
     if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty())
         return std::nullopt;
-    return Prompts::FileChoice{dialog.chosenPath(), qMax(0, dialog.chosenType())};
+    Prompts::FileChoice choice{dialog.chosenPath(), qMax(0, dialog.chosenType())};
+    if (boxes.encoding)
+        choice.encodingIndex = boxes.encoding->currentIndex();
+    if (boxes.lineBreak && boxes.lineBreak->currentIndex() > 0)
+        choice.lineBreak = LineBreakChoices[boxes.lineBreak->currentIndex() - 1];
+    return choice;
 }
 } // namespace
 

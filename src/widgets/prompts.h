@@ -3,6 +3,7 @@
 // that tests can answer by script while the program shows the real boxes.
 
 #include "document/filefilter.h"
+#include "document/textformat.h"
 
 #include <QColor>
 #include <QFont>
@@ -63,15 +64,31 @@ public:
     // name typed without one. The Open dialog takes a name that does not
     // exist; the Save dialog asks before it overwrites a file. nullopt on
     // Cancel.
+    // Save As also offers encodings, in an Encoding box below the file type
+    // with encodingIndex preselected, and a Line breaks box (Unchanged, LF,
+    // CR LF, CR); without encodings neither box is shown.
+    // The constructors let callers leave out the Save As parts.
     struct FileRequest {
+        FileRequest(QList<FileType> types = {}, int typeIndex = 0, QString fileName = {},
+                    QString defaultSuffix = {})
+            : types(std::move(types)), typeIndex(typeIndex), fileName(std::move(fileName)),
+              defaultSuffix(std::move(defaultSuffix)) {}
         QList<FileType> types;
         int typeIndex = 0;
         QString fileName;
         QString defaultSuffix;
+        QStringList encodings;
+        int encodingIndex = 0;
     };
     struct FileChoice {
+        FileChoice(QString path = {}, int typeIndex = 0, int encodingIndex = -1,
+                   std::optional<LineBreak> lineBreak = {})
+            : path(std::move(path)), typeIndex(typeIndex), encodingIndex(encodingIndex),
+              lineBreak(lineBreak) {}
         QString path;
         int typeIndex = 0;
+        int encodingIndex = -1;             // -1: no Encoding box was shown
+        std::optional<LineBreak> lineBreak; // nullopt: Unchanged
     };
     virtual std::optional<FileChoice> openFileName(const FileRequest &request) = 0;
     virtual std::optional<FileChoice> saveFileName(const FileRequest &request) = 0;

@@ -301,7 +301,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QByteArray, expected);
         QFETCH(bool, encodable);
-        const DocumentFormat legacy{TextEncoding::LegacyAnsi, false, LineBreak::CrLf};
+        const DocumentFormat legacy{TextEncoding::LegacyAnsi, false, LineBreak::CrLf, {}};
         const auto bytes = encodeText(text.toUtf8(), legacy, SingleByteCodePage("CP1252"));
         QCOMPARE(bytes.has_value(), encodable);
         if (encodable)

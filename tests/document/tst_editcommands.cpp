@@ -500,7 +500,7 @@ private slots:
         prompts.answers.enqueue(Answer::Yes);
         w.main->ui()->ANSI->trigger();
         QCOMPARE(w.main->documentFormat(),
-                 (DocumentFormat{TextEncoding::LegacyAnsi, false, loaded.lineBreak}));
+                 (DocumentFormat{TextEncoding::LegacyAnsi, false, loaded.lineBreak, {}}));
         w.main->ui()->Undo->trigger();
         QCOMPARE(w.main->documentFormat(), loaded);
         const QString saved = w.configDir.filePath(QStringLiteral("saved.txt"));
@@ -509,7 +509,7 @@ private slots:
         QCOMPARE(readFile(saved), file);
         w.main->ui()->ToolButton5->trigger();
         QCOMPARE(w.main->documentFormat(),
-                 (DocumentFormat{TextEncoding::LegacyAnsi, false, loaded.lineBreak}));
+                 (DocumentFormat{TextEncoding::LegacyAnsi, false, loaded.lineBreak, {}}));
     }
 
     void clipboardCommandsFromEveryPlace_data() {

@@ -8,13 +8,16 @@
 #include "ui_mainform.h"
 #include "widgets/progressfeedback.h"
 #include "widgets/prompts.h"
+#include "widgets/richedit.h"
 #include "windowfixture.h"
 
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -24,6 +27,16 @@
 
 namespace {
 Prompts::FileChoice chosen(const QString &path, int type = 0) { return {path, type}; }
+
+// The Reopen with Encoding item of that caption, the submenu built as when it opens.
+QAction *reopenItem(WindowFixture &w, const QString &caption) {
+    QMenu *menu = w.main->ui()->ReopenWithEncoding;
+    emit menu->aboutToShow();
+    for (QAction *item : menu->actions())
+        if (item->text().remove(QLatin1Char('&')) == caption)
+            return item;
+    return nullptr;
+}
 
 const QString Question = QStringLiteral("The Text has Changed - Save Yes or No?");
 } // namespace
@@ -683,6 +696,237 @@ private slots:
                  parseFilter(fileDialogFilter(w.main->FExtensions)));
         QCOMPARE(prompts.saveRequests.at(1).typeIndex, 2);
         QCOMPARE(prompts.saveRequests.at(1).fileName, first);
+    }
+
+    // Save As in another encoding and with other line breaks: the file
+    // gets them, and so do the Editor and the document's format; Undo takes
+    // the line breaks back.
+    void saveAsConvertsEncodingAndLineBreaks_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("preselected");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<int>("lineBreak"); // -1: Unchanged
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QString>("question");
+        const int keep = -1;
+        QTest::newRow("CR LF to LF") << QByteArray("a\r\nb\r\n") << "UTF-8"
+                                     << "UTF-8" << int(LineBreak::Lf) << QByteArray("a\nb\n") << "";
+        QTest::newRow("mixed to CR LF")
+            << QByteArray("a\nb\rc") << "UTF-8"
+            << "UTF-8" << int(LineBreak::CrLf) << QByteArray("a\r\nb\r\nc") << "";
+        QTest::newRow("UTF-8 to UTF-16 LE, breaks kept")
+            << QByteArray("\xC3\xA9\r\n") << "UTF-8"
+            << "UTF-16 LE" << keep << QByteArray("\xFF\xFE\xE9\0\r\0\n\0", 8) << "";
+        QTest::newRow("UTF-16 BE to CR, encoding kept")
+            << QByteArray("\xFE\xFF\0a\0\n", 6) << "UTF-16 BE"
+            << "UTF-16 BE" << int(LineBreak::Cr) << QByteArray("\xFE\xFF\0a\0\r", 6) << "";
+        QTest::newRow("UTF-32 LE to UTF-8") << QByteArray("\xFF\xFE\0\0a\0\0\0", 8) << "UTF-32 LE"
+                                            << "UTF-8" << keep << QByteArray("a") << "";
+        QTest::newRow("UTF-8 to the OEM page")
+            << QByteArray("\xC3\xA9") << "UTF-8"
+            << "OEM: DOS United States (CP437)" << keep << QByteArray("\x82") << "";
+        QTest::newRow("a stray byte into UTF-16 asks, Yes keeps UTF-8")
+            << QByteArray("\xC3\xA9\xFF") << "UTF-8"
+            << "UTF-16 LE" << keep << QByteArray("\xC3\xA9\xFF")
+            << "The Text holds characters that UTF-16 LE cannot store - Save as UTF-8?";
+        QTest::newRow("the euro sign into CP437 asks")
+            << QByteArray("\xE2\x82\xAC") << "UTF-8"
+            << "OEM: DOS United States (CP437)" << keep << QByteArray("\xE2\x82\xAC")
+            << "The Text holds characters that code page CP437 cannot store - Save as UTF-8?";
+    }
+    void saveAsConvertsEncodingAndLineBreaks() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, preselected);
+        QFETCH(QString, encoding);
+        QFETCH(int, lineBreak);
+        QFETCH(QByteArray, saved);
+        QFETCH(QString, question);
+        setLegacyAnsiCodePage("CP1252");
+        setOemCodePage("CP437");
+        const auto resetOem = qScopeGuard([] { setOemCodePage({}); });
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        writeFile(dir.filePath("in.txt"), file);
+        openThroughMenu(w, prompts, dir.filePath("in.txt"));
+        const QByteArray before = w.editor()->textBytes().toByteArray();
+        // The dialog is asked for with the encodings, the document's own
+        // preselected; a first Save As, cancelled, shows the list.
+        Prompts::FileChoice choice = chosen(dir.filePath("out.txt"));
+        prompts.answers.enqueue(Prompts::Answer::Yes);
+        ScriptedPrompts probe;
+        Prompts::install(&probe);
+        w.main->ui()->FileSaveAsItem->trigger();
+        Prompts::install(&prompts);
+        QCOMPARE(probe.saveRequests.size(), 1);
+        QStringList captions = probe.saveRequests.first().encodings;
+        for (QString &caption : captions)
+            caption.remove(QLatin1Char('&'));
+        QCOMPARE(captions.value(probe.saveRequests.first().encodingIndex), preselected);
+        choice.encodingIndex = int(captions.indexOf(encoding));
+        QVERIFY(choice.encodingIndex >= 0);
+        if (lineBreak >= 0)
+            choice.lineBreak = LineBreak(lineBreak);
+        prompts.saveAnswers.enqueue(choice);
+        w.main->ui()->FileSaveAsItem->trigger();
+        QCOMPARE(readFile(dir.filePath("out.txt")), saved);
+        QCOMPARE(prompts.questions, question.isEmpty() ? QStringList() : QStringList{question});
+        QVERIFY(!w.editor()->isModified());
+        // The document is what was written: opened again, it has the same text.
+        const DocumentFormat format = w.main->documentFormat();
+        if (lineBreak >= 0) {
+            QCOMPARE(format.lineBreak, LineBreak(lineBreak));
+            QCOMPARE(w.editor()->textBytes().toByteArray(),
+                     withLineBreaks(before, LineBreak(lineBreak)));
+            w.editor()->undo();
+            QCOMPARE(w.editor()->textBytes().toByteArray(), before);
+            w.editor()->redo();
+        }
+        // Opened again, the file has the same text, where Open can tell its encoding.
+        if (!format.codePage.isEmpty())
+            return;
+        const QByteArray text = w.editor()->textBytes().toByteArray();
+        openThroughMenu(w, prompts, dir.filePath("out.txt"));
+        QCOMPARE(w.editor()->textBytes().toByteArray(), text);
+        QCOMPARE(w.main->documentFormat(), format);
+    }
+
+    // Reopen with Encoding reads the file again in the chosen encoding
+    // through Open's steps, after the save question.
+    void reopenWithEncoding_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<int>("answer"); // to the save question
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QByteArray hi("H\0i\0\n\0", 6);
+        const int none = -1;
+        QTest::newRow("UTF-16 LE without mark")
+            << hi << "UTF-16 LE" << false << none << u"Hi\n"_qs << "";
+        QTest::newRow("UTF-16 BE") << hi << "UTF-16 BE" << false << none << u"䠀椀\u0A00"_qs << "";
+        QTest::newRow("the OEM page") << QByteArray("\x82") << "OEM: DOS United States (CP437)"
+                                      << false << none << u"é"_qs << "";
+        QTest::newRow("another page")
+            << QByteArray("\xC0") << "Cyrillic (CP1251)" << false << none << u"А"_qs << "";
+        QTest::newRow("changed, No drops the change")
+            << hi << "UTF-16 LE" << true << int(Prompts::Answer::No) << u"Hi\n"_qs << "";
+        QTest::newRow("changed, Escape keeps it")
+            << hi << "UTF-16 LE" << true << int(Prompts::Answer::Dismissed)
+            << QString(u"typedH\0i\0\n\0"_qs) << "";
+        QTest::newRow("odd length is no UTF-16")
+            << QByteArray("abc") << "UTF-16 LE" << false << none << u"abc"_qs
+            << "is not UTF-16 LE text - it cannot be reopened in that encoding.";
+    }
+    void reopenWithEncoding() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, item);
+        QFETCH(bool, typed);
+        QFETCH(int, answer);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        setLegacyAnsiCodePage("CP1252");
+        setOemCodePage("CP437");
+        const auto resetOem = qScopeGuard([] { setOemCodePage({}); });
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.txt");
+        writeFile(path, file);
+        openThroughMenu(w, prompts, path);
+        if (typed) {
+            w.editor()->setCursorPosition(0, 0);
+            makeChange(w);
+            prompts.answers.enqueue(Prompts::Answer(answer));
+        }
+        QAction *reopen = reopenItem(w, item);
+        QVERIFY(reopen);
+        QVERIFY(!reopen->statusTip().isEmpty());
+        reopen->trigger();
+        QCOMPARE(prompts.questions, typed ? QStringList{Question} : QStringList());
+        QCOMPARE(QString::fromUtf8(w.editor()->textBytes()), text);
+        QCOMPARE(w.main->windowTitle(), path);
+        if (message.isEmpty()) {
+            QVERIFY(prompts.messages.isEmpty());
+        } else {
+            QCOMPARE(prompts.messages.size(), 1);
+            QVERIFY2(prompts.messages.first().endsWith(message),
+                     qPrintable(prompts.messages.first()));
+        }
+        if (typed && Prompts::Answer(answer) == Prompts::Answer::Dismissed) {
+            QVERIFY(w.editor()->isModified());
+            return;
+        }
+        // Read in the chosen encoding, the file saves back as it was.
+        QVERIFY(!w.editor()->isModified());
+        saveAsThroughMenu(w, prompts, dir.filePath("out.txt"));
+        QCOMPARE(readFile(dir.filePath("out.txt")), file);
+    }
+
+    // An Untitled text has no file to read again: the submenu is off.
+    void reopenIsOffForUntitled() {
+        ScriptedPrompts prompts;
+        WindowFixture w;
+        QTemporaryDir dir;
+        QMenu *file = w.main->ui()->File1;
+        QAction *submenu = w.main->ui()->ReopenWithEncoding->menuAction();
+        emit file->aboutToShow();
+        QVERIFY(!submenu->isEnabled());
+        writeFile(dir.filePath("in.txt"), "x");
+        openThroughMenu(w, prompts, dir.filePath("in.txt"));
+        emit file->aboutToShow();
+        QVERIFY(submenu->isEnabled());
+        w.main->ui()->FileNewItem->trigger();
+        emit file->aboutToShow();
+        QVERIFY(!submenu->isEnabled());
+        // Even when reached, it reads nothing and asks nothing.
+        makeChange(w);
+        reopenItem(w, QStringLiteral("UTF-8"))->trigger();
+        QVERIFY(prompts.questions.isEmpty());
+        QCOMPARE(w.editor()->text(), QStringLiteral("typed"));
+    }
+
+    // The real Save dialog shows the two boxes below the file type, and
+    // hands back what they hold.
+    void realSaveDialogHasEncodingAndLineBreakBoxes() {
+        QTemporaryDir dir;
+        DialogPrompts real;
+        QStringList encodings, lineBreaks;
+        QString preselected;
+        bool below = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *types = dialog->findChild<QComboBox *>("fileTypeCombo");
+            auto *encoding = dialog->findChild<QComboBox *>("EncodingBox");
+            auto *lineBreak = dialog->findChild<QComboBox *>("LineBreakBox");
+            QVERIFY(types && encoding && lineBreak);
+            below = types->geometry().bottom() < encoding->geometry().top() &&
+                    encoding->geometry().bottom() < lineBreak->geometry().top();
+            for (int i = 0; i < encoding->count(); ++i)
+                encodings << encoding->itemText(i);
+            for (int i = 0; i < lineBreak->count(); ++i)
+                lineBreaks << lineBreak->itemText(i);
+            preselected = encoding->currentText();
+            QCOMPARE(lineBreak->currentText(), QStringLiteral("Unchanged"));
+            encoding->setCurrentIndex(0);
+            lineBreak->setCurrentIndex(1);
+            dialog->findChild<QLineEdit *>("fileNameEdit")->setText("out.txt");
+            QTest::keyClick(dialog->findChild<QLineEdit *>("fileNameEdit"), Qt::Key_Return);
+        });
+        Prompts::FileRequest request{parseFilter(fileDialogFilter("*.txt")), 0,
+                                     dir.filePath("Untitled - Vornemo"), "Txt"};
+        request.encodings = QStringList{"UTF-&8", "UTF-16 &LE", "UTF-16 &BE"};
+        request.encodingIndex = 2;
+        const auto choice = real.saveFileName(request);
+        QVERIFY(choice.has_value());
+        QVERIFY(below);
+        QCOMPARE(encodings, (QStringList{"UTF-8", "UTF-16 LE", "UTF-16 BE"}));
+        QCOMPARE(preselected, QStringLiteral("UTF-16 BE"));
+        QCOMPARE(lineBreaks, (QStringList{"Unchanged", "LF", "CR LF", "CR"}));
+        QCOMPARE(choice->encodingIndex, 0);
+        QCOMPARE(choice->lineBreak, std::optional<LineBreak>(LineBreak::Lf));
+        QCOMPARE(choice->path, dir.filePath("out.txt"));
     }
 
     void realSaveDialogShowsTheTypesAndAddsTheExtension_data() {

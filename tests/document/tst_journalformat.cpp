@@ -72,7 +72,7 @@ private slots:
         model->edit(random, 400);
         // A conversion puts a whole new text in place, and more edits follow.
         model->replace(model->text.toUpper());
-        DocumentFormat legacy{TextEncoding::LegacyAnsi, false, LineBreak::Cr};
+        DocumentFormat legacy{TextEncoding::LegacyAnsi, false, LineBreak::Cr, {}};
         model->journal.formatChanged(legacy);
         model->edit(random, 400);
         const QString path = model->journal.path();
@@ -183,6 +183,110 @@ private slots:
             }
         }
         QVERIFY(!recoverText("not a journal at all, just some text"));
+    }
+
+    // A large file read in an encoding Open would not choose: the journal
+    // refers to it, and recovery reads it as it was read, whatever Open
+    // makes of it. Without the encoding noted, the base would seem lost.
+    void baseReadInAChosenEncoding_data() {
+        QTest::addColumn<QByteArray>("fileBytes");
+        QTest::addColumn<int>("readAs");
+        QTest::addColumn<QByteArray>("readPage");
+        // Not noted: the journal has only the locale's page, as before.
+        QTest::addColumn<bool>("noted");
+        // "line é\n" in UTF-16 LE without a mark, which Open reads as UTF-8 with NULs.
+        const QByteArray utf16 = QByteArray("l\0i\0n\0e\0 \0\xE9\0\n\0", 14).repeated(40000);
+        const QByteArray cp866 = QByteArray("\x8F\xE0\xA8\xA2\xA5\xE2\n").repeated(60000);
+        const QByteArray marked = "\xFE\xFF" + QByteArray("\0a\0\n", 4).repeated(100000);
+        const int u16le = int(TextEncoding::Utf16Le), ansi = int(TextEncoding::LegacyAnsi);
+        QTest::newRow("UTF-16 LE chosen") << utf16 << u16le << QByteArray("CP1252") << true;
+        QTest::newRow("UTF-16 LE, not noted") << utf16 << u16le << QByteArray("CP1252") << false;
+        QTest::newRow("UTF-16 BE with a mark, as Open reads it")
+            << marked << int(TextEncoding::Utf16Be) << QByteArray("CP1252") << true;
+        QTest::newRow("UTF-16 BE with a mark, not noted")
+            << marked << int(TextEncoding::Utf16Be) << QByteArray("CP1252") << false;
+        QTest::newRow("CP866 chosen") << cp866 << ansi << QByteArray("CP866") << true;
+        QTest::newRow("CP866, not noted") << cp866 << ansi << QByteArray("CP866") << false;
+    }
+    void baseReadInAChosenEncoding() {
+        QFETCH(QByteArray, fileBytes);
+        QFETCH(int, readAs);
+        QFETCH(QByteArray, readPage);
+        QFETCH(bool, noted);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("wide.txt");
+        writeFile(file, fileBytes);
+        const std::optional<DecodedText> text =
+            decodeAs(fileBytes, TextEncoding(readAs), SingleByteCodePage(readPage));
+        QVERIFY(text.has_value());
+        journal::Header base;
+        base.path = nativePath(file);
+        base.format = text->format;
+        base.file = fileStampOf(base.path, text->utf8, noted ? readPage : QByteArray("CP1252"),
+                                contentHash(fileBytes));
+        if (noted)
+            base.file->decodedAs = TextEncoding(readAs);
+        auto model = std::make_unique<Model>(dir.filePath("state"), text->utf8);
+        model->journal.begin(base);
+        model->insert(4, "typed");
+        const QByteArray expected = model->text;
+        const QString path = model->journal.path();
+        model.reset(); // a crash
+        const std::optional<RecoveredText> found = recoverFile(path);
+        QVERIFY(found.has_value());
+        // Open reads a marked file the same way, so only there the note is not needed.
+        const bool baseFound = noted || fileBytes.startsWith("\xFE\xFF");
+        QCOMPARE(!found->baseChanged, baseFound);
+        QCOMPARE(found->text.value_or("<none>"), baseFound ? expected : QByteArray("<none>"));
+    }
+
+    // What this version adds to a journal reads back: a format's code page
+    // (in the header and in a Format record) and the encoding the base file
+    // was read in; a journal of version 2 still reads, without them.
+    void versionThreeFieldsReadBack() {
+        const auto record = [](journal::Kind kind, const QByteArray &body) {
+            return journal::recordPrefix(kind, body.size()) + body +
+                   journal::recordSuffix(kind, {body});
+        };
+        journal::Header header;
+        header.path = "/tmp/wide.txt";
+        header.format = DocumentFormat{TextEncoding::Utf16Be, true, LineBreak::Lf, {}};
+        journal::FileStamp stamp;
+        stamp.size = 8;
+        stamp.textSize = 4;
+        stamp.codePage = "CP866";
+        stamp.contentHash = 77;
+        stamp.decodedAs = TextEncoding::LegacyAnsi;
+        header.file = stamp;
+        const DocumentFormat oem{TextEncoding::LegacyAnsi, false, LineBreak::Cr, "CP437"};
+        const QByteArray bytes = record(journal::Kind::Header, journal::headerBody(header)) +
+                                 record(journal::Kind::Format, journal::formatBody(oem));
+        const std::optional<journal::Parsed> parsed = journal::parse(bytes);
+        QVERIFY(parsed.has_value());
+        QCOMPARE(parsed->version, journal::Version);
+        QCOMPARE(parsed->header, header);
+        QCOMPARE(parsed->format, oem);
+        QVERIFY(!parsed->damaged);
+        // Version 2: the same header without the new fields.
+        header.file->decodedAs.reset();
+        header.format.encoding = TextEncoding::LegacyAnsi;
+        const DocumentFormat plain{TextEncoding::Utf8, false, LineBreak::Cr, {}};
+        const QByteArray old = record(journal::Kind::Header, journal::headerBody(header, 2)) +
+                               record(journal::Kind::Format, journal::formatBody(plain, 2));
+        const std::optional<journal::Parsed> older = journal::parse(old);
+        QVERIFY(older.has_value());
+        QCOMPARE(older->version, quint16(2));
+        QCOMPARE(older->header, header);
+        QCOMPARE(older->format, plain);
+        QVERIFY(!older->damaged);
+        // The seed of the journal fuzz target written by hand in this version reads too.
+        const QByteArray seed = readFile(QStringLiteral(JOURNAL_SEEDS "/chosen-encoding.journal"));
+        const std::optional<journal::Parsed> seeded = journal::parse(seed);
+        QVERIFY(seeded.has_value());
+        QCOMPARE(seeded->header.file->decodedAs, std::optional(TextEncoding::Utf16Le));
+        QCOMPARE(seeded->format.codePage, QByteArray("CP866"));
+        QCOMPARE(seeded->records.size(), 3);
+        QVERIFY(!seeded->damaged);
     }
 
     // The file a journal refers to changed: the journal's own snapshot is

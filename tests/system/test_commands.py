@@ -65,9 +65,16 @@ MENU = {
     "Open": ["alt+f", "o"],
     "Reload": ["alt+f", "r"],
     "Save As": ["alt+f", "s"],
-    # Counted in an Untitled document, where the menu's keys skip the
-    # disabled Reload: the Open rows before it leave one.
-    "Read Logfile": ["alt+f", "Down", "Down", "Down", "Return"],
+    # Counted from the bottom (Exit, Print Preview, Print): the items added
+    # after Open do not move it.
+    "Read Logfile": ["alt+f", "Up", "Up", "Up", "Up", "Return"],
+    # The submenu opens with its first item chosen.
+    "Reopen with Encoding > UTF-8": ["alt+f", "e", "8"],
+    "Reopen with Encoding > UTF-16 LE": ["alt+f", "e", "l"],
+    "Reopen with Encoding > UTF-16 BE": ["alt+f", "e", "b"],
+    "Reopen with Encoding > ANSI": ["alt+f", "e", "a"],
+    "Reopen with Encoding > OEM": ["alt+f", "e", "o"],
+    "Reopen with Encoding > Cyrillic (CP1251)": ["alt+f", "e"] + ["Down"] * 6 + ["Return"],
     "Print": ["alt+f", "p"],
     "Print Preview": ["alt+f", "v"],
     "Exit": ["alt+f", "x"],
@@ -103,6 +110,11 @@ MENU = {
     "Help on Help": ["alt+h", "Down", "Down", "Return"],
     "About": ["alt+h", "Up", "Return"],
 }
+
+# The file the Reopen with Encoding rows read again: two bytes that are
+# UTF-8 "é" and a character in every other encoding of the submenu.
+PAGE = "page.txt"
+PAGE_BYTES = b"\xc3\xa9"
 
 # The context menu's items, counted from the top (separators are skipped).
 CONTEXT = ["Undo", "Cut", "Copy", "Paste", "Delete", "Select All"]
@@ -448,6 +460,33 @@ class CommandMap(unittest.TestCase):
             self.assertEqual(self.text(s, TEXT), TEXT)
         return check
 
+    def check_reopen(self, expected):
+        """PAGE opened through the Open dialog and changed by typing: the
+        item asks the save question, and No reads the file again in the
+        item's encoding, which gives expected."""
+        def check(s):
+            self.new_document(s)
+            (s.workdir / PAGE).write_bytes(PAGE_BYTES)
+            s.key("ctrl+o")
+            dialog = s.wait_for_window(r"^Open$")
+            s.key("ctrl+a", window=dialog)
+            s.x("xdotool", "type", "--delay", "20", PAGE)
+            s.key("Return", window=dialog)
+            s.wait_for_no_window(r"^Open$")
+            self.assertEqual(self.text(s, "\u00e9"), "\u00e9")
+            s.key("ctrl+End")
+            s.x("xdotool", "type", "--delay", "20", " more")
+            self.assertEqual(self.text(s, "\u00e9 more"), "\u00e9 more")
+            seen = len(s.prompts())
+            self.run_active(s)
+            box = s.prompt_when(lambda box: True, after=seen)
+            self.assertEqual((box["title"], box["text"]), ("Confirm", SAVE_QUESTION))
+            s.key("alt+n", window=s.wait_for_window(r"^Confirm$"))
+            s.wait_for_no_window(r"^Confirm$")
+            self.assertEqual(self.text(s, expected), expected)
+            self.assertTrue(s.title().endswith("/" + PAGE), s.title())
+        return check
+
     def check_setting(self, line, back=None):
         """The command writes the setting at once; with back, a second run
         turns it back (the tool bar must stay for the rows after)."""
@@ -593,6 +632,12 @@ class CommandMap(unittest.TestCase):
             ("Save As", "shortcut", "ctrl+s", save_as),
             ("Save As", "tool button", "OpenBtn", save_as),
             ("Read Logfile", "menu", "Read Logfile", self.check_log),
+            ("Reopen with Encoding > UTF-8", "menu", "Reopen with Encoding > UTF-8", self.check_reopen("\u00e9")),
+            ("Reopen with Encoding > UTF-16 LE", "menu", "Reopen with Encoding > UTF-16 LE", self.check_reopen("\ua9c3")),
+            ("Reopen with Encoding > UTF-16 BE", "menu", "Reopen with Encoding > UTF-16 BE", self.check_reopen("\uc3a9")),
+            ("Reopen with Encoding > ANSI", "menu", "Reopen with Encoding > ANSI", self.check_reopen("\u00c3\u00a9")),
+            ("Reopen with Encoding > OEM", "menu", "Reopen with Encoding > OEM", self.check_reopen("\u251c\u2310")),
+            ("Reopen with Encoding > Cyrillic (CP1251)", "menu", "Reopen with Encoding > Cyrillic (CP1251)", self.check_reopen("\u0413\u00a9")),
             ("Print", "menu", "Print", print_),
             ("Print", "shortcut", "ctrl+p", print_),
             ("Print", "tool button", "SaveBtn", print_),

@@ -22,8 +22,9 @@ void convertCase(TRichEdit *editor, LetterCase letterCase, const QString &questi
     if (!editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEMPTY) &&
         Prompts::current().confirm(question) == Prompts::Answer::Yes)
         changeSelectionCase(editor, letterCase, userLocaleName(),
-                            format.encoding == TextEncoding::LegacyAnsi ? &legacyAnsiCodePage()
-                                                                        : nullptr);
+                            format.encoding == TextEncoding::LegacyAnsi
+                                ? &singleBytePage(format.codePage)
+                                : nullptr);
     editor->setFocus();
 }
 } // namespace
@@ -67,11 +68,13 @@ void TMainForm::convertWholeText(CodePageDirection direction) {
         DocumentFormat format = m_format;
         format.encoding = from.encoding;
         format.byteOrderMark = from.byteOrderMark;
+        format.codePage = from.codePage;
         setDocumentFormat(format);
     };
     DocumentFormat converted = before;
     converted.encoding = TextEncoding::LegacyAnsi;
     converted.byteOrderMark = false;
+    converted.codePage.clear(); // the legacy ANSI page, whichever page the text was read in
     if (convertEditorCodePage(editor(), direction, legacyAnsiCodePage(), oemCodePage(),
                               [=](bool redone) { encodingOf(redone ? converted : before); }))
         encodingOf(converted);

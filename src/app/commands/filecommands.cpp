@@ -1,6 +1,6 @@
-// Handlers of the document file commands: New, Open, Reload, Save As, Exit,
-// the save-changes prompt, the notice of a file changed on disk, backups and
-// the standard extensions.
+// Handlers of the document file commands: New, Open, Reload, Reopen with
+// Encoding, Save As, Exit, the save-changes prompt, the notice of a file
+// changed on disk, backups and the standard extensions.
 
 #include "app/mainform.h"
 #include "base/appinfo.h"
@@ -10,6 +10,7 @@
 #include "base/platformerror.h"
 #include "document/codepage.h"
 #include "document/documentsave.h"
+#include "document/encodingchoice.h"
 #include "settings/settings.h"
 #include "ui_mainform.h"
 #include "widgets/editorjournal.h"
@@ -90,7 +91,8 @@ bool openRegularFile(QFile &file, const QString &path, QString *message) {
 }
 } // namespace
 
-bool TMainForm::OpenDocumentFile(const QString &path, const QString &notFoundText) {
+bool TMainForm::OpenDocumentFile(const QString &path, const QString &notFoundText,
+                                 const std::optional<EncodingChoice> &reading) {
     const NativeFileStatus status = fileStatus(path);
     if (!status.exists || status.folder) {
         // The system's reason on a line of its own where "not found" does
@@ -106,7 +108,7 @@ bool TMainForm::OpenDocumentFile(const QString &path, const QString &notFoundTex
         Prompts::current().showMessage(notRegularText(path, false));
         return false;
     }
-    LoadDocument(path);
+    LoadDocument(path, reading);
     return true;
 }
 
@@ -121,7 +123,7 @@ void TMainForm::setDocumentFormat(const DocumentFormat &format) {
     editor()->setEolMode(eolMode(format.lineBreak));
 }
 
-void TMainForm::LoadDocument(const QString &path) {
+void TMainForm::LoadDocument(const QString &path, const std::optional<EncodingChoice> &reading) {
     QFile file;
     QString failure;
     if (!openRegularFile(file, path, &failure)) {
@@ -161,13 +163,26 @@ void TMainForm::LoadDocument(const QString &path) {
     }
     // Everything is read before the Editor changes: a failed read keeps the old text.
     const quint64 fileHash = contentHash(bytes);
-    DecodedText text = decodeFile(std::move(bytes), legacyAnsiCodePage());
+    std::optional<DecodedText> chosen;
+    if (reading) {
+        chosen = decodeAs(std::move(bytes), reading->encoding, singleBytePage(reading->codePage));
+        if (!chosen) {
+            Prompts::current().showMessage(
+                QStringLiteral("\"%1\" is not %2 text - it cannot be reopened in that encoding.")
+                    .arg(displayPath(path), QString(reading->caption).remove(QLatin1Char('&'))));
+            return;
+        }
+        chosen->format.codePage = reading->codePage;
+    }
+    DecodedText text =
+        chosen ? std::move(*chosen) : decodeFile(std::move(bytes), legacyAnsiCodePage());
     const qint64 size = text.utf8.size();
     editor()->setTextBytes(text.utf8, [&](qint64 done, qint64 total) {
         progress(size + (total ? done * size / total : size), 2 * size);
     });
     setDocumentFormat(text.format);
     editor()->setModified(false);
+    m_reading = reading;
     beginJournal(path, text.utf8, fileHash,
                  stamped ? std::optional<qint64>(before.st_size) : std::nullopt,
                  stamped ? std::optional<qint64>(qint64(before.st_mtim.tv_sec) * 1000000000 +
@@ -181,7 +196,10 @@ void TMainForm::beginJournal(const QString &path, QByteArrayView text, quint64 f
     base.format = m_format;
     if (!path.isEmpty()) {
         base.path = nativePath(absolutePath(path));
-        base.file = fileStampOf(base.path, text, legacyAnsiCodePage().name(), fileHash);
+        // Recovery reads the file as it was read or written here, whatever Open would make of it.
+        base.file =
+            fileStampOf(base.path, text, singleBytePage(m_format.codePage).name(), fileHash);
+        base.file->decodedAs = m_format.encoding;
         if (stampedSize && stampedTime) {
             base.file->size = *stampedSize;
             base.file->modifiedNs = *stampedTime;
@@ -195,7 +213,9 @@ void TMainForm::setDocumentFile(const QString &path,
                                 const std::optional<journal::FileStamp> &stamp) {
     m_documentFile = path;
     m_diskChange.reset(stamp);
+    // An Untitled text has no file to read again.
     m_ui->FileReloadItem->setEnabled(!path.isEmpty());
+    m_ui->ReopenWithEncoding->menuAction()->setEnabled(!path.isEmpty());
 }
 
 void TMainForm::warnUnprotected(const QString &folder) {
@@ -213,8 +233,11 @@ void TMainForm::warnUnprotected(const QString &folder) {
 }
 
 // The save steps: backup copy, write, modified flag. False when nothing was
-// written because the user would not have the encoding changed.
-bool TMainForm::saveDocumentTo(const QString &path) {
+// written because the user would not have the encoding changed. as: the
+// format to write in, the document's own by default; lineBreaks: every line
+// break made that kind, in the file and in the Editor.
+bool TMainForm::saveDocumentTo(const QString &path, const std::optional<DocumentFormat> &as,
+                               std::optional<LineBreak> lineBreaks) {
     const NativeFileStatus target = fileStatus(path);
     if ((target.exists || target.link) && !target.regular) {
         Prompts::current().showMessage(notRegularText(path, true));
@@ -222,19 +245,29 @@ bool TMainForm::saveDocumentTo(const QString &path) {
     }
     if (!mayOverwriteDocumentFile(path))
         return false;
-    const SingleByteCodePage &page = legacyAnsiCodePage();
-    DocumentFormat format = m_format;
-    std::optional<QByteArray> bytes = encodeText(editor()->textBytes(), format, page);
+    DocumentFormat format = as.value_or(m_format);
+    QByteArray converted;
+    if (lineBreaks) {
+        format.lineBreak = *lineBreaks;
+        converted = withLineBreaks(editor()->textBytes(), *lineBreaks);
+    }
+    const QByteArrayView text = lineBreaks ? QByteArrayView(converted) : editor()->textBytes();
+    std::optional<QByteArray> bytes = encodeText(text, format, singleBytePage(format.codePage));
     if (!bytes) {
+        const QString name = encodingName(format, legacyAnsiCodePage().name());
         const QString question =
-            QStringLiteral(
-                "The Text holds characters that code page %1 cannot store - Save as UTF-8?")
-                .arg(QString::fromLatin1(page.name()));
+            format.encoding == TextEncoding::LegacyAnsi
+                ? QStringLiteral(
+                      "The Text holds characters that code page %1 cannot store - Save as UTF-8?")
+                      .arg(name)
+                : QStringLiteral("The Text holds characters that %1 cannot store - Save as UTF-8?")
+                      .arg(name);
         if (Prompts::current().confirm(question) != Prompts::Answer::Yes)
             return false;
         format.encoding = TextEncoding::Utf8;
         format.byteOrderMark = false;
-        bytes = encodeText(editor()->textBytes(), format, page);
+        format.codePage.clear();
+        bytes = encodeText(text, format, legacyAnsiCodePage());
     }
     ProgressFeedback progress(statusBar(), QStringLiteral("Saving %1").arg(fileNameOf(path)));
     // Should the program end before the new journal begins, the next start
@@ -244,6 +277,18 @@ bool TMainForm::saveDocumentTo(const QString &path) {
     // Deliberate: a backup that cannot be made stays unreported and does not stop the save.
     saveDocumentFile(path, *bytes, FBackup,
                      [&progress](qint64 done, qint64 total) { progress(done, total); });
+    if (lineBreaks && converted != editor()->textBytes()) {
+        // The Editor takes the line breaks written, as one step Undo takes back; the
+        // journal begins on the saved text below.
+        m_journal->paused = true;
+        const auto resume = qScopeGuard([this] { m_journal->paused = false; });
+        editor()->convertEols(eolMode(*lineBreaks));
+        editor()->settleChanges();
+    }
+    // A file written in another encoding than it was reopened in is read
+    // as Open finds it from now on.
+    if (m_reading && (format.encoding != m_format.encoding || format.codePage != m_format.codePage))
+        m_reading.reset();
     setDocumentFormat(format);
     editor()->setModified(false);
     // The saved file is the journal's base now; a failed save keeps the journal.
@@ -263,18 +308,28 @@ bool TMainForm::mayOverwriteDocumentFile(const QString &path) {
                    .arg(displayPath(path))) == Prompts::Answer::Yes;
 }
 
-std::optional<QString> TMainForm::askSaveName(bool rebuildFilter) {
-    if (rebuildFilter)
+std::optional<TMainForm::SaveChoice> TMainForm::askSaveName(bool saveAs) {
+    if (saveAs)
         m_saveFilter = fileDialogFilter(FExtensions);
     // Deliberate: the proposed name is the caption, "Untitled - Vornemo" for a new text; the
     // save-changes question offers the first list of types until Save As rebuilds it.
-    const Prompts::FileRequest request{parseFilter(m_saveFilter), m_saveTypeIndex, windowTitle(),
-                                       DefaultExtension};
+    Prompts::FileRequest request{parseFilter(m_saveFilter), m_saveTypeIndex, windowTitle(),
+                                 DefaultExtension};
+    // Save As offers the encodings and line breaks; the save-changes question keeps the format.
+    const QByteArray ansiPage = legacyAnsiCodePage().name();
+    const QList<EncodingChoice> encodings =
+        saveAs ? encodingChoices(true) : QList<EncodingChoice>();
+    for (const EncodingChoice &encoding : encodings)
+        request.encodings.append(encoding.caption);
+    request.encodingIndex = int(qMax<qsizetype>(0, choiceOf(encodings, m_format, ansiPage)));
     const auto choice = Prompts::current().saveFileName(request);
     if (!choice)
         return std::nullopt;
     m_saveTypeIndex = choice->typeIndex;
-    return choice->path;
+    SaveChoice save{choice->path, std::nullopt, choice->lineBreak};
+    if (choice->encodingIndex >= 0 && choice->encodingIndex < encodings.size())
+        save.format = savedFormat(m_format, encodings[choice->encodingIndex], ansiPage);
+    return save;
 }
 
 bool TMainForm::QuerySave() {
@@ -288,11 +343,11 @@ bool TMainForm::QuerySave() {
     case Prompts::Answer::Yes:
         break;
     }
-    const std::optional<QString> path = askSaveName(false);
-    if (!path || !saveDocumentTo(*path))
+    const std::optional<SaveChoice> choice = askSaveName(false);
+    if (!choice || !saveDocumentTo(choice->path))
         return false;
     // The saved file is the document from now on.
-    setWindowTitle(displayPath(*path));
+    setWindowTitle(displayPath(choice->path));
     editor()->setFocus();
     return true;
 }
@@ -347,8 +402,9 @@ void TMainForm::FileReloadItemClick() {
 
 void TMainForm::reloadDocument() {
     const TRichEdit::Place place = editor()->place();
-    // The load of Open: a fresh undo history, the journal begun anew.
-    if (OpenDocumentFile(m_documentFile, NotFoundText))
+    // The load of Open: a fresh undo history, the journal begun anew; a
+    // file reopened in a chosen encoding is read in it again.
+    if (OpenDocumentFile(m_documentFile, NotFoundText, m_reading))
         editor()->setPlace(place);
 }
 
@@ -389,10 +445,19 @@ void TMainForm::ApplicationActivate() {
 // dialog proposes the document's own path, so Enter saves over the file after a question.
 void TMainForm::FileSaveAsItemClick() {
     auto focus = qScopeGuard([this] { editor()->setFocus(); });
-    const std::optional<QString> path = askSaveName(true);
-    if (!path || !saveDocumentTo(*path))
+    const std::optional<SaveChoice> choice = askSaveName(true);
+    if (!choice || !saveDocumentTo(choice->path, choice->format, choice->lineBreak))
         return;
-    setWindowTitle(displayPath(*path));
+    setWindowTitle(displayPath(choice->path));
+}
+
+void TMainForm::ReopenWithEncodingClick(const EncodingChoice &choice) {
+    // An Untitled text has no file to read again (the menu is disabled then).
+    if (m_documentFile.isEmpty() || !QuerySave())
+        return;
+    auto focus = qScopeGuard([this] { editor()->setFocus(); });
+    // The save question may have saved the text under another name: that file is the document.
+    OpenDocumentFile(m_documentFile, NotFoundText, choice);
 }
 
 void TMainForm::FileExitItemClick() {

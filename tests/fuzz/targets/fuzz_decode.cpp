@@ -1,6 +1,7 @@
 // Any file's bytes become Editor text that encodes back to exactly those
 // bytes, whatever the legacy code page: a UTF-8 file (a few stray bytes
-// allowed) as its own bytes, any other as valid UTF-8.
+// allowed) as its own bytes, any other as valid UTF-8. Only a file with a
+// UTF-16 or UTF-32 mark may be read as such.
 
 #include "document/codepage.h"
 #include "document/textformat.h"
@@ -18,6 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const SingleByteCodePage &page = pages[size % std::size(pages)];
     const DecodedText text = decodeFile(bytes, page);
+    if (isWideEncoding(text.format.encoding)) {
+        const std::optional<ByteOrderMark> mark = byteOrderMarkOf(bytes);
+        if (!mark || !isWideEncoding(mark->encoding) || !text.format.byteOrderMark ||
+            !isValidUtf8(text.utf8) || text.format.lineBreak != firstLineBreak(text.utf8))
+            std::abort();
+        const std::optional<QByteArray> back = encodeText(text.utf8, text.format, page);
+        if (!back || *back != bytes)
+            std::abort();
+        return 0;
+    }
     // UTF-8, stray bytes and all, by the rule (judged by the tests' own
     // reference decoder); anything else is converted into valid UTF-8.
     const QByteArrayView body =

@@ -36,9 +36,10 @@ QByteArray i64(qint64 value) {
     return out;
 }
 
-// The parsed journal written anew with the writer's record functions.
+// The parsed journal written anew with the writer's record functions, in
+// the version it was read in.
 QByteArray rewrite(const Parsed &parsed) {
-    QByteArray out = record(Kind::Header, {headerBody(parsed.header)});
+    QByteArray out = record(Kind::Header, {headerBody(parsed.header, parsed.version)});
     for (const Record &r : parsed.records) {
         switch (r.kind) {
         case Kind::Insert:
@@ -51,7 +52,7 @@ QByteArray rewrite(const Parsed &parsed) {
             out += record(r.kind, {r.bytes});
             break;
         case Kind::Format:
-            out += record(r.kind, {formatBody(r.format)});
+            out += record(r.kind, {formatBody(r.format, parsed.version)});
             break;
         case Kind::Saving:
             out += record(r.kind, {savingBody(r.hash, r.length, r.bytes)});
