@@ -115,8 +115,9 @@ class Encodings(SessionCase):
         # Wide enough for the hint.
         s = self.open_file("nomark.txt", data,
                            settings=vs.regedit4(("Position", ['"Width"="1000"'])))
-        # The submenu's item, reached by keys, tells what it is for.
-        s.key("alt+f", "Down", "Down")
+        # The submenu's item, reached by keys (after Open and Reload), tells
+        # what it is for.
+        s.key("alt+f", "Down", "Down", "Down")
         hint = "Reopen File with another Encoding"
         self.assertIn(hint, vs.settled(s.hint_panel_text, lambda text: hint in text, same=True))
         s.x("xdotool", "key", "Escape", "Escape")
