@@ -488,6 +488,67 @@ private slots:
         QCOMPARE(after.italic(), shown.italic());
     }
 
+    // Font > OK with only the size changed: a colour still the palette's text colour the
+    // dialog opened with is stored as the window-text value, so a dark theme at the next
+    // start gets light text; a colour the user picked, or one stored before, stays RGB.
+    void fontOkKeepsTheTextColourAutomatic_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QColor>("picked"); // invalid: the colour the dialog offered
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("nothing stored, colour left")
+            << QByteArray() << QColor() << QByteArray("\"Color\"=\"-2147483640\"");
+        QTest::newRow("window text stored, colour left")
+            << key("Font", "\"Color\"=\"-2147483640\"") << QColor()
+            << QByteArray("\"Color\"=\"-2147483640\"");
+        QTest::newRow("black pinned in a light theme, colour left")
+            << key("Font", "\"Color\"=\"0\"") << QColor()
+            << QByteArray("\"Color\"=\"-2147483640\"");
+        QTest::newRow("red stored, colour left")
+            << key("Font", "\"Color\"=\"255\"") << QColor() << QByteArray("\"Color\"=\"255\"");
+        QTest::newRow("nothing stored, red picked")
+            << QByteArray() << QColor(255, 0, 0) << QByteArray("\"Color\"=\"255\"");
+        QTest::newRow("nothing stored, white picked")
+            << QByteArray() << QColor(255, 255, 255) << QByteArray("\"Color\"=\"16777215\"");
+    }
+    void fontOkKeepsTheTextColourAutomatic() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QColor, picked);
+        QFETCH(QByteArray, expected);
+        const QPalette light = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+        // The palette of a light theme whose text is black, as the earlier pins hold.
+        QPalette black = light;
+        black.setColor(QPalette::Text, Qt::black);
+        black.setColor(QPalette::WindowText, Qt::black);
+        QApplication::setPalette(black);
+        ScriptedPrompts prompts;
+        QByteArray text;
+        {
+            WindowFixture w(stored.isEmpty() ? QByteArray() : regFile(stored));
+            // The first answer is Cancel, to learn what the dialog is offered.
+            prompts.fontAnswers.enqueue(std::nullopt);
+            w.main->ui()->Font->trigger();
+            QVERIFY(prompts.lastFontOffered);
+            QFont bigger = prompts.lastFontOffered->font;
+            bigger.setPointSize(bigger.pointSize() + 4);
+            prompts.fontAnswers.enqueue(Prompts::FontChoice{
+                bigger, picked.isValid() ? picked : prompts.lastFontOffered->color});
+            w.main->ui()->Font->trigger();
+            text = w.storeText();
+            QVERIFY2(text.contains(expected), text.constData());
+            QVERIFY(text.contains("\"Size\"=\"" + QByteArray::number(bigger.pointSize()) + '"'));
+        }
+        // The next start in a dark theme.
+        const QPalette dark = darkPalette();
+        QApplication::setPalette(dark);
+        WindowFixture next(text);
+        const QColor ink = styleColor(next.editor(), QsciScintillaBase::SCI_STYLEGETFORE);
+        if (expected.contains("-2147483640"))
+            QCOMPARE(ink, dark.color(QPalette::WindowText));
+        else
+            QCOMPARE(ink, picked.isValid() ? picked : QColor(255, 0, 0));
+    }
+
     void chosenFontAndColourAreStoredAsRgbNumbers() {
         ScriptedPrompts prompts;
         WindowFixture w(regFile(key("Font", "\"Size\"=\"12\"")));
