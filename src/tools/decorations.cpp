@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 // Relative luminance of a colour on an sRGB screen.
@@ -28,12 +30,22 @@ double contrastRatio(const QColor &a, const QColor &b) {
     return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
 }
 
-QColor readableOnWindow(const QColor &wanted, const QPalette &palette) {
-    const QColor window = palette.color(QPalette::Window);
-    for (const QColor &candidate : {wanted, palette.color(QPalette::Link)})
-        if (contrastRatio(candidate, window) >= ReadableContrast)
+QColor readableOn(const QColor &wanted, const QColor &ground, const QPalette &palette) {
+    const QColor candidates[] = {wanted, palette.color(QPalette::Link),
+                                 palette.color(QPalette::WindowText),
+                                 palette.color(QPalette::ButtonText)};
+    for (const QColor &candidate : candidates)
+        if (contrastRatio(candidate, ground) >= ReadableContrast)
             return candidate;
-    return palette.color(QPalette::WindowText);
+    // A theme whose text colours all read badly: the least bad one.
+    return *std::max_element(std::begin(candidates), std::end(candidates),
+                             [&](const QColor &a, const QColor &b) {
+                                 return contrastRatio(a, ground) < contrastRatio(b, ground);
+                             });
+}
+
+QColor readableOnWindow(const QColor &wanted, const QPalette &palette) {
+    return readableOn(wanted, palette.color(QPalette::Window), palette);
 }
 
 ShadowLabel::ShadowLabel(QWidget *parent) : QLabel(parent) {}

@@ -14,9 +14,11 @@
 // brightness) to 21 (black on white).
 double contrastRatio(const QColor &a, const QColor &b);
 
-// The colour wanted where it reads well on the palette's window colour;
-// otherwise the palette's link colour if that does, else its window-text
-// colour. Keeps a fixed colour of a light design readable on a dark theme.
+// The colour wanted where it reads well on ground; otherwise the first of the
+// palette's link, window-text and button-text colours that does. Keeps a fixed
+// colour of a light design readable on a dark theme.
+QColor readableOn(const QColor &wanted, const QColor &ground, const QPalette &palette);
+// The same on the palette's window colour.
 QColor readableOnWindow(const QColor &wanted, const QPalette &palette);
 
 // The caption drawn first in styleColor, moved by shadowOffset, then in the

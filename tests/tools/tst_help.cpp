@@ -375,6 +375,44 @@ private slots:
         QCOMPARE(clicked.first().first().toUrl(), QUrl("mailto:someone@example.org"));
     }
 
+    // The information window's text is navy where navy reads on its background (the button
+    // colour), else the link colour, else a text colour; a theme change while it runs too.
+    void informationTextReadsOnItsBackground_data() {
+        QTest::addColumn<QColor>("button");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("link");
+        QTest::addColumn<QColor>("expected");
+        const QColor navy(0, 0, 0x80), lightLink(0x78, 0xae, 0xed), paleText(0xee, 0xee, 0xec);
+        QTest::newRow("light") << QColor(0xf6, 0xf5, 0xf4) << QColor(0x2e, 0x34, 0x36)
+                               << QColor(0x1b, 0x6a, 0xcb) << navy;
+        QTest::newRow("dark, light link")
+            << QColor(0x35, 0x35, 0x35) << paleText << lightLink << lightLink;
+        QTest::newRow("dark, blue link")
+            << QColor(0x2d, 0x2d, 0x2d) << paleText << QColor(Qt::blue) << paleText;
+    }
+    void informationTextReadsOnItsBackground() {
+        QFETCH(QColor, button);
+        QFETCH(QColor, text);
+        QFETCH(QColor, link);
+        QFETCH(QColor, expected);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        WindowFixture w({}, std::nullopt, false);
+        InfoForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(InfoForm));
+        QPalette pal = before;
+        pal.setColor(QPalette::Button, button);
+        pal.setColor(QPalette::Window, button);
+        pal.setColor(QPalette::WindowText, text);
+        pal.setColor(QPalette::ButtonText, text);
+        pal.setColor(QPalette::Link, link);
+        QApplication::setPalette(pal);
+        QPlainTextEdit *memo = InfoForm->ui()->Memo1;
+        QTRY_COMPARE(memo->palette().color(QPalette::Text), expected);
+        QVERIFY(contrastRatio(memo->palette().color(QPalette::Text), button) >= 4.5);
+        InfoForm->hide();
+    }
+
     void informationWindowLayout() {
         WindowFixture w({}, std::nullopt, false);
         Ui::TInfoForm &u = *InfoForm->ui();
