@@ -319,6 +319,16 @@ private slots:
             popup << (a->isSeparator() ? "-" : a->text());
         QCOMPARE(popup,
                  QStringList({"Undo", "-", "Cut", "Copy", "Paste", "Delete", "-", "Select All"}));
+        // Each item shows the picture of its twin in the Edit menu.
+        const QList<QAction *> twins = u.Edit1->actions();
+        QCOMPARE(twins.size(), u.PopupMenu1->actions().size());
+        for (int i = 0; i < twins.size(); ++i) {
+            const QAction *item = u.PopupMenu1->actions()[i];
+            if (item->isSeparator())
+                continue;
+            QVERIFY2(!item->icon().isNull(), qPrintable(item->text()));
+            QCOMPARE(item->icon().pixmap(16).toImage(), twins[i]->icon().pixmap(16).toImage());
+        }
         QList<int> widths;
         for (int i = 0; i < 4; ++i)
             widths << w.main->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i))->width();
