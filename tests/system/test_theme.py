@@ -297,10 +297,6 @@ class Themes(SessionCase):
     def test_information_window_light(self):
         self.run_information_window("light")
 
-    # A known fault of the information window, left for its own fix: its
-    # text is navy on the theme's button colour, which a dark theme makes
-    # dark, so the text hardly stands out (a contrast near 1.5).
-    @unittest.expectedFailure
     def test_information_window_dark(self):
         self.run_information_window("dark")
 
