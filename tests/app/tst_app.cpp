@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDirIterator>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -302,6 +304,28 @@ private slots:
         u.Tab6->setChecked(true);
         emit u.Tabulator->aboutToShow();
         QVERIFY(u.Tab3->isChecked());
+    }
+
+    // Every picture of the program reads at scale 1 as well as its doubled copy does: a
+    // picture that does not read leaves its button or menu item blank at scale 1 only.
+    void everyPictureReadsAtEachScale() {
+        WindowFixture w({}, std::nullopt, false);
+        int pictures = 0;
+        QDirIterator it(QStringLiteral(":/"), {QStringLiteral("*.xpm")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains(QLatin1Char('@')))
+                continue;
+            QImageReader reader(path);
+            const QImage image = reader.read();
+            QVERIFY2(!image.isNull(), qPrintable(path + ": " + reader.errorString()));
+            const QString doubled = path.left(path.size() - 4) + QStringLiteral("@2x.xpm");
+            if (QFile::exists(doubled))
+                QCOMPARE(QImage(doubled).size(), image.size() * 2);
+            ++pictures;
+        }
+        QVERIFY(pictures > 30);
     }
 
     void layoutMatchesTheDesign() {
