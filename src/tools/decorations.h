@@ -3,16 +3,14 @@
 // label with a highlight edge, a raised bevel round a window's edge and a
 // label that works as a link. The forms declare them as custom widgets.
 
+#include "widgets/contrast.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QPalette>
 #include <QPoint>
 #include <QUrl>
 #include <QWidget>
-
-// How well two colours tell apart as text and ground: from 1 (the same
-// brightness) to 21 (black on white).
-double contrastRatio(const QColor &a, const QColor &b);
 
 // The colour wanted where it reads well on ground; otherwise the first of the
 // palette's link, window-text and button-text colours that does. Keeps a fixed

@@ -5,7 +5,9 @@
 #include "appearance/displayoptions.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
+#include "widgets/glyphink.h"
 #include "widgets/menustyle.h"
+#include "widgets/toolbar.h"
 #include "windowfixture.h"
 
 #include <QFontDatabase>
@@ -17,6 +19,7 @@
 #include <QScopeGuard>
 #include <QStyleOptionMenuItem>
 #include <QTextLayout>
+#include <QToolButton>
 #include <QtTest>
 #include <cmath>
 #include <source_location>
@@ -212,6 +215,43 @@ private slots:
         QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETFORE),
                  expected.isValid() ? expected : light.color(QPalette::WindowText));
         QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETBACK), light.color(QPalette::Base));
+    }
+
+    // Every tool-bar picture stands out from the bar, in a light theme and a dark one, and
+    // after the theme changes while the program runs. In the light theme the pictures are
+    // as drawn; in the dark one the spell checker's black letters take the bar's text colour.
+    void toolBarPicturesStandOutFromTheBar_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void toolBarPicturesStandOutFromTheBar() {
+        QFETCH(bool, dark);
+        const QPalette light = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+        WindowFixture w(regFile(key("ToolBar", "@=\"1\"")));
+        TToolBar *bar = w.main->findChild<TToolBar *>();
+        QVERIFY(bar);
+        for (int round = 0; round < 2; ++round) {
+            QApplication::setPalette(dark == (round == 0) ? darkPalette() : light);
+            QTest::qWait(0);
+            const QColor ground = bar->palette().color(QPalette::Button);
+            int buttons = 0;
+            for (QToolButton *button : bar->findChildren<QToolButton *>()) {
+                const QImage picture = button->icon().pixmap(QSize(16, 16), 1.0).toImage();
+                QVERIFY2(standsOut(picture, ground), qPrintable(button->objectName()));
+                ++buttons;
+            }
+            QVERIFY(buttons > 15);
+            const QImage drawn(QStringLiteral(":/images/spell.xpm"));
+            const QImage shown = w.main->ui()
+                                     ->CheckBtn->icon()
+                                     .pixmap(QSize(16, 16), 1.0)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32);
+            const bool darkNow = dark == (round == 0);
+            QCOMPARE(shown == drawn.convertToFormat(QImage::Format_ARGB32), !darkNow);
+        }
     }
 
     void menusAreReadableAndShowCheckedItems_data() {

@@ -43,8 +43,13 @@ ABOUT_LINES = {
     "project link": (128, 136, 115, 16),
     "makers": (48, 176, 270, 16),
 }
+# Where the About box's "General information" button shows its picture at scale 1.
+ABOUT_GLYPH = (166, 220, 20, 17)
 # The information window's text field at scale 1.
 INFO_TEXT = (8, 8, 441, 265)
+# The rows of tool-bar buttons in the main window at its first size, at scale 1, as (top,
+# height) of the band their pictures are drawn in.
+TOOL_ROWS = ((26, 18), (48, 20))
 
 
 def luminance(rgb):
@@ -164,6 +169,37 @@ class Themes(SessionCase):
         self.assertGreaterEqual(contrast(best, paper), MARK_CONTRAST,
                                 "checked-item frame %s on %s" % (best, paper))
 
+    def assert_tool_glyphs_stand_out(self, image, scale):
+        """Each picture of the tool bar stands out from the bar as a mark
+        must. A picture is a run of columns of the button rows that differ
+        from the bar; runs narrower than a picture's stem are the etched
+        separators and the bar's handle, which are meant to be faint."""
+        glyphs = 0
+        for top, height in TOOL_ROWS:
+            box = (0, top, image.width // scale, height)
+            paper = colour_counts(image, box, scale).most_common(1)[0][0]
+            ys = range(top * scale, (top + height) * scale)
+            inked = [any(image.pixel(x, y) != paper for y in ys) for x in range(image.width)]
+            x = 0
+            while x < image.width:
+                if not inked[x]:
+                    x += 1
+                    continue
+                start = x
+                while x < image.width and inked[x]:
+                    x += 1
+                if x - start < 6 * scale:
+                    continue
+                counts = collections.Counter(image.pixel(cx, y) for cx in range(start, x)
+                                             for y in ys)
+                inks = [c for c, n in counts.items() if n >= 4 * scale * scale and c != paper]
+                best = max(inks, key=lambda c: contrast(c, paper))
+                self.assertGreaterEqual(contrast(best, paper), MARK_CONTRAST,
+                                        "tool-bar picture at x=%d: %s on %s" % (start, best, paper))
+                glyphs += 1
+        # Fifteen pictures and the dictionary box.
+        self.assertGreaterEqual(glyphs, 16)
+
     def editor_colours(self, s):
         """The Editor's paper and its text pixels, from a band across the
         typed lines: the commonest colour there is the paper."""
@@ -194,6 +230,7 @@ class Themes(SessionCase):
         else:
             s.key(*close, window=window)
         s.wait_for_no_window(title)
+        return image
 
     def open_spell_check(self, s, theme, scale):
         """Puts an unknown word first and presses the tool bar's spell-check
@@ -240,8 +277,9 @@ class Themes(SessionCase):
         else:
             self.assertGreater(luminance(paper), 0.7, paper)
         self.assertGreater(ink, 200)
-        wait_painted(s, s.main_window)
+        main = wait_painted(s, s.main_window)
         self.shot(s, theme, scale, "main", window=s.main_window)
+        self.assert_tool_glyphs_stand_out(main, scale)
 
         # The Format menu, opened from its neighbour (it has no access key),
         # with BackUp, Word Wrap and Select Toolbar checked.
@@ -264,8 +302,11 @@ class Themes(SessionCase):
         self.open_dialog(s, ["alt+h", "Left", "Up", "Return"], r"^Enter Standard Extensions$",
                          theme, scale, "options")
         self.open_dialog(s, ["alt+t", "d"], r"^Format ", theme, scale, "format")
-        self.open_dialog(s, ["alt+h", "Up", "Return"], r"^About$", theme, scale, "about",
-                         close=("Return",), lines=ABOUT_LINES)
+        about = self.open_dialog(s, ["alt+h", "Up", "Return"], r"^About$", theme, scale, "about",
+                                 close=("Return",), lines=ABOUT_LINES)
+        # The "General information" button shows its picture at each scale.
+        paper, ink, ratio = strongest_ink(colour_counts(about, ABOUT_GLYPH, scale), 6 * scale)
+        self.assertGreaterEqual(ratio, MARK_CONTRAST, "General information picture")
         # Format's Font and Background Colour (Qt's and GTK's standard
         # dialogs) and Print's Page Setup.
         self.open_dialog(s, ["alt+t", "Right", "Return"], r"^Select Font$", theme, scale, "font")
