@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QPalette>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QVersionNumber>
@@ -29,6 +31,12 @@ HelpViewer::Places HelpViewer::defaultPlaces() {
         p.dataDirs << installed;
     p.documentationDir = QLibraryInfo::path(QLibraryInfo::DocumentationPath);
     p.runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // Assistant follows the same desktop palette: a window darker than its text is dark.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        const QPalette palette = QGuiApplication::palette();
+        p.darkDesktop = palette.color(QPalette::Window).lightnessF() <
+                        palette.color(QPalette::WindowText).lightnessF();
+    }
     return p;
 }
 
@@ -64,17 +72,22 @@ QString HelpViewer::program() {
 }
 
 QString HelpViewer::collectionFile() const {
-    // Beside the program in the build tree, then where an install into any
-    // prefix puts it (<prefix>/bin/vornemo, <prefix>/share/vornemo/).
-    QStringList candidates{
-        QDir(m_places.programDir).filePath(CollectionName),
-        QDir::cleanPath(QDir(m_places.programDir)
-                            .filePath(QStringLiteral("../share/vornemo/") + CollectionName))};
-    for (const QString &dir : m_places.dataDirs)
-        candidates << QDir(dir).filePath(QStringLiteral("vornemo/") + CollectionName);
-    for (const QString &file : candidates)
-        if (QFileInfo(file).isFile())
-            return QFileInfo(file).absoluteFilePath();
+    QStringList names{CollectionName};
+    if (m_places.darkDesktop)
+        names.prepend(DarkCollectionName);
+    for (const QString &name : names) {
+        // Beside the program in the build tree, then where an install into any
+        // prefix puts it (<prefix>/bin/vornemo, <prefix>/share/vornemo/).
+        QStringList candidates{
+            QDir(m_places.programDir).filePath(name),
+            QDir::cleanPath(
+                QDir(m_places.programDir).filePath(QStringLiteral("../share/vornemo/") + name))};
+        for (const QString &dir : m_places.dataDirs)
+            candidates << QDir(dir).filePath(QStringLiteral("vornemo/") + name);
+        for (const QString &file : candidates)
+            if (QFileInfo(file).isFile())
+                return QFileInfo(file).absoluteFilePath();
+    }
     return CollectionName;
 }
 

@@ -19,6 +19,7 @@ public:
         QStringList dataDirs;     // then <dir>/vornemo/ in each of these
         QString documentationDir; // Qt's documentation, for Assistant's own manual
         QString runtimeDir;       // where the pipe to Assistant lives
+        bool darkDesktop = false; // the pages for a dark desktop are wanted
     };
     static Places defaultPlaces();
 
@@ -31,13 +32,17 @@ public:
     static HelpViewer &instance();
 
     static inline const QString CollectionName = QStringLiteral("Vornemo.qhc");
+    // The same pages in colours for a dark desktop: Assistant draws its pages in their own
+    // colours, whatever the desktop's palette.
+    static inline const QString DarkCollectionName = QStringLiteral("Vornemo-dark.qhc");
     static inline const QString Namespace = QStringLiteral("vornemo.manual.24");
     static QString pageUrl(const QString &page);
 
     // Assistant's executable, or empty when none is installed.
     static QString program();
     // The collection found by its name, or the bare name when there is none
-    // (Assistant then says itself that it is missing).
+    // (Assistant then says itself that it is missing). On a dark desktop the dark
+    // collection, where there is one.
     QString collectionFile() const;
     // The remote-control commands that answer a request.
     QStringList commands(Request request) const;

@@ -31,12 +31,13 @@ private:
             return {};
         return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    static QString engineFile(const QTemporaryDir &dir) {
+    static QString engineFile(const QTemporaryDir &dir,
+                              const QString &collection = QStringLiteral("Vornemo")) {
         // Qt Help may write to a collection: work on a copy.
-        QFile::copy(QStringLiteral(VORNEMO_COLLECTION), dir.filePath("Vornemo.qhc"));
-        QFile::copy(QFileInfo(QStringLiteral(VORNEMO_COLLECTION)).path() + "/Vornemo.qch",
-                    dir.filePath("Vornemo.qch"));
-        return dir.filePath("Vornemo.qhc");
+        const QString built = QFileInfo(QStringLiteral(VORNEMO_COLLECTION)).path();
+        for (const QString &suffix : {QStringLiteral(".qhc"), QStringLiteral(".qch")})
+            QFile::copy(built + '/' + collection + suffix, dir.filePath(collection + suffix));
+        return dir.filePath(collection + ".qhc");
     }
 
 private slots:
@@ -115,6 +116,44 @@ private slots:
         QVERIFY(engine.registeredDocumentations().contains(QStringLiteral("vornemo.manual.24")));
         const QByteArray data = engine.fileData(QUrl(manualUrl(page)));
         QVERIFY2(data.contains(text.toUtf8()), qPrintable(page));
+    }
+
+    // Both collections hold every page, with a style sheet that sets no fixed text size (the
+    // reader's own size applies) and, for a dark desktop, light text on a dark page.
+    void styleSheetsTakeTheReadersSizeAndTheirDesktopsColours_data() {
+        QTest::addColumn<QString>("collection");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << "Vornemo" << false;
+        QTest::newRow("dark") << "Vornemo-dark" << true;
+    }
+    void styleSheetsTakeTheReadersSizeAndTheirDesktopsColours() {
+        QFETCH(QString, collection);
+        QFETCH(bool, dark);
+        QTemporaryDir dir;
+        QHelpEngineCore engine(engineFile(dir, collection));
+        QVERIFY2(engine.setupData(), qPrintable(engine.error()));
+        QVERIFY(engine.fileData(QUrl(manualUrl("index.html"))).contains("style.css"));
+        QVERIFY(engine.fileData(QUrl(manualUrl("usinghelp.html"))).contains("Index"));
+        const QString sheet = QString::fromUtf8(engine.fileData(QUrl(manualUrl("style.css"))));
+        QVERIFY(sheet.contains("body"));
+        const QRegularExpression fixedSize(R"(font(-size)?\s*:[^;}]*\d\s*(pt|px))");
+        QVERIFY2(!sheet.contains(fixedSize), qPrintable(sheet));
+        const auto body = QRegularExpression(R"(\bbody\s*\{([^}]*)\})").match(sheet).captured(1);
+        const auto colour = [&](const char *property) {
+            return QColor(QRegularExpression(QStringLiteral(R"((^|[;\s])%1\s*:\s*(#[0-9a-fA-F]+))")
+                                                 .arg(QLatin1String(property)))
+                              .match(body)
+                              .captured(2));
+        };
+        if (dark) {
+            QVERIFY2(colour("background").isValid() && colour("color").isValid(), qPrintable(body));
+            QVERIFY(colour("background").lightnessF() < 0.25);
+            QVERIFY(contrastRatio(colour("background"), colour("color")) >= 4.5);
+        } else {
+            // The viewer's own white page and black text.
+            QVERIFY2(!colour("background").isValid() && !colour("color").isValid(),
+                     qPrintable(body));
+        }
     }
 
     void keywordIndexLeadsToPages_data() {
