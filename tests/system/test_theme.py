@@ -21,7 +21,7 @@ import subprocess
 import unittest
 
 import vornemo_session as vs
-from test_shell import SessionCase
+from test_shell import SessionCase, parse_reg
 from vornemo_session import regedit4
 
 THEMES = {"light": "Adwaita", "dark": "Adwaita:dark"}
@@ -334,6 +334,38 @@ class Themes(SessionCase):
             self.shot(s, theme, scale, "info", window=info)
             self.assert_readable(image, "information window", INFO_TEXT, scale)
             s.stop()
+
+    def test_font_ok_keeps_the_text_colour_following_the_theme(self):
+        """Format > Font in the light theme, only the size changed, OK: the
+        settings file holds the system window-text colour, not the light
+        theme's black, and the next start in the dark theme shows light text
+        on the dark paper."""
+        s = self.session(env={"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": THEMES["light"]})
+        s.key("alt+t", "Right", "Return")
+        dialog = s.wait_for_window(r"^Select Font$")
+        s.key("alt+s", "ctrl+a", window=dialog)
+        s.x("xdotool", "type", "--delay", "20", "14")
+        s.key("Return", window=dialog)
+        s.wait_for_no_window(r"^Select Font$")
+        font = "HKEY_CURRENT_USER\\vornemo\\Font"
+        values = dict(vs.settled(lambda: parse_reg(s.settings_text() or "").get(font, []),
+                                 lambda v: dict(v).get("Size") == '"14"', same=True))
+        self.assertEqual(values.get("Size"), '"14"')
+        self.assertEqual(values.get("Color"), '"%d"' % (0x80000008 - (1 << 32)))
+        settings = s.settings_text()
+        s.stop()
+
+        s = self.session(settings=settings,
+                         env={"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": THEMES["dark"]})
+        s.focus()
+        for i in range(14):
+            s.x("xdotool", "type", "--delay", "2", "%s %d." % (LINE, i))
+            s.key("Return")
+        paper, ink = vs.settled(lambda: self.editor_colours(s),
+                                lambda seen: seen[1] > 200 and luminance(seen[0]) < 0.1)
+        s.screenshot(SHOTS / "dark-1x-after-font-ok.png", window=s.main_window)
+        self.assertLess(luminance(paper), 0.1, paper)
+        self.assertGreater(ink, 200)
 
     def run_help(self, theme):
         """Help > Contents in Assistant: the page follows the desktop, a dark
