@@ -200,6 +200,21 @@ class Themes(SessionCase):
         # Fifteen pictures and the dictionary box.
         self.assertGreaterEqual(glyphs, 16)
 
+    @staticmethod
+    def pictures_in_column(image, column, scale):
+        """How many pictures a menu shows in its picture column, the first
+        column pixels of each row: runs of rows with something drawn there."""
+        # The column has a tint of its own; the menu's frame is left out.
+        edge = 3 * scale
+        paper = collections.Counter(image.pixel(x, y) for x in range(edge, column)
+                                    for y in range(edge, image.height - edge)).most_common(1)[0][0]
+        runs, inked_before = 0, False
+        for y in range(edge, image.height - edge):
+            inked = any(image.pixel(x, y) != paper for x in range(edge, column))
+            runs += inked and not inked_before
+            inked_before = inked
+        return runs
+
     def editor_colours(self, s):
         """The Editor's paper and its text pixels, from a band across the
         typed lines: the commonest colour there is the paper."""
@@ -295,6 +310,20 @@ class Themes(SessionCase):
         self.assert_readable(image, "menu")
         s.key("Escape", "Escape")
         vs._wait_until("the menu to close", lambda: visible_windows(s) == before)
+
+        # The context menu shows the pictures of the Edit menu's same commands: one in the
+        # picture column for each of its six items.
+        before = visible_windows(s)
+        left, top, width, height = s.geometry()
+        s.click(left + width // 2, top + height * 2 // 3, button=3)
+        popup = vs.settled(lambda: visible_windows(s) - before, lambda new: len(new) == 1,
+                           same=True)
+        self.assertEqual(len(popup), 1, "the context menu")
+        image = wait_painted(s, next(iter(popup)))
+        self.shot(s, theme, scale, "context")
+        self.assertEqual(self.pictures_in_column(image, image.width * 20 // 100, scale), 6)
+        s.key("Escape")
+        vs._wait_until("the context menu to close", lambda: visible_windows(s) == before)
 
         # The search dialogs are modeless and have no Escape key.
         self.open_dialog(s, ["ctrl+f"], r"^Find$", theme, scale, "find", close=None)
