@@ -397,28 +397,32 @@ class Themes(SessionCase):
         self.assertGreater(ink, 200)
 
     def run_help(self, theme):
-        """Help > Contents in Assistant: the page follows the desktop, a dark
-        page on a dark desktop and a light one on a light desktop, and its
-        text reads well on it."""
-        s = self.session(env={"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": THEMES[theme]})
-        s.key("alt+h", "Return")
-        viewer = s.wait_for_window(r"Vornemo Help")
+        """Help > Contents in Assistant at scale 1 and 2: the page follows the
+        desktop, a dark page on a dark desktop and a light one on a light
+        desktop, and its text reads well on it."""
+        for scale in (1, 2):
+            with Screen(1280 * scale, 1024 * scale):
+                s = self.session(env={"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": THEMES[theme],
+                                      "QT_SCALE_FACTOR": str(scale), "GDK_SCALE": str(scale)})
+            s.key("alt+h", "Return")
+            viewer = s.wait_for_window(r"Vornemo Help")
 
-        def page():
-            """The part of the viewer where the page is drawn, right of the
-            contents, once it shows the text."""
-            image = window_image(s, viewer)
-            box = (image.width * 60 // 100, image.height * 15 // 100, image.width * 35 // 100,
-                   image.height * 75 // 100)
-            return strongest_ink(colour_counts(image, box))
-        paper, ink, ratio = vs.settled(page, lambda seen: seen[2] >= TEXT_CONTRAST and
-                                       (luminance(seen[0]) < 0.1) == (theme == "dark"))
-        self.shot(s, theme, 1, "help", window=viewer)
-        if theme == "dark":
-            self.assertLess(luminance(paper), 0.1, paper)
-        else:
-            self.assertGreater(luminance(paper), 0.7, paper)
-        self.assertGreaterEqual(ratio, TEXT_CONTRAST, "help page: %s on %s" % (ink, paper))
+            def page():
+                """The part of the viewer where the page is drawn, right of
+                the contents, once it shows the text."""
+                image = window_image(s, viewer)
+                box = (image.width * 60 // 100, image.height * 15 // 100,
+                       image.width * 35 // 100, image.height * 75 // 100)
+                return strongest_ink(colour_counts(image, box))
+            paper, ink, ratio = vs.settled(page, lambda seen: seen[2] >= TEXT_CONTRAST and
+                                           (luminance(seen[0]) < 0.1) == (theme == "dark"))
+            self.shot(s, theme, scale, "help", window=viewer)
+            if theme == "dark":
+                self.assertLess(luminance(paper), 0.1, paper)
+            else:
+                self.assertGreater(luminance(paper), 0.7, paper)
+            self.assertGreaterEqual(ratio, TEXT_CONTRAST, "help page: %s on %s" % (ink, paper))
+            s.stop()
 
     def test_help_light(self):
         self.run_help("light")
