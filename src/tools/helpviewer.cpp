@@ -22,6 +22,15 @@
 #define VORNEMO_DATADIR ""
 #endif
 
+bool HelpViewer::desktopIsDark() {
+    // Assistant follows the same desktop palette: a window darker than its text is dark.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    const QPalette palette = QGuiApplication::palette();
+    return palette.color(QPalette::Window).lightnessF() <
+           palette.color(QPalette::WindowText).lightnessF();
+}
+
 HelpViewer::Places HelpViewer::defaultPlaces() {
     Places p;
     p.programDir = QCoreApplication::applicationDirPath();
@@ -31,12 +40,7 @@ HelpViewer::Places HelpViewer::defaultPlaces() {
         p.dataDirs << installed;
     p.documentationDir = QLibraryInfo::path(QLibraryInfo::DocumentationPath);
     p.runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    // Assistant follows the same desktop palette: a window darker than its text is dark.
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        const QPalette palette = QGuiApplication::palette();
-        p.darkDesktop = palette.color(QPalette::Window).lightnessF() <
-                        palette.color(QPalette::WindowText).lightnessF();
-    }
+    p.darkDesktop = desktopIsDark();
     return p;
 }
 
@@ -49,6 +53,8 @@ HelpViewer::~HelpViewer() {
 
 HelpViewer &HelpViewer::instance() {
     static HelpViewer viewer;
+    // The desktop may have turned dark or light since the last request.
+    viewer.setDarkDesktop(desktopIsDark());
     return viewer;
 }
 
@@ -146,7 +152,13 @@ bool HelpViewer::send(const QStringList &commands) {
     // separated by ';' as Assistant's remote control allows.
     const QByteArray data = commands.join(QLatin1Char(';')).toUtf8() + '\n';
 
-    // The Assistant started by this run.
+    // The Assistant started by this run, unless it shows the other collection: the desktop
+    // turned dark or light since.
+    if (m_pipe >= 0 && m_pipeCollection != collectionFile()) {
+        ::close(m_pipe);
+        m_pipe = -1;
+        m_pid = 0;
+    }
     if (m_pipe >= 0) {
         if (m_pid > 0 && (::kill(m_pid, 0) == 0 || errno == EPERM))
             return writeTo(m_pipe, data);
@@ -206,5 +218,6 @@ bool HelpViewer::start(const QByteArray &data) {
     }
     m_pipe = fd;
     m_pid = pid_t(pid);
+    m_pipeCollection = collectionFile();
     return true;
 }

@@ -22,14 +22,17 @@ public:
         bool darkDesktop = false; // the pages for a dark desktop are wanted
     };
     static Places defaultPlaces();
+    // Whether the application's palette is a dark one.
+    static bool desktopIsDark();
 
     explicit HelpViewer(Places places = defaultPlaces());
     ~HelpViewer();
     HelpViewer(const HelpViewer &) = delete;
     HelpViewer &operator=(const HelpViewer &) = delete;
 
-    // The one viewer of the running program.
+    // The one viewer of the running program, with the collection for the desktop as it is now.
     static HelpViewer &instance();
+    void setDarkDesktop(bool dark) { m_places.darkDesktop = dark; }
 
     static inline const QString CollectionName = QStringLiteral("Vornemo.qhc");
     // The same pages in colours for a dark desktop: Assistant draws its pages in their own
@@ -59,6 +62,7 @@ private:
     bool start(const QByteArray &data);
 
     Places m_places;
-    int m_pipe = -1; // held open while the Assistant we started may not have opened it yet
-    pid_t m_pid = 0; // the Assistant this run started
+    int m_pipe = -1;          // held open while the Assistant we started may not have opened it yet
+    pid_t m_pid = 0;          // the Assistant this run started
+    QString m_pipeCollection; // the collection it shows
 };

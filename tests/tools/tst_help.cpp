@@ -236,6 +236,31 @@ private slots:
         QCOMPARE(lines(standInFile("args")).size(), 1);
     }
 
+    // The desktop turns dark while the program runs: the next request starts an Assistant on
+    // the dark pages; back in the light, the first Assistant is found again.
+    void aThemeSwitchShowsTheOtherCollection() {
+        QTemporaryDir folder;
+        for (const QString &name : {HelpViewer::CollectionName, HelpViewer::DarkCollectionName})
+            QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
+        HelpViewer viewer({folder.path(), {}, {}, runtime.path()});
+        const qsizetype started = lines(standInFile("args")).size();
+        const auto collectionOfLast = [&] {
+            return lines(standInFile("args")).last().section(' ', 1, 1);
+        };
+        QVERIFY(viewer.show(HelpViewer::Request::KeywordIndex));
+        QTRY_COMPARE(lines(standInFile("args")).size(), started + 1);
+        QCOMPARE(collectionOfLast(), folder.filePath(HelpViewer::CollectionName));
+        viewer.setDarkDesktop(true);
+        QVERIFY(viewer.show(HelpViewer::Request::Contents));
+        QTRY_COMPARE(lines(standInFile("args")).size(), started + 2);
+        QCOMPARE(collectionOfLast(), folder.filePath(HelpViewer::DarkCollectionName));
+        const qsizetype before = lines(standInFile("commands")).size();
+        viewer.setDarkDesktop(false);
+        QVERIFY(viewer.show(HelpViewer::Request::KeywordIndex));
+        QTRY_COMPARE(lines(standInFile("commands")).mid(before), QStringList{"show index"});
+        QCOMPARE(lines(standInFile("args")).size(), started + 2);
+    }
+
     void aboutBoxLayout_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
