@@ -29,3 +29,10 @@ qint32 valueFromColor(const QColor &color) {
     const QColor rgb = color.toRgb();
     return qint32(quint32(rgb.red()) | (quint32(rgb.green()) << 8) | (quint32(rgb.blue()) << 16));
 }
+
+qint32 textColorValue(const QColor &chosen, const QColor &offered, const QPalette &palette) {
+    const QRgb text = palette.color(QPalette::Text).rgb();
+    if (chosen.rgb() == offered.rgb() && offered.rgb() == text)
+        return SystemWindowTextColor;
+    return valueFromColor(chosen);
+}

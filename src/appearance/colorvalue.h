@@ -13,3 +13,7 @@ bool isSystemColor(qint32 value);
 QColor colorFromValue(qint32 value, const QPalette &palette);
 // The RGB number stored for a chosen colour: pure red is 255, white 16777215.
 qint32 valueFromColor(const QColor &color);
+// The number stored for the text colour the font dialog gave back. A colour left as the
+// palette's text colour the dialog opened with stays the system window-text colour, so the
+// text follows the next theme; only a colour the user picked is stored as RGB.
+qint32 textColorValue(const QColor &chosen, const QColor &offered, const QPalette &palette);

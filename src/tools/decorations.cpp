@@ -5,35 +5,30 @@
 #include <QPainter>
 #include <QStyle>
 
-#include <cmath>
+#include <algorithm>
+#include <iterator>
 
 namespace {
-// Relative luminance of a colour on an sRGB screen.
-double luminance(const QColor &color) {
-    const auto linear = [](double c) {
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    const QColor rgb = color.toRgb();
-    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) +
-           0.0722 * linear(rgb.blueF());
-}
-
 // The contrast normal-sized text needs to be read comfortably.
 constexpr double ReadableContrast = 4.5;
 } // namespace
 
-double contrastRatio(const QColor &a, const QColor &b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+QColor readableOn(const QColor &wanted, const QColor &ground, const QPalette &palette) {
+    const QColor candidates[] = {wanted, palette.color(QPalette::Link),
+                                 palette.color(QPalette::WindowText),
+                                 palette.color(QPalette::ButtonText)};
+    for (const QColor &candidate : candidates)
+        if (contrastRatio(candidate, ground) >= ReadableContrast)
+            return candidate;
+    // A theme whose text colours all read badly: the least bad one.
+    return *std::max_element(std::begin(candidates), std::end(candidates),
+                             [&](const QColor &a, const QColor &b) {
+                                 return contrastRatio(a, ground) < contrastRatio(b, ground);
+                             });
 }
 
 QColor readableOnWindow(const QColor &wanted, const QPalette &palette) {
-    const QColor window = palette.color(QPalette::Window);
-    for (const QColor &candidate : {wanted, palette.color(QPalette::Link)})
-        if (contrastRatio(candidate, window) >= ReadableContrast)
-            return candidate;
-    return palette.color(QPalette::WindowText);
+    return readableOn(wanted, palette.color(QPalette::Window), palette);
 }
 
 ShadowLabel::ShadowLabel(QWidget *parent) : QLabel(parent) {}

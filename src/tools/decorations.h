@@ -3,6 +3,8 @@
 // label with a highlight edge, a raised bevel round a window's edge and a
 // label that works as a link. The forms declare them as custom widgets.
 
+#include "widgets/contrast.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QPalette>
@@ -10,13 +12,11 @@
 #include <QUrl>
 #include <QWidget>
 
-// How well two colours tell apart as text and ground: from 1 (the same
-// brightness) to 21 (black on white).
-double contrastRatio(const QColor &a, const QColor &b);
-
-// The colour wanted where it reads well on the palette's window colour;
-// otherwise the palette's link colour if that does, else its window-text
-// colour. Keeps a fixed colour of a light design readable on a dark theme.
+// The colour wanted where it reads well on ground; otherwise the first of the
+// palette's link, window-text and button-text colours that does. Keeps a fixed
+// colour of a light design readable on a dark theme.
+QColor readableOn(const QColor &wanted, const QColor &ground, const QPalette &palette);
+// The same on the palette's window colour.
 QColor readableOnWindow(const QColor &wanted, const QPalette &palette);
 
 // The caption drawn first in styleColor, moved by shadowOffset, then in the

@@ -11,6 +11,13 @@ TFormatDialog::TFormatDialog(QWidget *parent)
                    Qt::WindowCloseButtonHint);
     for (FloppyCapacity c : {FloppyCapacity::Mb1440, FloppyCapacity::Kb720})
         m_ui->CapacityBox->addItem(QString::fromUtf8(floppyGeometry(c).name), int(c));
+    // Idle, an empty bar looks like a text field: it shows only while a format runs, in the
+    // room kept for it, with the share done written on it.
+    QSizePolicy keep = m_ui->FormatProgress->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_ui->FormatProgress->setSizePolicy(keep);
+    m_ui->FormatProgress->setTextVisible(true);
+    m_ui->FormatProgress->hide();
     setFixedSize(size().expandedTo(sizeHint()));
     setModal(true);
     connect(m_ui->StartBtn, &QPushButton::clicked, this, &TFormatDialog::startRequested);
@@ -42,8 +49,8 @@ void TFormatDialog::setRunning(bool running) {
           static_cast<QWidget *>(m_ui->StartBtn)})
         w->setEnabled(!running);
     m_ui->CloseBtn->setText(running ? QStringLiteral("Cancel") : QStringLiteral("&Close"));
-    if (!running)
-        m_ui->FormatProgress->setValue(0);
+    m_ui->FormatProgress->setValue(0);
+    m_ui->FormatProgress->setVisible(running);
 }
 
 void TFormatDialog::setProgress(int done, int total) {

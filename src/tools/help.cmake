@@ -19,21 +19,43 @@ find_program(QHELPGENERATOR NAMES qhelpgenerator
   REQUIRED)
 set(VORNEMO_HELP_DIR ${CMAKE_SOURCE_DIR}/help)
 file(GLOB VORNEMO_HELP_SOURCES CONFIGURE_DEPENDS ${VORNEMO_HELP_DIR}/*)
-# The pages are staged with the version filled in.
-set(VORNEMO_HELP_STAGE ${CMAKE_BINARY_DIR}/help-src)
-set(VORNEMO_HELP_STAGED)
-foreach(page ${VORNEMO_HELP_SOURCES})
-  get_filename_component(name ${page} NAME)
-  configure_file(${page} ${VORNEMO_HELP_STAGE}/${name} @ONLY)
-  list(APPEND VORNEMO_HELP_STAGED ${VORNEMO_HELP_STAGE}/${name})
+# The pages are staged with the version filled in, twice: as they are for a light desktop, and
+# with style-dark.css as their style.css for a dark one. The help viewer picks the collection
+# that matches the desktop when it starts Assistant, whose page view keeps its own colours.
+set(VORNEMO_HELP_OUTPUTS)
+foreach(variant light dark)
+  if(variant STREQUAL "light")
+    set(collection Vornemo)
+  else()
+    set(collection Vornemo-dark)
+  endif()
+  set(stage ${CMAKE_BINARY_DIR}/help-src-${variant})
+  # The collection registers its own pages by this name.
+  set(VORNEMO_HELP_DOCS ${collection}.qch)
+  set(staged)
+  foreach(page ${VORNEMO_HELP_SOURCES})
+    get_filename_component(name ${page} NAME)
+    if(name STREQUAL "style.css" AND variant STREQUAL "dark")
+      continue()
+    elseif(name STREQUAL "style-dark.css")
+      if(variant STREQUAL "light")
+        continue()
+      endif()
+      set(name style.css)
+    endif()
+    configure_file(${page} ${stage}/${name} @ONLY)
+    list(APPEND staged ${stage}/${name})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/${collection}.qhc ${CMAKE_BINARY_DIR}/${collection}.qch
+    COMMAND ${QHELPGENERATOR} -s ${stage}/vornemo.qhcp -o ${stage}/${collection}.qhc
+    COMMAND ${CMAKE_COMMAND} -E copy ${stage}/${collection}.qhc ${stage}/${collection}.qch
+      ${CMAKE_BINARY_DIR}
+    DEPENDS ${staged}
+    COMMENT "Building the help collection ${collection}"
+    VERBATIM)
+  list(APPEND VORNEMO_HELP_OUTPUTS ${CMAKE_BINARY_DIR}/${collection}.qhc
+       ${CMAKE_BINARY_DIR}/${collection}.qch)
 endforeach()
-add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/Vornemo.qhc ${CMAKE_BINARY_DIR}/Vornemo.qch
-  COMMAND ${QHELPGENERATOR} -s ${VORNEMO_HELP_STAGE}/vornemo.qhcp -o ${VORNEMO_HELP_STAGE}/Vornemo.qhc
-  COMMAND ${CMAKE_COMMAND} -E copy ${VORNEMO_HELP_STAGE}/Vornemo.qhc ${VORNEMO_HELP_STAGE}/Vornemo.qch ${CMAKE_BINARY_DIR}
-  DEPENDS ${VORNEMO_HELP_STAGED}
-  COMMENT "Building the help collection Vornemo"
-  VERBATIM)
-add_custom_target(vornemo_help ALL DEPENDS ${CMAKE_BINARY_DIR}/Vornemo.qhc)
-install(FILES ${CMAKE_BINARY_DIR}/Vornemo.qhc ${CMAKE_BINARY_DIR}/Vornemo.qch
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/vornemo)
+add_custom_target(vornemo_help ALL DEPENDS ${VORNEMO_HELP_OUTPUTS})
+install(FILES ${VORNEMO_HELP_OUTPUTS} DESTINATION ${CMAKE_INSTALL_DATADIR}/vornemo)

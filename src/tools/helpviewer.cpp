@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QPalette>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QVersionNumber>
@@ -20,6 +22,15 @@
 #define VORNEMO_DATADIR ""
 #endif
 
+bool HelpViewer::desktopIsDark() {
+    // Assistant follows the same desktop palette: a window darker than its text is dark.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    const QPalette palette = QGuiApplication::palette();
+    return palette.color(QPalette::Window).lightnessF() <
+           palette.color(QPalette::WindowText).lightnessF();
+}
+
 HelpViewer::Places HelpViewer::defaultPlaces() {
     Places p;
     p.programDir = QCoreApplication::applicationDirPath();
@@ -29,6 +40,7 @@ HelpViewer::Places HelpViewer::defaultPlaces() {
         p.dataDirs << installed;
     p.documentationDir = QLibraryInfo::path(QLibraryInfo::DocumentationPath);
     p.runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    p.darkDesktop = desktopIsDark();
     return p;
 }
 
@@ -41,6 +53,8 @@ HelpViewer::~HelpViewer() {
 
 HelpViewer &HelpViewer::instance() {
     static HelpViewer viewer;
+    // The desktop may have turned dark or light since the last request.
+    viewer.setDarkDesktop(desktopIsDark());
     return viewer;
 }
 
@@ -64,17 +78,22 @@ QString HelpViewer::program() {
 }
 
 QString HelpViewer::collectionFile() const {
-    // Beside the program in the build tree, then where an install into any
-    // prefix puts it (<prefix>/bin/vornemo, <prefix>/share/vornemo/).
-    QStringList candidates{
-        QDir(m_places.programDir).filePath(CollectionName),
-        QDir::cleanPath(QDir(m_places.programDir)
-                            .filePath(QStringLiteral("../share/vornemo/") + CollectionName))};
-    for (const QString &dir : m_places.dataDirs)
-        candidates << QDir(dir).filePath(QStringLiteral("vornemo/") + CollectionName);
-    for (const QString &file : candidates)
-        if (QFileInfo(file).isFile())
-            return QFileInfo(file).absoluteFilePath();
+    QStringList names{CollectionName};
+    if (m_places.darkDesktop)
+        names.prepend(DarkCollectionName);
+    for (const QString &name : names) {
+        // Beside the program in the build tree, then where an install into any
+        // prefix puts it (<prefix>/bin/vornemo, <prefix>/share/vornemo/).
+        QStringList candidates{
+            QDir(m_places.programDir).filePath(name),
+            QDir::cleanPath(
+                QDir(m_places.programDir).filePath(QStringLiteral("../share/vornemo/") + name))};
+        for (const QString &dir : m_places.dataDirs)
+            candidates << QDir(dir).filePath(QStringLiteral("vornemo/") + name);
+        for (const QString &file : candidates)
+            if (QFileInfo(file).isFile())
+                return QFileInfo(file).absoluteFilePath();
+    }
     return CollectionName;
 }
 
@@ -133,7 +152,13 @@ bool HelpViewer::send(const QStringList &commands) {
     // separated by ';' as Assistant's remote control allows.
     const QByteArray data = commands.join(QLatin1Char(';')).toUtf8() + '\n';
 
-    // The Assistant started by this run.
+    // The Assistant started by this run, unless it shows the other collection: the desktop
+    // turned dark or light since.
+    if (m_pipe >= 0 && m_pipeCollection != collectionFile()) {
+        ::close(m_pipe);
+        m_pipe = -1;
+        m_pid = 0;
+    }
     if (m_pipe >= 0) {
         if (m_pid > 0 && (::kill(m_pid, 0) == 0 || errno == EPERM))
             return writeTo(m_pipe, data);
@@ -193,5 +218,6 @@ bool HelpViewer::start(const QByteArray &data) {
     }
     m_pipe = fd;
     m_pid = pid_t(pid);
+    m_pipeCollection = collectionFile();
     return true;
 }

@@ -19,25 +19,33 @@ public:
         QStringList dataDirs;     // then <dir>/vornemo/ in each of these
         QString documentationDir; // Qt's documentation, for Assistant's own manual
         QString runtimeDir;       // where the pipe to Assistant lives
+        bool darkDesktop = false; // the pages for a dark desktop are wanted
     };
     static Places defaultPlaces();
+    // Whether the application's palette is a dark one.
+    static bool desktopIsDark();
 
     explicit HelpViewer(Places places = defaultPlaces());
     ~HelpViewer();
     HelpViewer(const HelpViewer &) = delete;
     HelpViewer &operator=(const HelpViewer &) = delete;
 
-    // The one viewer of the running program.
+    // The one viewer of the running program, with the collection for the desktop as it is now.
     static HelpViewer &instance();
+    void setDarkDesktop(bool dark) { m_places.darkDesktop = dark; }
 
     static inline const QString CollectionName = QStringLiteral("Vornemo.qhc");
+    // The same pages in colours for a dark desktop: Assistant draws its pages in their own
+    // colours, whatever the desktop's palette.
+    static inline const QString DarkCollectionName = QStringLiteral("Vornemo-dark.qhc");
     static inline const QString Namespace = QStringLiteral("vornemo.manual.24");
     static QString pageUrl(const QString &page);
 
     // Assistant's executable, or empty when none is installed.
     static QString program();
     // The collection found by its name, or the bare name when there is none
-    // (Assistant then says itself that it is missing).
+    // (Assistant then says itself that it is missing). On a dark desktop the dark
+    // collection, where there is one.
     QString collectionFile() const;
     // The remote-control commands that answer a request.
     QStringList commands(Request request) const;
@@ -54,6 +62,7 @@ private:
     bool start(const QByteArray &data);
 
     Places m_places;
-    int m_pipe = -1; // held open while the Assistant we started may not have opened it yet
-    pid_t m_pid = 0; // the Assistant this run started
+    int m_pipe = -1;          // held open while the Assistant we started may not have opened it yet
+    pid_t m_pid = 0;          // the Assistant this run started
+    QString m_pipeCollection; // the collection it shows
 };

@@ -1,13 +1,17 @@
 #include "tools/zusatz.h"
 
+#include "tools/decorations.h"
 #include "ui_zusatz.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 
 TInfoForm::TInfoForm(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::TInfoForm>()) {
     m_ui->setupUi(this);
+    m_textStyle = m_ui->Memo1->styleSheet();
+    updateTextColor();
     // Modeless and beside the main window: a window of its own, not a child dialog.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
@@ -18,6 +22,22 @@ TInfoForm::TInfoForm(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<U
 TInfoForm::~TInfoForm() = default;
 
 void TInfoForm::BitBtn1Click() { hide(); }
+
+void TInfoForm::changeEvent(QEvent *event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        updateTextColor();
+}
+
+void TInfoForm::updateTextColor() {
+    // Navy on the light button colour as designed; a dark theme gets a colour that reads on
+    // its button colour, where navy would vanish.
+    const QColor navy(0x00, 0x00, 0x80);
+    const QColor ink = readableOn(navy, palette().color(QPalette::Button), palette());
+    const QString sheet = m_textStyle + QStringLiteral(" color: %1;").arg(ink.name());
+    if (m_ui->Memo1->styleSheet() != sheet)
+        m_ui->Memo1->setStyleSheet(sheet);
+}
 
 void TInfoForm::setOwnerWindow(QWidget *owner) {
     if (!owner)

@@ -3,6 +3,7 @@
 // program, modeless, hidden by "OK".
 
 #include <QDialog>
+#include <QString>
 #include <memory>
 
 namespace Ui {
@@ -23,8 +24,13 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void updateTextColor();
+
     std::unique_ptr<Ui::TInfoForm> m_ui;
+    // The text's style sheet from the form, without a colour.
+    QString m_textStyle;
     bool m_placed = false;
 };

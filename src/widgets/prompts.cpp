@@ -26,6 +26,7 @@
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 
 // Each box's kind, title and text as one line, for the system tests, which
 // switch the category on (QT_LOGGING_RULES) instead of reading the box by OCR.
@@ -43,9 +44,23 @@ void report(const QString &kind, const QString &title, const QString &text) {
     qCDebug(lcPrompt, "%s", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
 }
 
-// Reports a message box as it opens and runs it.
+// The width a window needs for the window manager to show its whole title: the title in a bold
+// face of the title bar's font, and room for the frame's icon and buttons beside it.
+int titleWidth(const QString &title) {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(title) + 8 * metrics.height();
+}
+
+// Reports a message box as it opens and runs it. A box narrower than its title would show
+// the title cut short ("Vo…4"): a strut in the box's grid keeps it wide enough.
 int execReported(QMessageBox &box) {
     report(box.objectName(), box.windowTitle(), box.text());
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(titleWidth(box.windowTitle()), 0, QSizePolicy::Fixed,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     return box.exec();
 }
 
@@ -123,6 +138,7 @@ std::optional<QString> DialogPrompts::input(const QString &title, const QString 
     box.setWindowTitle(title);
     box.setLabelText(prompt);
     box.setTextValue(value);
+    box.setMinimumWidth(titleWidth(title));
     if (auto *edit = box.findChild<QLineEdit *>()) {
         if (maxLength > 0)
             edit->setMaxLength(maxLength);

@@ -1,6 +1,7 @@
 #include "widgets/toolbar.h"
 
 #include "widgets/flowlayout.h"
+#include "widgets/glyphink.h"
 
 #include <QActionEvent>
 #include <QPainter>
@@ -68,14 +69,40 @@ void TToolBar::actionEvent(QActionEvent *event) {
         const int index = m_layout->indexOf(m_items.value(event->before()));
         m_layout->insertWidget(index < 0 ? m_layout->count() : index, item);
         m_items.insert(action, item);
+        if (m_buttons.contains(action))
+            inkPicture(action);
         break;
     }
+    case QEvent::ActionChanged:
+        // A picture set afresh is the one drawn; the one given here changes nothing.
+        if (m_buttons.contains(action) && action->icon().cacheKey() != m_givenIcons.value(action))
+            inkPicture(action);
+        break;
     case QEvent::ActionRemoved:
         delete m_items.take(action);
         m_buttons.remove(action);
+        m_drawnIcons.remove(action);
+        m_givenIcons.remove(action);
         break;
     default:
         break;
     }
     QFrame::actionEvent(event);
+}
+
+void TToolBar::changeEvent(QEvent *event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        for (QAction *action : m_buttons.keys())
+            inkPicture(action);
+}
+
+void TToolBar::inkPicture(QAction *action) {
+    if (action->icon().cacheKey() != m_givenIcons.value(action))
+        m_drawnIcons.insert(action, action->icon());
+    const QIcon icon = readableIcon(m_drawnIcons.value(action), palette().color(QPalette::Button),
+                                    palette().color(QPalette::ButtonText));
+    m_givenIcons.insert(action, icon.cacheKey());
+    if (icon.cacheKey() != action->icon().cacheKey())
+        action->setIcon(icon);
 }

@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QHash>
+#include <QIcon>
 
 class FlowLayout;
 class QAction;
@@ -21,9 +22,16 @@ public:
 
 protected:
     void actionEvent(QActionEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // Gives the action a picture that stands out from the bar (see glyphink.h).
+    void inkPicture(QAction *action);
+
     FlowLayout *m_layout;
     QHash<QAction *, QToolButton *> m_buttons;
     QHash<QAction *, QWidget *> m_items;
+    // The pictures the actions came with, and the cache keys of those given them.
+    QHash<QAction *, QIcon> m_drawnIcons;
+    QHash<QAction *, qint64> m_givenIcons;
 };

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDirIterator>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -353,6 +355,28 @@ private slots:
         QVERIFY(u.Tab3->isChecked());
     }
 
+    // Every picture of the program reads at scale 1 as well as its doubled copy does: a
+    // picture that does not read leaves its button or menu item blank at scale 1 only.
+    void everyPictureReadsAtEachScale() {
+        WindowFixture w({}, std::nullopt, false);
+        int pictures = 0;
+        QDirIterator it(QStringLiteral(":/"), {QStringLiteral("*.xpm")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains(QLatin1Char('@')))
+                continue;
+            QImageReader reader(path);
+            const QImage image = reader.read();
+            QVERIFY2(!image.isNull(), qPrintable(path + ": " + reader.errorString()));
+            const QString doubled = path.left(path.size() - 4) + QStringLiteral("@2x.xpm");
+            if (QFile::exists(doubled))
+                QCOMPARE(QImage(doubled).size(), image.size() * 2);
+            ++pictures;
+        }
+        QVERIFY(pictures > 30);
+    }
+
     void layoutMatchesTheDesign() {
         WindowFixture w;
         auto &u = *w.main->ui();
@@ -368,6 +392,16 @@ private slots:
             popup << (a->isSeparator() ? "-" : a->text());
         QCOMPARE(popup,
                  QStringList({"Undo", "-", "Cut", "Copy", "Paste", "Delete", "-", "Select All"}));
+        // Each item shows the picture of its twin in the Edit menu.
+        const QList<QAction *> twins = u.Edit1->actions();
+        QCOMPARE(twins.size(), u.PopupMenu1->actions().size());
+        for (int i = 0; i < twins.size(); ++i) {
+            const QAction *item = u.PopupMenu1->actions()[i];
+            if (item->isSeparator())
+                continue;
+            QVERIFY2(!item->icon().isNull(), qPrintable(item->text()));
+            QCOMPARE(item->icon().pixmap(16).toImage(), twins[i]->icon().pixmap(16).toImage());
+        }
         QList<int> widths;
         for (int i = 0; i < 4; ++i)
             widths << w.main->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i))->width();

@@ -5,7 +5,9 @@
 #include "appearance/displayoptions.h"
 #include "scriptedprompts.h"
 #include "ui_mainform.h"
+#include "widgets/glyphink.h"
 #include "widgets/menustyle.h"
+#include "widgets/toolbar.h"
 #include "windowfixture.h"
 
 #include <QFontDatabase>
@@ -17,6 +19,7 @@
 #include <QScopeGuard>
 #include <QStyleOptionMenuItem>
 #include <QTextLayout>
+#include <QToolButton>
 #include <QtTest>
 #include <cmath>
 #include <source_location>
@@ -212,6 +215,43 @@ private slots:
         QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETFORE),
                  expected.isValid() ? expected : light.color(QPalette::WindowText));
         QCOMPARE(styleColor(e, QsciScintillaBase::SCI_STYLEGETBACK), light.color(QPalette::Base));
+    }
+
+    // Every tool-bar picture stands out from the bar, in a light theme and a dark one, and
+    // after the theme changes while the program runs. In the light theme the pictures are
+    // as drawn; in the dark one the spell checker's black letters take the bar's text colour.
+    void toolBarPicturesStandOutFromTheBar_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void toolBarPicturesStandOutFromTheBar() {
+        QFETCH(bool, dark);
+        const QPalette light = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+        WindowFixture w(regFile(key("ToolBar", "@=\"1\"")));
+        TToolBar *bar = w.main->findChild<TToolBar *>();
+        QVERIFY(bar);
+        for (int round = 0; round < 2; ++round) {
+            QApplication::setPalette(dark == (round == 0) ? darkPalette() : light);
+            QTest::qWait(0);
+            const QColor ground = bar->palette().color(QPalette::Button);
+            int buttons = 0;
+            for (QToolButton *button : bar->findChildren<QToolButton *>()) {
+                const QImage picture = button->icon().pixmap(QSize(16, 16), 1.0).toImage();
+                QVERIFY2(standsOut(picture, ground), qPrintable(button->objectName()));
+                ++buttons;
+            }
+            QVERIFY(buttons > 15);
+            const QImage drawn(QStringLiteral(":/images/spell.xpm"));
+            const QImage shown = w.main->ui()
+                                     ->CheckBtn->icon()
+                                     .pixmap(QSize(16, 16), 1.0)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32);
+            const bool darkNow = dark == (round == 0);
+            QCOMPARE(shown == drawn.convertToFormat(QImage::Format_ARGB32), !darkNow);
+        }
     }
 
     void menusAreReadableAndShowCheckedItems_data() {
@@ -544,6 +584,67 @@ private slots:
         QCOMPARE(after.pointSize(), shown.pointSize());
         QCOMPARE(after.bold(), shown.bold());
         QCOMPARE(after.italic(), shown.italic());
+    }
+
+    // Font > OK with only the size changed: a colour still the palette's text colour the
+    // dialog opened with is stored as the window-text value, so a dark theme at the next
+    // start gets light text; a colour the user picked, or one stored before, stays RGB.
+    void fontOkKeepsTheTextColourAutomatic_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QColor>("picked"); // invalid: the colour the dialog offered
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("nothing stored, colour left")
+            << QByteArray() << QColor() << QByteArray("\"Color\"=\"-2147483640\"");
+        QTest::newRow("window text stored, colour left")
+            << key("Font", "\"Color\"=\"-2147483640\"") << QColor()
+            << QByteArray("\"Color\"=\"-2147483640\"");
+        QTest::newRow("black pinned in a light theme, colour left")
+            << key("Font", "\"Color\"=\"0\"") << QColor()
+            << QByteArray("\"Color\"=\"-2147483640\"");
+        QTest::newRow("red stored, colour left")
+            << key("Font", "\"Color\"=\"255\"") << QColor() << QByteArray("\"Color\"=\"255\"");
+        QTest::newRow("nothing stored, red picked")
+            << QByteArray() << QColor(255, 0, 0) << QByteArray("\"Color\"=\"255\"");
+        QTest::newRow("nothing stored, white picked")
+            << QByteArray() << QColor(255, 255, 255) << QByteArray("\"Color\"=\"16777215\"");
+    }
+    void fontOkKeepsTheTextColourAutomatic() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QColor, picked);
+        QFETCH(QByteArray, expected);
+        const QPalette light = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+        // The palette of a light theme whose text is black, as the earlier pins hold.
+        QPalette black = light;
+        black.setColor(QPalette::Text, Qt::black);
+        black.setColor(QPalette::WindowText, Qt::black);
+        QApplication::setPalette(black);
+        ScriptedPrompts prompts;
+        QByteArray text;
+        {
+            WindowFixture w(stored.isEmpty() ? QByteArray() : regFile(stored));
+            // The first answer is Cancel, to learn what the dialog is offered.
+            prompts.fontAnswers.enqueue(std::nullopt);
+            w.main->ui()->Font->trigger();
+            QVERIFY(prompts.lastFontOffered);
+            QFont bigger = prompts.lastFontOffered->font;
+            bigger.setPointSize(bigger.pointSize() + 4);
+            prompts.fontAnswers.enqueue(Prompts::FontChoice{
+                bigger, picked.isValid() ? picked : prompts.lastFontOffered->color});
+            w.main->ui()->Font->trigger();
+            text = w.storeText();
+            QVERIFY2(text.contains(expected), text.constData());
+            QVERIFY(text.contains("\"Size\"=\"" + QByteArray::number(bigger.pointSize()) + '"'));
+        }
+        // The next start in a dark theme.
+        const QPalette dark = darkPalette();
+        QApplication::setPalette(dark);
+        WindowFixture next(text);
+        const QColor ink = styleColor(next.editor(), QsciScintillaBase::SCI_STYLEGETFORE);
+        if (expected.contains("-2147483640"))
+            QCOMPARE(ink, dark.color(QPalette::WindowText));
+        else
+            QCOMPARE(ink, picked.isValid() ? picked : QColor(255, 0, 0));
     }
 
     void chosenFontAndColourAreStoredAsRgbNumbers() {

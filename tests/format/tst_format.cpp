@@ -220,16 +220,26 @@ private slots:
             [&] { QCOMPARE(format.Execute(), TFormat::Result::NotFormatted); },
             [&](TFormatDialog &d) {
                 QVERIFY(!d.ui()->QuickFormatCheck->isChecked());
-                connect(d.ui()->FormatProgress, &QProgressBar::valueChanged, &d, [&d](int value) {
-                    if (value == 3)
+                // Idle, the progress bar is not shown (an empty bar looks like a text field);
+                // while the format runs it is, with the share done on it.
+                QProgressBar *bar = d.ui()->FormatProgress;
+                QVERIFY(!bar->isVisible());
+                QString shownAtThree;
+                connect(bar, &QProgressBar::valueChanged, &d, [&](int value) {
+                    if (value == 3) {
+                        shownAtThree = bar->isVisible() ? bar->text() : QString();
                         d.ui()->CloseBtn->click();
+                    }
                 });
                 d.ui()->StartBtn->click();
                 QVERIFY(d.isRunning());
+                QVERIFY(bar->isVisible());
                 QCOMPARE(d.ui()->CloseBtn->text(), QStringLiteral("Cancel"));
                 QTRY_VERIFY_WITH_TIMEOUT(!d.isRunning(), 60000);
                 QVERIFY(d.isVisible());
                 QCOMPARE(d.ui()->CloseBtn->text(), QStringLiteral("&Close"));
+                QVERIFY2(shownAtThree.endsWith(QLatin1Char('%')), qPrintable(shownAtThree));
+                QVERIFY(!bar->isVisible());
             });
         QVERIFY(shown);
         QCOMPARE(prompts.messages.size(), 1);

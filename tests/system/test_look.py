@@ -3,8 +3,10 @@ window's size on the screen, the progress of a large file, the font dialog's
 first choice, struck-out text, whole captions at the scale factors 1 and 2,
 and the date in the log of runs."""
 
+import os
 import re
 import subprocess
+import tempfile
 import unittest
 
 import vornemo_session as vs
@@ -150,6 +152,50 @@ class WholeCaptions(SessionCase):
                     for caption in captions[1:]:
                         self.assertIn(caption, text)
                     s.stop()
+
+
+def title_text(s, box):
+    """The text of a window manager's title bar at box (left, top, width,
+    height) of the screen, by OCR: the light letters on the bar are made
+    dark on light first, which OCR reads well."""
+    with tempfile.TemporaryDirectory(prefix="vornemo-title-") as tmp:
+        shot, picture = os.path.join(tmp, "shot.png"), os.path.join(tmp, "title.png")
+        s.x("import", "-window", "root", "-crop", "%dx%d+%d+%d" % (box[2], box[3], box[0], box[1]),
+            "+repage", shot)
+        subprocess.run(["convert", shot, "-colorspace", "Gray", "-resize", "400%", "-negate",
+                        "-normalize", picture], timeout=vs.WAIT, check=True)
+        return subprocess.run(["tesseract", picture, "-", "--psm", "7"], capture_output=True,
+                              timeout=vs.WAIT, check=True).stdout.decode(errors="replace")
+
+
+class WholeTitles(SessionCase):
+    def test_message_box_is_as_wide_as_its_title(self):
+        """A box with a short text ("Not Found!") is at least as wide as the
+        window manager needs to show its whole title: read from the title bar
+        of its frame, at scale 1 and 2."""
+        for scale in ("1", "2"):
+            with self.subTest(scale=scale):
+                s = self.session(env={"QT_SCALE_FACTOR": scale})
+                s.x("xdotool", "type", "--delay", "2", "alpha")
+                s.key("ctrl+f")
+                dialog = s.wait_for_window(r"^Find$")
+                s.x("xdotool", "type", "--delay", "2", "zz")
+                s.key("alt+o", window=dialog)
+                box = s.prompt_when(lambda box: "Not Found!" in box["text"])
+                self.assertEqual(box["title"], vs.APP_TITLE)
+                window = s.wait_for_window("^" + re.escape(vs.APP_TITLE) + "$")
+                left, top, width, _ = vs.settled(lambda: s.geometry(window), lambda g: True,
+                                                 same=True)
+                frame = vs._wait_until("the frame", lambda: any(s.frame_extents(window)) and
+                                       s.frame_extents(window))
+                s.screenshot(vs.ARTIFACTS / ("not_found_scale%s.png" % scale))
+                # The title's room between the frame's icon and its three buttons.
+                title_bar = (left - frame[0] + 22, top - frame[2] + 2,
+                             width + frame[0] + frame[1] - 22 - 56, frame[2] - 4)
+                text = vs.settled(lambda: title_text(s, title_bar),
+                                  lambda t: vs.APP_TITLE in t, same=True)
+                self.assertIn(vs.APP_TITLE, text)
+                s.stop()
 
 
 class LogDate(SessionCase):

@@ -21,7 +21,7 @@ import subprocess
 import unittest
 
 import vornemo_session as vs
-from test_shell import SessionCase
+from test_shell import SessionCase, parse_reg
 from vornemo_session import regedit4
 
 THEMES = {"light": "Adwaita", "dark": "Adwaita:dark"}
@@ -43,8 +43,13 @@ ABOUT_LINES = {
     "project link": (128, 136, 115, 16),
     "makers": (48, 176, 270, 16),
 }
+# Where the About box's "General information" button shows its picture at scale 1.
+ABOUT_GLYPH = (166, 220, 20, 17)
 # The information window's text field at scale 1.
 INFO_TEXT = (8, 8, 441, 265)
+# The rows of tool-bar buttons in the main window at its first size, at scale 1, as (top,
+# height) of the band their pictures are drawn in.
+TOOL_ROWS = ((26, 18), (48, 20))
 
 
 def luminance(rgb):
@@ -164,6 +169,52 @@ class Themes(SessionCase):
         self.assertGreaterEqual(contrast(best, paper), MARK_CONTRAST,
                                 "checked-item frame %s on %s" % (best, paper))
 
+    def assert_tool_glyphs_stand_out(self, image, scale):
+        """Each picture of the tool bar stands out from the bar as a mark
+        must. A picture is a run of columns of the button rows that differ
+        from the bar; runs narrower than a picture's stem are the etched
+        separators and the bar's handle, which are meant to be faint."""
+        glyphs = 0
+        for top, height in TOOL_ROWS:
+            box = (0, top, image.width // scale, height)
+            paper = colour_counts(image, box, scale).most_common(1)[0][0]
+            ys = range(top * scale, (top + height) * scale)
+            inked = [any(image.pixel(x, y) != paper for y in ys) for x in range(image.width)]
+            x = 0
+            while x < image.width:
+                if not inked[x]:
+                    x += 1
+                    continue
+                start = x
+                while x < image.width and inked[x]:
+                    x += 1
+                if x - start < 6 * scale:
+                    continue
+                counts = collections.Counter(image.pixel(cx, y) for cx in range(start, x)
+                                             for y in ys)
+                inks = [c for c, n in counts.items() if n >= 4 * scale * scale and c != paper]
+                best = max(inks, key=lambda c: contrast(c, paper))
+                self.assertGreaterEqual(contrast(best, paper), MARK_CONTRAST,
+                                        "tool-bar picture at x=%d: %s on %s" % (start, best, paper))
+                glyphs += 1
+        # Fifteen pictures and the dictionary box.
+        self.assertGreaterEqual(glyphs, 16)
+
+    @staticmethod
+    def pictures_in_column(image, column, scale):
+        """How many pictures a menu shows in its picture column, the first
+        column pixels of each row: runs of rows with something drawn there."""
+        # The column has a tint of its own; the menu's frame is left out.
+        edge = 3 * scale
+        paper = collections.Counter(image.pixel(x, y) for x in range(edge, column)
+                                    for y in range(edge, image.height - edge)).most_common(1)[0][0]
+        runs, inked_before = 0, False
+        for y in range(edge, image.height - edge):
+            inked = any(image.pixel(x, y) != paper for x in range(edge, column))
+            runs += inked and not inked_before
+            inked_before = inked
+        return runs
+
     def editor_colours(self, s):
         """The Editor's paper and its text pixels, from a band across the
         typed lines: the commonest colour there is the paper."""
@@ -194,6 +245,7 @@ class Themes(SessionCase):
         else:
             s.key(*close, window=window)
         s.wait_for_no_window(title)
+        return image
 
     def open_spell_check(self, s, theme, scale):
         """Puts an unknown word first and presses the tool bar's spell-check
@@ -240,8 +292,9 @@ class Themes(SessionCase):
         else:
             self.assertGreater(luminance(paper), 0.7, paper)
         self.assertGreater(ink, 200)
-        wait_painted(s, s.main_window)
+        main = wait_painted(s, s.main_window)
         self.shot(s, theme, scale, "main", window=s.main_window)
+        self.assert_tool_glyphs_stand_out(main, scale)
 
         # The Format menu, opened from its neighbour (it has no access key),
         # with BackUp, Word Wrap and Select Toolbar checked.
@@ -258,14 +311,31 @@ class Themes(SessionCase):
         s.key("Escape", "Escape")
         vs._wait_until("the menu to close", lambda: visible_windows(s) == before)
 
+        # The context menu shows the pictures of the Edit menu's same commands: one in the
+        # picture column for each of its six items.
+        before = visible_windows(s)
+        left, top, width, height = s.geometry()
+        s.click(left + width // 2, top + height * 2 // 3, button=3)
+        popup = vs.settled(lambda: visible_windows(s) - before, lambda new: len(new) == 1,
+                           same=True)
+        self.assertEqual(len(popup), 1, "the context menu")
+        image = wait_painted(s, next(iter(popup)))
+        self.shot(s, theme, scale, "context")
+        self.assertEqual(self.pictures_in_column(image, image.width * 20 // 100, scale), 6)
+        s.key("Escape")
+        vs._wait_until("the context menu to close", lambda: visible_windows(s) == before)
+
         # The search dialogs are modeless and have no Escape key.
         self.open_dialog(s, ["ctrl+f"], r"^Find$", theme, scale, "find", close=None)
         self.open_dialog(s, ["ctrl+r"], r"^Find & Replace$", theme, scale, "replace", close=None)
         self.open_dialog(s, ["alt+h", "Left", "Up", "Return"], r"^Enter Standard Extensions$",
                          theme, scale, "options")
         self.open_dialog(s, ["alt+t", "d"], r"^Format ", theme, scale, "format")
-        self.open_dialog(s, ["alt+h", "Up", "Return"], r"^About$", theme, scale, "about",
-                         close=("Return",), lines=ABOUT_LINES)
+        about = self.open_dialog(s, ["alt+h", "Up", "Return"], r"^About$", theme, scale, "about",
+                                 close=("Return",), lines=ABOUT_LINES)
+        # The "General information" button shows its picture at each scale.
+        paper, ink, ratio = strongest_ink(colour_counts(about, ABOUT_GLYPH, scale), 6 * scale)
+        self.assertGreaterEqual(ratio, MARK_CONTRAST, "General information picture")
         # Format's Font and Background Colour (Qt's and GTK's standard
         # dialogs) and Print's Page Setup.
         self.open_dialog(s, ["alt+t", "Right", "Return"], r"^Select Font$", theme, scale, "font")
@@ -294,13 +364,75 @@ class Themes(SessionCase):
             self.assert_readable(image, "information window", INFO_TEXT, scale)
             s.stop()
 
+    def test_font_ok_keeps_the_text_colour_following_the_theme(self):
+        """Format > Font in the light theme, only the size changed, OK: the
+        settings file holds the system window-text colour, not the light
+        theme's black, and the next start in the dark theme shows light text
+        on the dark paper."""
+        s = self.session(env={"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": THEMES["light"]})
+        s.key("alt+t", "Right", "Return")
+        dialog = s.wait_for_window(r"^Select Font$")
+        s.key("alt+s", "ctrl+a", window=dialog)
+        s.x("xdotool", "type", "--delay", "20", "14")
+        s.key("Return", window=dialog)
+        s.wait_for_no_window(r"^Select Font$")
+        font = "HKEY_CURRENT_USER\\vornemo\\Font"
+        values = dict(vs.settled(lambda: parse_reg(s.settings_text() or "").get(font, []),
+                                 lambda v: dict(v).get("Size") == '"14"', same=True))
+        self.assertEqual(values.get("Size"), '"14"')
+        self.assertEqual(values.get("Color"), '"%d"' % (0x80000008 - (1 << 32)))
+        settings = s.settings_text()
+        s.stop()
+
+        s = self.session(settings=settings,
+                         env={"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": THEMES["dark"]})
+        s.focus()
+        for i in range(14):
+            s.x("xdotool", "type", "--delay", "2", "%s %d." % (LINE, i))
+            s.key("Return")
+        paper, ink = vs.settled(lambda: self.editor_colours(s),
+                                lambda seen: seen[1] > 200 and luminance(seen[0]) < 0.1)
+        s.screenshot(SHOTS / "dark-1x-after-font-ok.png", window=s.main_window)
+        self.assertLess(luminance(paper), 0.1, paper)
+        self.assertGreater(ink, 200)
+
+    def run_help(self, theme):
+        """Help > Contents in Assistant at scale 1 and 2: the page follows the
+        desktop, a dark page on a dark desktop and a light one on a light
+        desktop, and its text reads well on it."""
+        for scale in (1, 2):
+            with Screen(1280 * scale, 1024 * scale):
+                s = self.session(env={"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": THEMES[theme],
+                                      "QT_SCALE_FACTOR": str(scale), "GDK_SCALE": str(scale)})
+            s.key("alt+h", "Return")
+            viewer = s.wait_for_window(r"Vornemo Help")
+
+            def page():
+                """The part of the viewer where the page is drawn, right of
+                the contents, once it shows the text."""
+                image = window_image(s, viewer)
+                box = (image.width * 60 // 100, image.height * 15 // 100,
+                       image.width * 35 // 100, image.height * 75 // 100)
+                return strongest_ink(colour_counts(image, box))
+            paper, ink, ratio = vs.settled(page, lambda seen: seen[2] >= TEXT_CONTRAST and
+                                           (luminance(seen[0]) < 0.1) == (theme == "dark"))
+            self.shot(s, theme, scale, "help", window=viewer)
+            if theme == "dark":
+                self.assertLess(luminance(paper), 0.1, paper)
+            else:
+                self.assertGreater(luminance(paper), 0.7, paper)
+            self.assertGreaterEqual(ratio, TEXT_CONTRAST, "help page: %s on %s" % (ink, paper))
+            s.stop()
+
+    def test_help_light(self):
+        self.run_help("light")
+
+    def test_help_dark(self):
+        self.run_help("dark")
+
     def test_information_window_light(self):
         self.run_information_window("light")
 
-    # A known fault of the information window, left for its own fix: its
-    # text is navy on the theme's button colour, which a dark theme makes
-    # dark, so the text hardly stands out (a contrast near 1.5).
-    @unittest.expectedFailure
     def test_information_window_dark(self):
         self.run_information_window("dark")
 

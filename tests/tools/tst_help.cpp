@@ -31,12 +31,13 @@ private:
             return {};
         return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    static QString engineFile(const QTemporaryDir &dir) {
+    static QString engineFile(const QTemporaryDir &dir,
+                              const QString &collection = QStringLiteral("Vornemo")) {
         // Qt Help may write to a collection: work on a copy.
-        QFile::copy(QStringLiteral(VORNEMO_COLLECTION), dir.filePath("Vornemo.qhc"));
-        QFile::copy(QFileInfo(QStringLiteral(VORNEMO_COLLECTION)).path() + "/Vornemo.qch",
-                    dir.filePath("Vornemo.qch"));
-        return dir.filePath("Vornemo.qhc");
+        const QString built = QFileInfo(QStringLiteral(VORNEMO_COLLECTION)).path();
+        for (const QString &suffix : {QStringLiteral(".qhc"), QStringLiteral(".qch")})
+            QFile::copy(built + '/' + collection + suffix, dir.filePath(collection + suffix));
+        return dir.filePath(collection + ".qhc");
     }
 
 private slots:
@@ -129,6 +130,44 @@ private slots:
         QVERIFY(engine.registeredDocumentations().contains(QStringLiteral("vornemo.manual.24")));
         const QByteArray data = engine.fileData(QUrl(manualUrl(page)));
         QVERIFY2(data.contains(text.toUtf8()), qPrintable(page));
+    }
+
+    // Both collections hold every page, with a style sheet that sets no fixed text size (the
+    // reader's own size applies) and, for a dark desktop, light text on a dark page.
+    void styleSheetsTakeTheReadersSizeAndTheirDesktopsColours_data() {
+        QTest::addColumn<QString>("collection");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << "Vornemo" << false;
+        QTest::newRow("dark") << "Vornemo-dark" << true;
+    }
+    void styleSheetsTakeTheReadersSizeAndTheirDesktopsColours() {
+        QFETCH(QString, collection);
+        QFETCH(bool, dark);
+        QTemporaryDir dir;
+        QHelpEngineCore engine(engineFile(dir, collection));
+        QVERIFY2(engine.setupData(), qPrintable(engine.error()));
+        QVERIFY(engine.fileData(QUrl(manualUrl("index.html"))).contains("style.css"));
+        QVERIFY(engine.fileData(QUrl(manualUrl("usinghelp.html"))).contains("Index"));
+        const QString sheet = QString::fromUtf8(engine.fileData(QUrl(manualUrl("style.css"))));
+        QVERIFY(sheet.contains("body"));
+        const QRegularExpression fixedSize(R"(font(-size)?\s*:[^;}]*\d\s*(pt|px))");
+        QVERIFY2(!sheet.contains(fixedSize), qPrintable(sheet));
+        const auto body = QRegularExpression(R"(\bbody\s*\{([^}]*)\})").match(sheet).captured(1);
+        const auto colour = [&](const char *property) {
+            return QColor(QRegularExpression(QStringLiteral(R"((^|[;\s])%1\s*:\s*(#[0-9a-fA-F]+))")
+                                                 .arg(QLatin1String(property)))
+                              .match(body)
+                              .captured(2));
+        };
+        if (dark) {
+            QVERIFY2(colour("background").isValid() && colour("color").isValid(), qPrintable(body));
+            QVERIFY(colour("background").lightnessF() < 0.25);
+            QVERIFY(contrastRatio(colour("background"), colour("color")) >= 4.5);
+        } else {
+            // The viewer's own white page and black text.
+            QVERIFY2(!colour("background").isValid() && !colour("color").isValid(),
+                     qPrintable(body));
+        }
     }
 
     void keywordIndexLeadsToPages_data() {
@@ -225,6 +264,31 @@ private slots:
         QVERIFY(later.show(HelpViewer::Request::KeywordIndex));
         QTRY_COMPARE(lines(standInFile("commands")).mid(before), QStringList{"show index"});
         QCOMPARE(lines(standInFile("args")).size(), 1);
+    }
+
+    // The desktop turns dark while the program runs: the next request starts an Assistant on
+    // the dark pages; back in the light, the first Assistant is found again.
+    void aThemeSwitchShowsTheOtherCollection() {
+        QTemporaryDir folder;
+        for (const QString &name : {HelpViewer::CollectionName, HelpViewer::DarkCollectionName})
+            QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
+        HelpViewer viewer({folder.path(), {}, {}, runtime.path()});
+        const qsizetype started = lines(standInFile("args")).size();
+        const auto collectionOfLast = [&] {
+            return lines(standInFile("args")).last().section(' ', 1, 1);
+        };
+        QVERIFY(viewer.show(HelpViewer::Request::KeywordIndex));
+        QTRY_COMPARE(lines(standInFile("args")).size(), started + 1);
+        QCOMPARE(collectionOfLast(), folder.filePath(HelpViewer::CollectionName));
+        viewer.setDarkDesktop(true);
+        QVERIFY(viewer.show(HelpViewer::Request::Contents));
+        QTRY_COMPARE(lines(standInFile("args")).size(), started + 2);
+        QCOMPARE(collectionOfLast(), folder.filePath(HelpViewer::DarkCollectionName));
+        const qsizetype before = lines(standInFile("commands")).size();
+        viewer.setDarkDesktop(false);
+        QVERIFY(viewer.show(HelpViewer::Request::KeywordIndex));
+        QTRY_COMPARE(lines(standInFile("commands")).mid(before), QStringList{"show index"});
+        QCOMPARE(lines(standInFile("args")).size(), started + 2);
     }
 
     void aboutBoxLayout_data() {
@@ -403,6 +467,44 @@ private slots:
         QTest::mouseClick(&label, Qt::LeftButton);
         QCOMPARE(clicked.size(), 1);
         QCOMPARE(clicked.first().first().toUrl(), QUrl("mailto:someone@example.org"));
+    }
+
+    // The information window's text is navy where navy reads on its background (the button
+    // colour), else the link colour, else a text colour; a theme change while it runs too.
+    void informationTextReadsOnItsBackground_data() {
+        QTest::addColumn<QColor>("button");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("link");
+        QTest::addColumn<QColor>("expected");
+        const QColor navy(0, 0, 0x80), lightLink(0x78, 0xae, 0xed), paleText(0xee, 0xee, 0xec);
+        QTest::newRow("light") << QColor(0xf6, 0xf5, 0xf4) << QColor(0x2e, 0x34, 0x36)
+                               << QColor(0x1b, 0x6a, 0xcb) << navy;
+        QTest::newRow("dark, light link")
+            << QColor(0x35, 0x35, 0x35) << paleText << lightLink << lightLink;
+        QTest::newRow("dark, blue link")
+            << QColor(0x2d, 0x2d, 0x2d) << paleText << QColor(Qt::blue) << paleText;
+    }
+    void informationTextReadsOnItsBackground() {
+        QFETCH(QColor, button);
+        QFETCH(QColor, text);
+        QFETCH(QColor, link);
+        QFETCH(QColor, expected);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        WindowFixture w({}, std::nullopt, false);
+        InfoForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(InfoForm));
+        QPalette pal = before;
+        pal.setColor(QPalette::Button, button);
+        pal.setColor(QPalette::Window, button);
+        pal.setColor(QPalette::WindowText, text);
+        pal.setColor(QPalette::ButtonText, text);
+        pal.setColor(QPalette::Link, link);
+        QApplication::setPalette(pal);
+        QPlainTextEdit *memo = InfoForm->ui()->Memo1;
+        QTRY_COMPARE(memo->palette().color(QPalette::Text), expected);
+        QVERIFY(contrastRatio(memo->palette().color(QPalette::Text), button) >= 4.5);
+        InfoForm->hide();
     }
 
     void informationWindowLayout() {

@@ -48,6 +48,30 @@ private slots:
         QCOMPARE(viewer.collectionFile(), expected);
     }
 
+    // A dark desktop gets the pages in dark colours where they are installed, else the light
+    // ones; a light desktop always gets the light ones.
+    void darkDesktopGetsTheDarkCollection_data() {
+        QTest::addColumn<bool>("darkDesktop");
+        QTest::addColumn<bool>("darkInstalled");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("dark desktop") << true << true << "Vornemo-dark.qhc";
+        QTest::newRow("dark desktop, no dark pages") << true << false << "Vornemo.qhc";
+        QTest::newRow("light desktop") << false << true << "Vornemo.qhc";
+    }
+    void darkDesktopGetsTheDarkCollection() {
+        QFETCH(bool, darkDesktop);
+        QFETCH(bool, darkInstalled);
+        QFETCH(QString, found);
+        QTemporaryDir root;
+        QDir(root.path()).mkpath("bin");
+        QDir(root.path()).mkpath("data/vornemo");
+        QFile(root.filePath("bin/Vornemo.qhc")).open(QIODevice::WriteOnly);
+        if (darkInstalled)
+            QFile(root.filePath("data/vornemo/Vornemo-dark.qhc")).open(QIODevice::WriteOnly);
+        HelpViewer viewer({root.filePath("bin"), {root.filePath("data")}, {}, {}, darkDesktop});
+        QCOMPARE(QFileInfo(viewer.collectionFile()).fileName(), found);
+    }
+
     void helpOnHelpUsesAssistantsManualWhenInstalled_data() {
         QTest::addColumn<bool>("manual");
         QTest::addColumn<QString>("request");

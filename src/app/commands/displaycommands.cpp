@@ -98,8 +98,8 @@ void TMainForm::ApplySettings() {
 void TMainForm::FontClick() {
     Settings settings;
     const DisplayOptions o = readDisplayOptions(settings, FExtensions);
-    Prompts::FontChoice initial{shownFont(storedFont(o)),
-                                colorFromValue(o.fontColor, editor()->palette())};
+    const QPalette &pal = editor()->palette();
+    Prompts::FontChoice initial{shownFont(storedFont(o)), colorFromValue(o.fontColor, pal)};
     if (const auto choice = Prompts::current().chooseFont(initial)) {
         const QFont &f = choice->font;
         settings.set(Setting::FontName, f.family());
@@ -108,7 +108,7 @@ void TMainForm::FontClick() {
         settings.set(Setting::FontItalic, f.italic());
         settings.set(Setting::FontUnderline, f.underline());
         settings.set(Setting::FontStrikeOut, f.strikeOut());
-        settings.set(Setting::FontColor, valueFromColor(choice->color));
+        settings.set(Setting::FontColor, textColorValue(choice->color, initial.color, pal));
         ApplySettings();
     }
     editor()->setFocus();
