@@ -93,8 +93,10 @@ class FontDialog(SessionCase):
         s.screenshot(vs.ARTIFACTS / "font_dialog.png", window=dialog)
         s.key("Return", window=dialog)
         s.wait_for_no_window(r"^Select Font$")
+        # The store writes the font's values one after another: wait for all.
         values = dict(vs.settled(lambda: parse_reg(s.settings_text() or "").get(FONT_KEY, []),
-                                 lambda v: bool(v), same=True))
+                                 lambda v: {"Name", "Size", "Bold", "Italic"} <= dict(v).keys(),
+                                 same=True))
         name = values.get("Name", "").strip('"')
         self.assertIn(name, fixed_pitch_families())
         self.assertEqual(values.get("Size"), '"10"')
