@@ -9,7 +9,6 @@ import vornemo_session as vs
 from test_shell import SessionCase
 
 WORDS = "lorem ipsum dolor sit amet quick brown fox jumps over lazy dog".split()
-SAVE_AS = r"^Save As$"
 
 
 def words(seed, size):
@@ -51,13 +50,7 @@ class LongLine(SessionCase):
         s.key("ctrl+Home", "End")
         s.x("xdotool", "type", "--clearmodifiers", "E")
 
-        s.key("ctrl+s")
-        dialog = s.wait_for_window(SAVE_AS)
-        s.key("Return", window=dialog)
-        box = vs._wait_until("the overwrite question",
-                             lambda: next((w for w in s.find_windows(SAVE_AS) if w != dialog), None))
-        s.key("alt+y", window=box)
-        s.wait_for_no_window(SAVE_AS)
+        self.save_over_the_file(s)
         expected = ("H" + FIRST + "narwhalM " + SECOND + "walrusWE").encode()
         path = s.workdir / "line.txt"
         saved = vs.settled(path.read_bytes, lambda data: data == expected)

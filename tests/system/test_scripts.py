@@ -21,7 +21,6 @@ LATIN = "M" * 24
 HEBREW = "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd"  # shalom olam
 ARABIC = "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"  # marhaban bil-alam
 LINES = [LATIN, HEBREW, ARABIC, LATIN]
-SAVE_AS = r"^Save As$"
 
 
 def dark(p):
@@ -140,13 +139,7 @@ class RightToLeft(SessionCase):
         s.x("xdotool", "type", "--clearmodifiers", "h")
         s.key("Down", "End")
         s.x("xdotool", "type", "--clearmodifiers", "a")
-        s.key("ctrl+s")
-        dialog = s.wait_for_window(SAVE_AS)
-        s.key("Return", window=dialog)
-        box = vs._wait_until("the overwrite question",
-                             lambda: next((w for w in s.find_windows(SAVE_AS) if w != dialog), None))
-        s.key("alt+y", window=box)
-        s.wait_for_no_window(SAVE_AS)
+        self.save_over_the_file(s)
         expected = "\n".join([LATIN, HEBREW + "h", ARABIC + "a", LATIN]) + "\n"
         path = s.workdir / "scripts.txt"
         saved = vs.settled(lambda: path.read_text(encoding="utf-8"), lambda t: t == expected)
