@@ -28,4 +28,3 @@ inline QByteArray readBytes(const QString &path) {
     bytes.truncate(qMax<ssize_t>(n, 0));
     return bytes;
 }
-
