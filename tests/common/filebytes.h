@@ -2,6 +2,7 @@
 // Small file fixtures for tests that check files byte for byte.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -22,4 +23,9 @@ inline void writeFile(const QString &path, const QByteArray &bytes) {
 inline QByteArray readFile(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// The files of a folder by name, hidden ones too: what a save or a copy left.
+inline QStringList filesIn(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }

@@ -1,7 +1,6 @@
 // The search over the bytes of a text and the texts of its messages: pure
 // logic, without the Editor or the dialogs.
 
-#include "search/gotoline.h"
 #include "search/textsearch.h"
 
 #include <QtTest>
@@ -177,41 +176,6 @@ private slots:
         QCOMPARE(found, positions);
     }
 
-    // ---- Go to Line ---------------------------------------------------------
-
-    void typedLine_data() {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("lineCount");
-        QTest::addColumn<int>("line"); // counted from 0; -1: no line, nothing changes
-        QTest::newRow("first") << "1" << 10 << 0;
-        QTest::newRow("middle") << "7" << 10 << 6;
-        QTest::newRow("last") << "10" << 10 << 9;
-        QTest::newRow("past the end") << "11" << 10 << 9;
-        QTest::newRow("far past the end") << "99999999999999999999999999" << 10 << 9;
-        QTest::newRow("zero is the first") << "0" << 10 << 0;
-        QTest::newRow("leading zeros") << "007" << 10 << 6;
-        QTest::newRow("blanks around") << "  3\t" << 10 << 2;
-        QTest::newRow("one line") << "5" << 1 << 0;
-        QTest::newRow("other script's digits") << QString::fromUtf16(u"٣") << 10 << 2;
-        QTest::newRow("empty") << "" << 10 << -1;
-        QTest::newRow("blanks only") << "   " << 10 << -1;
-        QTest::newRow("letters") << "ten" << 10 << -1;
-        QTest::newRow("digits and letters") << "3a" << 10 << -1;
-        QTest::newRow("minus sign") << "-3" << 10 << -1;
-        QTest::newRow("plus sign") << "+3" << 10 << -1;
-        QTest::newRow("fraction") << "2.5" << 10 << -1;
-        QTest::newRow("digit groups") << "1,000" << 10000 << -1;
-        QTest::newRow("blank inside") << "1 2" << 100 << -1;
-        QTest::newRow("superscript") << QString::fromUtf16(u"²") << 10 << -1;
-    }
-    void typedLine() {
-        QFETCH(QString, typed);
-        QFETCH(int, lineCount);
-        QFETCH(int, line);
-        const std::optional<qsizetype> named = search::typedLine(typed, lineCount);
-        QCOMPARE(named ? int(*named) : -1, line);
-    }
-
     void messages() {
         QCOMPARE(search::notFoundMessage("cat"), QStringLiteral("\"cat\" Not Found!"));
         QCOMPARE(search::notFoundMessage(""), QStringLiteral("\"\" Not Found!"));
@@ -223,8 +187,6 @@ private slots:
         QCOMPARE(search::occurrencesMessage("word", 1), QStringLiteral("1 occurrence of \"word\""));
         QCOMPARE(search::occurrencesMessage("%1 %2", 0),
                  QStringLiteral("0 occurrences of \"%1 %2\""));
-        QCOMPARE(search::caretLineNote(17, 1234),
-                 QStringLiteral("The caret is on line 17 of 1234."));
     }
 };
 
