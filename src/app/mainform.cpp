@@ -346,7 +346,7 @@ void TMainForm::buildReopenMenu() {
 // Start-up values of the window, before it is shown.
 void TMainForm::FormCreate() {
     const Settings settings;
-    FLastSearch = 0;
+    FLastSearch = search::StepKind::None;
     setWindowTitle(UntitledCaption);
     FBackup = false;
     FExtensions = Setting::Extensions.def.toString();

@@ -10,6 +10,7 @@
 #include "document/safetycopy.h"
 #include "document/textconversion.h"
 #include "document/textformat.h"
+#include "search/editorsearch.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -145,7 +146,7 @@ public slots:
 
 public:
     // Run-time state owned by the window.
-    quint8 FLastSearch = 0;
+    search::StepKind FLastSearch = search::StepKind::None;
     bool FBackup = false;
     QString FExtensions;
 

@@ -9,6 +9,12 @@ class TRichEdit;
 
 namespace search {
 
+// The kind of a search step, named after the dialog whose text and options
+// it takes: Find's, or Find & Replace's, which also asks to replace. The
+// main window keeps the kind of the last step run (None before any): Find
+// Next repeats it and Highlight All counts its text.
+enum class StepKind : quint8 { None, Find, Replace };
+
 // Where a step starts: the end of the selection, or the start of the text
 // when nothing is selected (not the caret).
 qsizetype stepStart(QsciScintillaBase *editor);

@@ -3,13 +3,16 @@
 // text file. The root key holds one subkey per section, and each ident is a
 // string value of that subkey. Nothing is cached: every read looks at the
 // file and every write reaches it at once, so two running copies of the
-// program always see each other's settings.
+// program always see each other's settings. What the file's text means and
+// how an edit changes it is RegText's (regtext.h); this side reads the
+// file, locks it and replaces it.
 
 #include <QString>
 
 #include <memory>
 
 class RegIniReading;
+class RegText;
 
 // The registry path of the root key named name: HKEY_CURRENT_USER\<name>.
 QString rootKeyPath(const QString &name);
@@ -58,7 +61,6 @@ public:
     bool hasRootKey() const;
 
 private:
-    struct Parsed;
-    std::shared_ptr<const Parsed> m_file;
+    std::shared_ptr<const RegText> m_text;
     QString m_rootKey;
 };

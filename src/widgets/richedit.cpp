@@ -108,7 +108,9 @@ void clearKey(QsciCommandSet *commands, int key) {
 }
 } // namespace
 
-TRichEdit::TRichEdit(QWidget *parent) : QsciScintilla(parent) {
+TRichEdit::TRichEdit(QWidget *parent)
+    : QsciScintilla(parent),
+      m_history([this](void *document) { SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document); }) {
     // A document without style bytes: all text has one look, and a style
     // byte per character would double the memory a large file takes. The
     // document Scintilla started with is kept for the destructor.
@@ -256,8 +258,7 @@ void TRichEdit::tellReplaced() {
 TRichEdit::~TRichEdit() {
     m_listener = nullptr;
     QAccessible::removeActivationObserver(this);
-    dropKept(m_before);
-    dropKept(m_after);
+    m_history.clear();
     // QScintilla expects to leave with the document it started with.
     SendScintilla(SCI_SETDOCPOINTER, 0UL, m_initialDocument);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, m_initialDocument);
@@ -421,9 +422,7 @@ void TRichEdit::applyColors() {
 void TRichEdit::setTextBytes(QByteArrayView utf8,
                              const std::function<void(qint64 done, qint64 total)> &progress) {
     settleChanges();
-    dropKept(m_before);
-    dropKept(m_after);
-    m_unsaved = false;
+    m_history.clear();
     // A new document: dropping the old one whole is much faster than
     // deleting its text line by line, above all while it is wrapped.
     startPlainDocument();
@@ -509,14 +508,11 @@ void TRichEdit::replaceWholeText(qint64 sizeHint,
     // replacement takes it back; while it can be redone, the old document
     // has not been edited since, and redoing it redoes the replacement.
     SendScintilla(SCI_ADDUNDOACTION, ReplacementMark, 0L);
-    KeptDocument old = keepCurrentDocument();
-    old.hook = hook;
-    m_before.push_back(old);
-    dropKept(m_after);
+    const ReplacementHistory::Kept old = keepCurrentDocument();
+    // Noted first, so that a fill that fails halfway still counts as a change.
+    m_history.replaced(old, hook);
     // The old document stays whole and unchanged: fill may read it.
     startPlainDocument();
-    // Set first, so that a fill that fails halfway still counts as a change.
-    m_unsaved = true;
     long caret = 0;
     fillDocument(sizeHint, [&](const Append &append) { caret = fill(append); });
     announceSavePoint();
@@ -527,8 +523,8 @@ void TRichEdit::replaceWholeText(qint64 sizeHint,
     emit textChanged();
 }
 
-TRichEdit::KeptDocument TRichEdit::keepCurrentDocument() {
-    KeptDocument kept;
+ReplacementHistory::Kept TRichEdit::keepCurrentDocument() {
+    ReplacementHistory::Kept kept;
     kept.document = reinterpret_cast<void *>(SendScintilla(SCI_GETDOCPOINTER));
     SendScintilla(SCI_ADDREFDOCUMENT, 0UL, kept.document);
     kept.anchor = long(SendScintilla(SCI_GETANCHOR));
@@ -536,11 +532,10 @@ TRichEdit::KeptDocument TRichEdit::keepCurrentDocument() {
     kept.firstLine =
         long(SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE)));
     kept.xOffset = long(SendScintilla(SCI_GETXOFFSET));
-    kept.unsaved = m_unsaved;
     return kept;
 }
 
-void TRichEdit::showKeptDocument(const KeptDocument &kept, bool undoMark) {
+void TRichEdit::showKeptDocument(const ReplacementHistory::Kept &kept, bool undoMark) {
     settleChanges();
     const DocumentSettingValues settings = documentSettings(this);
     SendScintilla(SCI_SETDOCPOINTER, 0UL, kept.document);
@@ -552,7 +547,6 @@ void TRichEdit::showKeptDocument(const KeptDocument &kept, bool undoMark) {
         clearStrike();
     // Marks made before a whole-text replacement are of another text.
     clearFoundMarks();
-    m_unsaved = kept.unsaved;
     announceSavePoint();
     SendScintilla(SCI_SETSEL, kept.anchor, kept.caret);
     scrollTo(kept);
@@ -560,26 +554,20 @@ void TRichEdit::showKeptDocument(const KeptDocument &kept, bool undoMark) {
     emit textChanged();
 }
 
-void TRichEdit::scrollTo(const KeptDocument &view) {
+void TRichEdit::scrollTo(const ReplacementHistory::Kept &view) {
     SendScintilla(SCI_SETFIRSTVISIBLELINE, SendScintilla(SCI_VISIBLEFROMDOCLINE, view.firstLine));
     SendScintilla(SCI_SETXOFFSET, view.xOffset);
 }
 
-void TRichEdit::dropKept(std::vector<KeptDocument> &documents) {
-    for (const KeptDocument &kept : documents)
-        SendScintilla(SCI_RELEASEDOCUMENT, 0UL, kept.document);
-    documents.clear();
-}
-
 void TRichEdit::undo() {
-    if (SendScintilla(SCI_CANUNDO) || m_before.empty() || isReadOnly()) {
+    if (SendScintilla(SCI_CANUNDO) || !m_history.canUndo() || isReadOnly()) {
         QsciScintilla::undo();
         return;
     }
-    const KeptDocument before = m_before.back();
-    m_before.pop_back();
-    m_after.push_back(keepCurrentDocument());
-    m_after.back().hook = before.hook;
+    // The listener hears of the last insertion while the text in view
+    // still counts as it did.
+    settleChanges();
+    const ReplacementHistory::Kept before = m_history.undo(keepCurrentDocument());
     showKeptDocument(before, true);
     if (before.hook)
         before.hook(false);
@@ -589,16 +577,14 @@ void TRichEdit::redo() {
     if (!SendScintilla(SCI_CANREDO)) {
         // An edit took the mark's redo away: the documents after it are
         // out of reach.
-        dropKept(m_after);
+        m_history.dropRedo();
         return;
     }
     m_markRedone = false;
     QsciScintilla::redo();
-    if (m_markRedone && !m_after.empty()) {
-        const KeptDocument after = m_after.back();
-        m_after.pop_back();
-        m_before.push_back(keepCurrentDocument());
-        m_before.back().hook = after.hook;
+    if (m_markRedone && m_history.canRedo()) {
+        settleChanges();
+        const ReplacementHistory::Kept after = m_history.redo(keepCurrentDocument());
         showKeptDocument(after, false);
         if (after.hook)
             after.hook(true);
@@ -606,10 +592,12 @@ void TRichEdit::redo() {
 }
 
 bool TRichEdit::isUndoAvailable() const {
-    return !m_before.empty() || QsciScintilla::isUndoAvailable();
+    return m_history.canUndo() || QsciScintilla::isUndoAvailable();
 }
 
-bool TRichEdit::isModified() const { return m_unsaved || QsciScintilla::isModified(); }
+bool TRichEdit::isModified() const {
+    return m_history.unsavedInView() || QsciScintilla::isModified();
+}
 
 void TRichEdit::announceSavePoint() {
     // QScintilla's modified flag follows Scintilla's save-point notices,
@@ -622,16 +610,11 @@ void TRichEdit::announceSavePoint() {
 
 void TRichEdit::setModified(bool modified) {
     if (modified) {
-        m_unsaved = true;
+        m_history.markUnsaved();
         return;
     }
     QsciScintilla::setModified(false);
-    m_unsaved = false;
-    // The documents out of view no longer match what was saved.
-    for (KeptDocument &kept : m_before)
-        kept.unsaved = true;
-    for (KeptDocument &kept : m_after)
-        kept.unsaved = true;
+    m_history.saved();
 }
 
 QByteArrayView TRichEdit::textBytes() {

@@ -4,11 +4,12 @@
 // 10-pixel border round the text. Keys that belong to the menu commands are
 // taken away from Scintilla so that the menu shortcuts run the commands.
 
+#include "widgets/replacementhistory.h"
+
 #include <QAccessible>
 #include <QByteArrayView>
 #include <Qsci/qsciscintilla.h>
 #include <functional>
-#include <vector>
 
 class TRichEdit : public QsciScintilla, private QAccessible::ActivationObserver {
     Q_OBJECT
@@ -54,14 +55,14 @@ public:
     // Replaces the whole text, as one step of the undo history, by what fill
     // hands to append, piece after piece; fill returns where the caret goes
     // in the new text, and may read the current text all the while.
-    // Instead of copying both texts into the history, the old document is
-    // kept whole: undoing the step brings it back with its own history and
-    // the caret where it was; redoing the step brings the new one back.
-    // What the replacement means besides the text (a conversion's encoding)
-    // goes with the step: hook runs with false each time the step is undone
-    // and with true each time it is redone, whichever command or key did it.
+    // The old document is kept whole (see ReplacementHistory): undoing the
+    // step brings it back with its own history and the caret where it was;
+    // redoing the step brings the new one back. What the replacement means
+    // besides the text (a conversion's encoding) goes with the step: hook
+    // runs with false each time the step is undone and with true each time
+    // it is redone, whichever command or key did it.
     using Append = std::function<void(QByteArrayView piece)>;
-    using StepHook = std::function<void(bool redone)>;
+    using StepHook = ReplacementHistory::StepHook;
     void replaceWholeText(qint64 sizeHint, const std::function<long(const Append &append)> &fill,
                           const StepHook &hook = {});
 
@@ -157,26 +158,14 @@ private:
     // notifications, undo history or drawing.
     void fillDocument(qint64 sizeHint, const std::function<void(const Append &append)> &fill);
 
-    // A document out of view, in the history of whole-text replacements,
-    // with a reference of the Editor's own and the selection it had.
-    struct KeptDocument {
-        void *document = nullptr;
-        long anchor = 0;
-        long caret = 0;
-        long firstLine = 0; // a line of the document, not of the display
-        long xOffset = 0;
-        bool unsaved = false;
-        // The hook of the replacement between this document and the one
-        // next to it in the history.
-        StepHook hook;
-    };
-    KeptDocument keepCurrentDocument();
+    // The document in view, with a reference of the Editor's own, and the
+    // selection and scroll it has.
+    ReplacementHistory::Kept keepCurrentDocument();
     // Puts a kept document in view; undoMark first takes back the mark that
     // the replacement left in the old document's history.
-    void showKeptDocument(const KeptDocument &kept, bool undoMark);
-    void dropKept(std::vector<KeptDocument> &documents);
+    void showKeptDocument(const ReplacementHistory::Kept &kept, bool undoMark);
     // The first line and horizontal scroll that view had.
-    void scrollTo(const KeptDocument &view);
+    void scrollTo(const ReplacementHistory::Kept &view);
     void announceSavePoint();
     // Scintilla's accessibility reports each edit and caret move as a
     // character offset counted from the start of the text: work in
@@ -188,14 +177,10 @@ private:
     void *m_initialDocument = nullptr;
     long m_caretPeriod = 500; // the blink period outside very long lines
     void blinkCaretWhereCheap();
-    // Documents before the whole-text replacements that can be undone, the
-    // latest last, and after those undone, the next one last.
-    std::vector<KeptDocument> m_before;
-    std::vector<KeptDocument> m_after;
-    // The text is not the saved one although Scintilla's save point says
-    // so: a new document made by a replacement, or one that was out of view
-    // while another was saved.
-    bool m_unsaved = false;
+    // The documents out of view; the text in view is not the saved one
+    // although Scintilla's save point says so when a replacement made it,
+    // or when it was out of view while another was saved.
+    ReplacementHistory m_history;
     // Set when redo has just redone a replacement's mark.
     bool m_markRedone = false;
     // Scintilla reports an insertion's bytes only with the notice that its

@@ -3,6 +3,7 @@
 
 #include "modalscript.h"
 #include "scriptedprompts.h"
+#include "search/editorsearch.h"
 #include "search/textsearch.h"
 #include "ui_ersetzen.h"
 #include "ui_mainform.h"
@@ -24,6 +25,7 @@
 #include <functional>
 
 using search::MatchCase;
+using search::StepKind;
 using search::WholeWord;
 
 namespace {
@@ -57,7 +59,7 @@ void setReplace(const QString &text, const QString &replacement, int flags = 0) 
 // follows: the selection, the text, and how many "Not Found" messages and
 // questions were shown so far.
 struct WalkStep {
-    int kind; // 1 Find, 2 Find and Replace, 0 Undo
+    StepKind kind; // None: an Undo instead of a step
     Prompts::Answer answer;
     QPair<int, int> selection; // not checked when negative
     QString text;
@@ -118,6 +120,7 @@ int countIn(const QString &message) {
 } // namespace
 
 Q_DECLARE_METATYPE(Walk)
+Q_DECLARE_METATYPE(StepKind)
 
 class TestSearch : public QObject {
     Q_OBJECT
@@ -162,9 +165,9 @@ private slots:
         const auto before = selection(w.editor());
         setFind(needle, flags);
         setReplace("zzz", "yyy");
-        w.main->FLastSearch = 1;
+        w.main->FLastSearch = StepKind::Find;
         w.main->AgainClick();
-        QCOMPARE(w.main->FLastSearch, quint8(1));
+        QCOMPARE(w.main->FLastSearch, StepKind::Find);
         if (foundStart < 0) {
             QCOMPARE(prompts.messages, QStringList{search::notFoundMessage(needle)});
             QCOMPARE(selection(w.editor()), before);
@@ -184,6 +187,7 @@ private slots:
     // of the step before it.
     void findNextWalks_data() {
         using A = Prompts::Answer;
+        using K = StepKind;
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("find");
         QTest::addColumn<QString>("replace");
@@ -196,10 +200,10 @@ private slots:
                                              << "zzz"
                                              << "yyy"
                                              << "\"aa\" Not Found!" << QString()
-                                             << Walk{{1, A::No, {0, 2}, "aaaa", 0, 0},
-                                                     {1, A::No, {2, 4}, "aaaa", 0, 0},
-                                                     {1, A::No, {2, 4}, "aaaa", 1, 0},
-                                                     {1, A::No, {2, 4}, "aaaa", 2, 0}};
+                                             << Walk{{K::Find, A::No, {0, 2}, "aaaa", 0, 0},
+                                                     {K::Find, A::No, {2, 4}, "aaaa", 0, 0},
+                                                     {K::Find, A::No, {2, 4}, "aaaa", 1, 0},
+                                                     {K::Find, A::No, {2, 4}, "aaaa", 2, 0}};
         QTest::newRow("replacement holding the search text")
             << "cat cat"
             << "x"
@@ -207,22 +211,23 @@ private slots:
             << "cats"
             << "\"cat\" Not Found!"
             << "\"cat\" Found \"cats\" Replace?"
-            << Walk{{2, A::Yes, {0, 4}, "cats cat", 0, 1},
-                    {2, A::Yes, {5, 9}, "cats cats", 0, 2},
-                    {2, A::Yes, {5, 9}, "cats cats", 1, 2}};
+            << Walk{{K::Replace, A::Yes, {0, 4}, "cats cat", 0, 1},
+                    {K::Replace, A::Yes, {5, 9}, "cats cats", 0, 2},
+                    {K::Replace, A::Yes, {5, 9}, "cats cats", 1, 2}};
         QTest::newRow("empty replacement, one undo step")
             << "a cat b"
             << "x"
             << "cat"
             << "" << QString() << "\"cat\" Found \"\" Replace?"
-            << Walk{{2, A::Yes, {2, 2}, "a  b", 0, 1}, {0, A::No, {-1, -1}, "a cat b", 0, 1}};
+            << Walk{{K::Replace, A::Yes, {2, 2}, "a  b", 0, 1},
+                    {K::None, A::No, {-1, -1}, "a cat b", 0, 1}};
         QTest::newRow("the kind of the last step")
             << "dog cat dog cat"
             << "dog"
             << "cat"
             << "cow" << QString() << "\"cat\" Found \"cow\" Replace?"
-            << Walk{{2, A::No, {4, 7}, "dog cat dog cat", 0, 1},
-                    {1, A::No, {8, 11}, "dog cat dog cat", 0, 1}};
+            << Walk{{K::Replace, A::No, {4, 7}, "dog cat dog cat", 0, 1},
+                    {K::Find, A::No, {8, 11}, "dog cat dog cat", 0, 1}};
     }
     void findNextWalks() {
         QFETCH(QString, text);
@@ -241,13 +246,13 @@ private slots:
         for (int i = 0; i < walk.size(); ++i) {
             const WalkStep &step = walk[i];
             const QString at = QStringLiteral("after step %1").arg(i + 1);
-            if (step.kind == 0) {
+            if (step.kind == StepKind::None) {
                 w.editor()->undo();
             } else {
                 prompts.answers << step.answer;
-                w.main->FLastSearch = quint8(step.kind);
+                w.main->FLastSearch = step.kind;
                 w.main->AgainClick();
-                QCOMPARE(w.main->FLastSearch, quint8(step.kind));
+                QCOMPARE(w.main->FLastSearch, step.kind);
                 prompts.answers.clear();
             }
             QVERIFY2(step.selection.first < 0 || selection(w.editor()) == step.selection,
@@ -362,43 +367,44 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("needle");
         QTest::addColumn<int>("flags");
-        QTest::addColumn<int>("kind"); // the last step: 1 Find, 2 Find and Replace
+        QTest::addColumn<StepKind>("kind"); // the last step
         QTest::addColumn<int>("count");
         QTest::newRow("words") << "a cat, a Cat, a cats\r\ncat"
-                               << "cat" << 0 << 1 << 4;
+                               << "cat" << 0 << StepKind::Find << 4;
         QTest::newRow("match case") << "a cat, a Cat, a cats\r\ncat"
-                                    << "cat" << int(MatchCase) << 1 << 3;
+                                    << "cat" << int(MatchCase) << StepKind::Find << 3;
         QTest::newRow("whole words") << "a cat, a Cat, a cats\r\ncat"
-                                     << "cat" << int(WholeWord) << 1 << 3;
+                                     << "cat" << int(WholeWord) << StepKind::Find << 3;
         QTest::newRow("no overlap") << "aaaaaaa"
-                                    << "aa" << 0 << 1 << 3;
+                                    << "aa" << 0 << StepKind::Find << 3;
         QTest::newRow("letters beyond ASCII")
-            << QString::fromUtf16(u"Öl öl ÖL\r\nÖlung") << QString::fromUtf16(u"öl") << 0 << 1 << 4;
+            << QString::fromUtf16(u"Öl öl ÖL\r\nÖlung") << QString::fromUtf16(u"öl") << 0
+            << StepKind::Find << 4;
         QTest::newRow("whole words beyond ASCII")
             << QString::fromUtf16(u"Öl öl ÖL\r\nÖlung") << QString::fromUtf16(u"öl")
-            << int(WholeWord) << 1 << 3;
+            << int(WholeWord) << StepKind::Find << 3;
         QTest::newRow("Find and Replace's text") << "dog cat dog"
-                                                 << "dog" << 0 << 2 << 2;
+                                                 << "dog" << 0 << StepKind::Replace << 2;
         QTest::newRow("none") << "dog"
-                              << "cat" << 0 << 1 << 0;
+                              << "cat" << 0 << StepKind::Find << 0;
     }
     void highlightAllCountsWhatFindNextMeets() {
         QFETCH(QString, text);
         QFETCH(QString, needle);
         QFETCH(int, flags);
-        QFETCH(int, kind);
+        QFETCH(StepKind, kind);
         QFETCH(int, count);
         ScriptedPrompts prompts;
         WindowFixture w;
         w.editor()->setText(text);
-        if (kind == 1) {
+        if (kind == StepKind::Find) {
             setFind(needle, flags);
             setReplace("zzz", "yyy");
         } else {
             setFind("zzz");
             setReplace(needle, "yyy", flags);
         }
-        w.main->FLastSearch = quint8(kind);
+        w.main->FLastSearch = kind;
         w.main->HighlightAllClick();
         QCOMPARE(prompts.messages.size(), 1);
         const int counted = countIn(prompts.messages.front());
@@ -420,19 +426,19 @@ private slots:
     }
 
     void highlightAllBeforeAnySearchSaysWhatToDo_data() {
-        QTest::addColumn<int>("kind");
-        QTest::newRow("no search yet") << 0;
+        QTest::addColumn<StepKind>("kind");
+        QTest::newRow("no search yet") << StepKind::None;
         // Find and Replace can run with an empty search text.
-        QTest::newRow("an empty search text") << 2;
+        QTest::newRow("an empty search text") << StepKind::Replace;
     }
     void highlightAllBeforeAnySearchSaysWhatToDo() {
-        QFETCH(int, kind);
+        QFETCH(StepKind, kind);
         ScriptedPrompts prompts;
         WindowFixture w;
         w.editor()->setText("cat cat");
         setFind("cat");
         setReplace("", "dog");
-        w.main->FLastSearch = quint8(kind);
+        w.main->FLastSearch = kind;
         w.main->HighlightAllClick();
         QCOMPARE(prompts.messages, QStringList{search::noSearchTextMessage()});
         paint(w.editor());
@@ -450,7 +456,7 @@ private slots:
         e->setWordWrap(false);
         e->setText(numberedLines(3000, QStringLiteral(" cat, cats and a cat")));
         setFind("cat", WholeWord);
-        w.main->FLastSearch = 1;
+        w.main->FLastSearch = StepKind::Find;
         w.main->HighlightAllClick();
         QCOMPARE(prompts.messages, QStringList{"6000 occurrences of \"cat\""});
         paint(e);
@@ -518,7 +524,7 @@ private slots:
         e->setWordWrap(false);
         e->setText(QStringLiteral("end\nstart\n").repeated(500));
         setFind("end\nstart");
-        w.main->FLastSearch = 1;
+        w.main->FLastSearch = StepKind::Find;
         w.main->HighlightAllClick();
         QCOMPARE(prompts.messages, QStringList{"500 occurrences of \"end\nstart\""});
         // The first line in view is a "start" line; its "end" is above.
@@ -538,7 +544,7 @@ private slots:
         const QString text = QString::fromUtf16(u"cat ä cat");
         e->setText(text);
         setFind("cat");
-        w.main->FLastSearch = 1;
+        w.main->FLastSearch = StepKind::Find;
         w.main->HighlightAllClick();
         paint(e);
         QCOMPARE(foundMarks(e), (QList<QPair<int, int>>{{0, 3}, {7, 10}}));
@@ -559,7 +565,7 @@ private slots:
             text += QStringLiteral("line %1\r\n").arg(i);
         w.editor()->setText(text + "needle\r\n");
         setFind("needle");
-        w.main->FLastSearch = 1;
+        w.main->FLastSearch = StepKind::Find;
         w.main->AgainClick();
         const long line = sci(w.editor(), QsciScintillaBase::SCI_LINEFROMPOSITION,
                               sci(w.editor(), QsciScintillaBase::SCI_GETCURRENTPOS));
@@ -579,7 +585,7 @@ private slots:
         setSelection(w.editor(), 1, 2);
         w.main->ui()->SpellLanguageComboBox1->setFocus();
         w.main->AgainClick();
-        QCOMPARE(w.main->FLastSearch, quint8(0));
+        QCOMPARE(w.main->FLastSearch, StepKind::None);
         QCOMPARE(selection(w.editor()), qMakePair(1, 2));
         QVERIFY(prompts.messages.isEmpty() && prompts.questions.isEmpty());
         QCOMPARE(w.main->focusWidget(), w.editor());
@@ -597,7 +603,7 @@ private slots:
         WindowFixture w;
         setFind("cat");
         setReplace("cat", "dog");
-        w.main->FLastSearch = 2;
+        w.main->FLastSearch = StepKind::Replace;
         w.main->ui()->SpellLanguageComboBox1->setFocus();
         QWidget *shown = nullptr;
         QTimer::singleShot(0, [&] {
@@ -612,7 +618,7 @@ private slots:
             w.main->AgainClick();
         QCoreApplication::processEvents();
         QCOMPARE(shown, nullptr);
-        QCOMPARE(w.main->FLastSearch, quint8(2));
+        QCOMPARE(w.main->FLastSearch, StepKind::Replace);
         QVERIFY(prompts.messages.isEmpty() && prompts.questions.isEmpty());
         QVERIFY(w.main->focusWidget() != w.editor());
     }
@@ -641,13 +647,13 @@ private slots:
         setReplace("cat", "dog");
         setFind("two");
         prompts.answers << Prompts::Answer(answer);
-        w.main->FLastSearch = 2;
+        w.main->FLastSearch = StepKind::Replace;
         w.main->AgainClick();
         QCOMPARE(prompts.questions, QStringList{"\"cat\" Found \"dog\" Replace?"});
         QCOMPARE(w.editor()->text(), text);
         QCOMPARE(selection(w.editor()), qMakePair(4, selEnd));
         QCOMPARE(w.editor()->isModified(), modified);
-        QCOMPARE(w.main->FLastSearch, quint8(2));
+        QCOMPARE(w.main->FLastSearch, StepKind::Replace);
         // The next step goes on after the selection either way.
         w.main->AgainClick();
         QCOMPARE(prompts.questions.size(), 2);
@@ -659,7 +665,7 @@ private slots:
         WindowFixture w;
         w.editor()->setText("x cat");
         setReplace("cat", "dog");
-        w.main->FLastSearch = 2;
+        w.main->FLastSearch = StepKind::Replace;
         QPair<int, int> whileAsking;
         struct Spy : ScriptedPrompts {
             std::function<void()> hook;
@@ -675,30 +681,30 @@ private slots:
 
     // FLastSearch through the commands and the real dialogs.
     void lastSearchTransitions_data() {
-        QTest::addColumn<int>("before");
+        QTest::addColumn<StepKind>("before");
         QTest::addColumn<int>("command"); // 0 Find, 1 Find and Replace
         QTest::addColumn<QString>("button");
-        QTest::addColumn<int>("after");
+        QTest::addColumn<StepKind>("after");
         QTest::addColumn<int>("steps");
-        QTest::newRow("Find OK") << 2 << 0 << "ok" << 1 << 1;
-        QTest::newRow("Find Close") << 2 << 0 << "close" << 2 << 0;
-        QTest::newRow("Find close box") << 0 << 0 << "box" << 0 << 0;
-        QTest::newRow("Replace OK") << 1 << 1 << "ok" << 2 << 1;
-        QTest::newRow("Replace Close") << 1 << 1 << "close" << 1 << 0;
-        QTest::newRow("Replace close box") << 0 << 1 << "box" << 0 << 0;
+        QTest::newRow("Find OK") << StepKind::Replace << 0 << "ok" << StepKind::Find << 1;
+        QTest::newRow("Find Close") << StepKind::Replace << 0 << "close" << StepKind::Replace << 0;
+        QTest::newRow("Find close box") << StepKind::None << 0 << "box" << StepKind::None << 0;
+        QTest::newRow("Replace OK") << StepKind::Find << 1 << "ok" << StepKind::Replace << 1;
+        QTest::newRow("Replace Close") << StepKind::Find << 1 << "close" << StepKind::Find << 0;
+        QTest::newRow("Replace close box") << StepKind::None << 1 << "box" << StepKind::None << 0;
     }
     void lastSearchTransitions() {
-        QFETCH(int, before);
+        QFETCH(StepKind, before);
         QFETCH(int, command);
         QFETCH(QString, button);
-        QFETCH(int, after);
+        QFETCH(StepKind, after);
         QFETCH(int, steps);
         ScriptedPrompts prompts;
         WindowFixture w;
         w.editor()->setText("no match here");
         setFind("cat");
         setReplace("cat", "dog");
-        w.main->FLastSearch = quint8(before);
+        w.main->FLastSearch = before;
         ModalScript<QDialog> dialog([button](QDialog *d) {
             auto *ok =
                 d->findChild<QPushButton *>(d == SearchDialog ? "ButtonSuche" : "ButtonErsetzen");
@@ -714,7 +720,7 @@ private slots:
             w.main->FindClick();
         else
             w.main->ReplaceClick();
-        QCOMPARE(int(w.main->FLastSearch), after);
+        QCOMPARE(w.main->FLastSearch, after);
         QCOMPARE(int(prompts.messages.size()), steps);
         QCOMPARE(w.main->focusWidget(), w.editor());
     }
@@ -1006,7 +1012,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.main.get()));
         QTest::keyClick(w.editor(), Qt::Key_F3);
         QCOMPARE(selection(w.editor()), qMakePair(16, 19));
-        QCOMPARE(w.main->FLastSearch, quint8(1));
+        QCOMPARE(w.main->FLastSearch, StepKind::Find);
 
         setSelection(w.editor(), 0, 0);
         QString question;

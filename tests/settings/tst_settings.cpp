@@ -1,11 +1,12 @@
 // The settings store: the file it keeps, how stored values read back, that
 // hand edits survive writes, and that two running programs never lose each
-// other's values.
+// other's values. The text of the file line by line is tst_regtext's.
 
 #include "base/platformerror.h"
 #include "childprocess.h"
 #include "settings/reginifile.h"
 #include "settings/settings.h"
+#include "storetext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,23 +25,12 @@
 
 #include <unistd.h>
 
+using namespace storetext;
+
 namespace {
 
 // Makes the test program a writer child for the concurrency test.
 const QString kWriterOption = QStringLiteral("--settings-writer");
-
-const QByteArray kRootHeader = "[HKEY_CURRENT_USER\\vornemo]";
-const QByteArray kFontHeader = "[HKEY_CURRENT_USER\\vornemo\\Font]";
-const QByteArray kNewFile = "REGEDIT4\n\n[HKEY_CURRENT_USER\\vornemo]\n";
-
-QString errorOf(const std::function<void()> &action) {
-    try {
-        action();
-    } catch (const PlatformError &error) {
-        return error.text();
-    }
-    return QString();
-}
 
 QByteArray storeBytes() {
     QFile file(TRegIniFile::filePath());
@@ -56,11 +46,6 @@ void writeStore(const QByteArray &bytes) {
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
 }
-
-// A store holding the given text below the root key.
-QByteArray withRoot(const QByteArray &body) { return kNewFile + "\n" + body + "\n"; }
-
-QByteArray fontKey(const QByteArray &values) { return kFontHeader + "\n" + values; }
 
 int runWriter(const QString &prefix, int count) {
     try {
@@ -93,26 +78,20 @@ private slots:
     void stringRoundTrip();
     void integerAndBoolAreStoredAsText_data();
     void integerAndBoolAreStoredAsText();
-    void integerConversion_data();
-    void integerConversion();
     void boolConversion_data();
     void boolConversion();
     void missingValuesGiveDefaultAndCreateNothing_data();
     void missingValuesGiveDefaultAndCreateNothing();
-    void storedData_data();
-    void storedData();
+    void readErrorsReachEveryRead_data();
+    void readErrorsReachEveryRead();
     void readsSeeEveryChangeAtOnce();
     void tableKeepsTheStoredNames_data();
     void tableKeepsTheStoredNames();
     void settingsReadOnceUntilTheyWrite();
-    void writeKeepsHandWrittenFile_data();
-    void writeKeepsHandWrittenFile();
     void keysDeletedElsewhereAreRecreated_data();
     void keysDeletedElsewhereAreRecreated();
     void namesWithLineBreaksAreRefused_data();
     void namesWithLineBreaksAreRefused();
-    void brokenKeyHeaderHidesItsValues_data();
-    void brokenKeyHeaderHidesItsValues();
     void concurrentWritersLoseNothing();
     void unwritableFolderStillReads_data();
     void unwritableFolderStillReads();
@@ -324,40 +303,6 @@ void TestSettings::integerAndBoolAreStoredAsText() {
              storeBytes().constData());
 }
 
-void TestSettings::integerConversion_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("expected");
-
-    const int def = 42;
-    QTest::newRow("letters") << "abc" << def;
-    QTest::newRow("empty") << "" << def;
-    QTest::newRow("trailing blank") << "700 " << def;
-    QTest::newRow("trailing letter") << "7a" << def;
-    QTest::newRow("beyond unsigned 32 bits") << "4294967296" << def;
-    QTest::newRow("leading blank") << " 700" << 700;
-    QTest::newRow("leading tab") << "\t-12" << -12;
-    QTest::newRow("plus") << "+700" << 700;
-    QTest::newRow("minus") << "-5" << -5;
-    QTest::newRow("sign only") << "-" << def;
-    QTest::newRow("blank after sign") << "- 5" << def;
-    QTest::newRow("largest") << "2147483647" << std::numeric_limits<int>::max();
-    QTest::newRow("smallest") << "-2147483648" << std::numeric_limits<int>::min();
-    QTest::newRow("one above largest") << "2147483648" << def;
-    QTest::newRow("one below smallest") << "-2147483649" << def;
-    QTest::newRow("beyond 64 bits") << "-99999999999999999999999" << def;
-    QTest::newRow("hex") << "0x10" << def;
-    QTest::newRow("non-ASCII digit") << QString::fromUtf8("٣") << def;
-}
-
-void TestSettings::integerConversion() {
-    QFETCH(QString, text);
-    QFETCH(int, expected);
-
-    TRegIniFile reg;
-    reg.WriteString(QStringLiteral("Font"), QStringLiteral("Size"), text);
-    QCOMPARE(reg.ReadInteger(QStringLiteral("Font"), QStringLiteral("Size"), 42), expected);
-}
-
 void TestSettings::boolConversion_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("def");
@@ -421,123 +366,28 @@ void TestSettings::missingValuesGiveDefaultAndCreateNothing() {
     QCOMPARE(storeBytes(), store);
 }
 
-void TestSettings::storedData_data() {
-    QTest::addColumn<QByteArray>("store");
-    QTest::addColumn<QString>("ident");
-    QTest::addColumn<QString>("expected");
+// How stored data of each kind reads is the text model's (tst_regtext);
+// through the store, an error of the data reaches every kind of read.
+void TestSettings::readErrorsReachEveryRead_data() {
+    QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("error");
-
-    const auto font = [](const QByteArray &values) { return withRoot(fontKey(values)); };
-    const QString invalidWidth = QStringLiteral("Invalid data type for 'Width'");
-    const QString brokenWidth = QStringLiteral("Failed to get data for 'Width'");
-
-    QTest::newRow("dword") << font("\"Width\"=dword:00000258") << "Width"
-                           << "" << invalidWidth;
-    QTest::newRow("dword as default value") << font("@=dword:00000001") << ""
-                                            << ""
-                                            << "Invalid data type for ''";
-    QTest::newRow("binary") << font("\"Width\"=hex:01,02") << "Width"
-                            << "" << invalidWidth;
-    QTest::newRow("multi-string") << font("\"Width\"=hex(7):61,00,00,00") << "Width"
-                                  << "" << invalidWidth;
-    QTest::newRow("qword") << font("\"Width\"=hex(b):58,02,00,00,00,00,00,00") << "Width"
-                           << "" << invalidWidth;
-    QTest::newRow("binary over lines") << font("\"Width\"=hex:01,02,\\\n  03") << "Width"
-                                       << "" << invalidWidth;
-    QTest::newRow("empty binary") << font("\"Width\"=hex:") << "Width"
-                                  << ""
-                                  << "";
-    QTest::newRow("empty multi-string") << font("\"Width\"=hex(7):") << "Width"
-                                        << ""
-                                        << "";
-    QTest::newRow("empty string") << font("\"Width\"=\"\"") << "Width"
-                                  << ""
-                                  << "";
-    QTest::newRow("expandable string, not expanded")
-        << font("\"Path\"=hex(2):25,48,4f,4d,45,25,5c,78,00") << "Path"
-        << "%HOME%\\x"
-        << "";
-    QTest::newRow("expandable string over lines")
-        << font("\"Path\"=hex(2):25,48,4f,\\\n  4d,45,25,00\n\"Next\"=\"n\"") << "Path"
-        << "%HOME%"
-        << "";
-    QTest::newRow("expandable string in UTF-16")
-        << QByteArray("Windows Registry Editor Version 5.00\n\n" +
-                      fontKey("\"Path\"=hex(2):25,00,e4,00,00,00\n"))
-        << "Path" << QString::fromUtf8("%ä") << "";
-    QTest::newRow("string as hex")
-        << font("\"Name\"=hex(1):c3,a4,00") << "Name" << QString::fromUtf8("ä") << "";
-    QTest::newRow("text ends at NUL") << font("\"Path\"=hex(2):61,62,00,63,64,00") << "Path"
-                                      << "ab"
-                                      << "";
-    QTest::newRow("escapes") << font("\"Name\"=\"a\\\"b\\\\c\\d\"") << "Name"
-                             << "a\"b\\c\\d"
-                             << "";
-    QTest::newRow("value name in other case") << font("\"WIDTH\"=\"600\"") << "width"
-                                              << "600"
-                                              << "";
-    QTest::newRow("key name in other case")
-        << withRoot("[hkey_current_user\\VORNEMO\\font]\n\"Name\"=\"x\"") << "Name"
-        << "x"
-        << "";
-    QTest::newRow("quoted empty name is the default value") << font("\"\"=\"d\"") << ""
-                                                            << "d"
-                                                            << "";
-    QTest::newRow("last of repeated values wins")
-        << font("\"Name\"=\"first\"\n\"Name\"=\"second\"") << "Name"
-        << "second"
-        << "";
-    QTest::newRow("key given twice")
-        << withRoot(fontKey("\"Name\"=\"a\"\n") + "[HKEY_CURRENT_USER\\vornemo\\Other]\n" +
-                    fontKey("\"Size\"=\"b\""))
-        << "Name"
-        << "a"
-        << "";
-    QTest::newRow("garbage around the value")
-        << font("junk\n; \"Name\"=\"comment\"\n\"Name\"=\"x\"\n=oops\n\"Name\"") << "Name"
-        << "x"
-        << "";
-    QTest::newRow("continued data stops at a key")
-        << withRoot("[HKEY_CURRENT_USER\\vornemo\\Other]\n\"Icon\"=hex:01,\\\n" +
-                    fontKey("\"Name\"=\"x\""))
-        << "Name"
-        << "x"
-        << "";
-    QTest::newRow("CRLF line endings")
-        << QByteArray("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\vornemo\\Font]\r\n\"Name\"=\"x\"\r\n")
-        << "Name"
-        << "x"
-        << "";
-    QTest::newRow("garbage data") << font("\"Width\"=garbage") << "Width"
-                                  << "" << brokenWidth;
-    QTest::newRow("unterminated string") << font("\"Width\"=\"600") << "Width"
-                                         << "" << brokenWidth;
-    QTest::newRow("text after the string") << font("\"Width\"=\"600\"x") << "Width"
-                                           << "" << brokenWidth;
-    QTest::newRow("bad hex byte") << font("\"Width\"=hex:0g") << "Width"
-                                  << "" << brokenWidth;
-    QTest::newRow("no data") << font("\"Width\"=") << "Width"
-                             << "" << brokenWidth;
+    QTest::newRow("wrong type") << QByteArray("\"Width\"=dword:00000258")
+                                << "Invalid data type for 'Width'";
+    QTest::newRow("data that cannot be read")
+        << QByteArray("\"Width\"=\"600") << "Failed to get data for 'Width'";
 }
 
-void TestSettings::storedData() {
-    QFETCH(QByteArray, store);
-    QFETCH(QString, ident);
-    QFETCH(QString, expected);
+void TestSettings::readErrorsReachEveryRead() {
+    QFETCH(QByteArray, value);
     QFETCH(QString, error);
 
-    writeStore(store);
+    writeStore(withRoot(fontKey(value)));
     TRegIniFile reg;
     const QString font = QStringLiteral("Font");
-    QString text;
-    QCOMPARE(errorOf([&] { text = reg.ReadString(font, ident, QStringLiteral("default")); }),
-             error);
-    if (error.isEmpty()) {
-        QCOMPARE(text, expected);
-    } else {
-        QCOMPARE(errorOf([&] { reg.ReadInteger(font, ident, 1); }), error);
-        QCOMPARE(errorOf([&] { reg.ReadBool(font, ident, true); }), error);
-    }
+    const QString width = QStringLiteral("Width");
+    QCOMPARE(errorOf([&] { reg.ReadString(font, width, QStringLiteral("default")); }), error);
+    QCOMPARE(errorOf([&] { reg.ReadInteger(font, width, 1); }), error);
+    QCOMPARE(errorOf([&] { reg.ReadBool(font, width, true); }), error);
 }
 
 void TestSettings::readsSeeEveryChangeAtOnce() {
@@ -648,94 +498,6 @@ void TestSettings::settingsReadOnceUntilTheyWrite() {
              QStringLiteral("Invalid data type for 'Size'"));
 }
 
-void TestSettings::writeKeepsHandWrittenFile_data() {
-    QTest::addColumn<QString>("section");
-    QTest::addColumn<QString>("ident");
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QByteArray>("after");
-
-    QTest::newRow("replace a string") << "Font"
-                                      << "Name"
-                                      << "Courier" << QByteArray("\"Name\"=\"Fixedsys\"\r\n")
-                                      << QByteArray("\"Name\"=\"Courier\"\r\n");
-    QTest::newRow("replace a dword, keeping the name's spelling")
-        << "FONT"
-        << "size"
-        << "12" << QByteArray("\"Size\"=dword:0000000c\r\n") << QByteArray("\"Size\"=\"12\"\r\n");
-    QTest::newRow("replace hex data over two lines")
-        << "Font"
-        << "Icon"
-        << "x" << QByteArray("\"Icon\"=hex:00,01,02,\\\r\n  03,04\r\n")
-        << QByteArray("\"Icon\"=\"x\"\r\n");
-    QTest::newRow("add a value after the key's last one")
-        << "Font"
-        << "Style"
-        << "Bold" << QByteArray("  03,04\r\n") << QByteArray("  03,04\r\n\"Style\"=\"Bold\"\r\n");
-    QTest::newRow("add a value to the empty root key")
-        << ""
-        << "Version"
-        << "2" << QByteArray(kRootHeader + "\r\n")
-        << QByteArray(kRootHeader + "\r\n\"Version\"=\"2\"\r\n");
-    QTest::newRow("add a key at the end")
-        << "Position"
-        << "Left"
-        << "10" << QByteArray("\"Last\"=\"no line break\"")
-        << QByteArray("\"Last\"=\"no line break\"\r\n\r\n"
-                      "[HKEY_CURRENT_USER\\vornemo\\Position]\r\n\"Left\"=\"10\"\r\n");
-    QTest::newRow("replace the last line, which has no line break")
-        << "Tool"
-        << "Last"
-        << "y" << QByteArray("\"Last\"=\"no line break\"") << QByteArray("\"Last\"=\"y\"");
-    QTest::newRow("add a name another root's key has")
-        << "Tool"
-        << "Name"
-        << "mine" << QByteArray("\"Last\"=\"no line break\"")
-        << QByteArray("\"Last\"=\"no line break\"\r\n\"Name\"=\"mine\"\r\n");
-    QTest::newRow("a value after a key deletion is no key's")
-        << "Gone"
-        << "Orphan"
-        << "z" << QByteArray("\"Last\"=\"no line break\"")
-        << QByteArray("\"Last\"=\"no line break\"\r\n\r\n"
-                      "[HKEY_CURRENT_USER\\vornemo\\Gone]\r\n\"Orphan\"=\"z\"\r\n");
-}
-
-void TestSettings::writeKeepsHandWrittenFile() {
-    QFETCH(QString, section);
-    QFETCH(QString, ident);
-    QFETCH(QString, value);
-    QFETCH(QByteArray, before);
-    QFETCH(QByteArray, after);
-
-    const QByteArray original = "REGEDIT4\r\n"
-                                "\r\n"
-                                "; Vornemo settings, edited by hand\r\n"
-                                "[HKEY_CURRENT_USER\\vornemo]\r\n"
-                                "\r\n"
-                                "[HKEY_CURRENT_USER\\vornemo\\Font]\r\n"
-                                "\"Name\"=\"Fixedsys\"\r\n"
-                                "this line means nothing\r\n"
-                                "\"Size\"=dword:0000000c\r\n"
-                                "\"Icon\"=hex:00,01,02,\\\r\n"
-                                "  03,04\r\n"
-                                "\r\n"
-                                "[HKEY_CURRENT_USER\\other\\Tool]\r\n"
-                                "\"Name\"=\"not ours\"\r\n"
-                                "[-HKEY_CURRENT_USER\\vornemo\\Gone]\r\n"
-                                "\"Orphan\"=\"after a deletion\"\r\n"
-                                "[HKEY_CURRENT_USER\\vornemo\\Tool]\n"
-                                "\"Last\"=\"no line break\"";
-    QCOMPARE(original.count(before), 1);
-    writeStore(original);
-
-    TRegIniFile reg;
-    reg.WriteString(section, ident, value);
-    QByteArray expected = original;
-    expected.replace(before, after);
-    QCOMPARE(storeBytes(), expected);
-    QCOMPARE(reg.ReadString(section, ident, QStringLiteral("default")), value);
-}
-
 void TestSettings::keysDeletedElsewhereAreRecreated_data() {
     QTest::addColumn<bool>("removeFile");
     QTest::addColumn<QByteArray>("damaged");
@@ -789,32 +551,6 @@ void TestSettings::namesWithLineBreaksAreRefused() {
     TRegIniFile reg;
     QCOMPARE(errorOf([&] { reg.WriteString(section, ident, QStringLiteral("x")); }), error);
     QCOMPARE(storeBytes(), kNewFile);
-}
-
-void TestSettings::brokenKeyHeaderHidesItsValues_data() {
-    QTest::addColumn<QByteArray>("header");
-    QTest::newRow("bracket never closed") << QByteArray("[HKEY_CURRENT_USER\\vornemo\\Font");
-    QTest::newRow("indented, never closed") << QByteArray("  [HKEY_CURRENT_USER\\vornemo\\Font");
-    QTest::newRow("empty bracket") << QByteArray("[");
-    QTest::newRow("key deletion") << QByteArray("[-HKEY_CURRENT_USER\\vornemo\\Font]");
-}
-
-// Values below a header that cannot be read belong to no key: they are
-// neither read as the key above's values nor overwritten by its writes.
-void TestSettings::brokenKeyHeaderHidesItsValues() {
-    QFETCH(QByteArray, header);
-    const QByteArray store =
-        withRoot(fontKey("\"Name\"=\"Arial\"\n") + header + "\n\"Size\"=\"12\"\n");
-    writeStore(store);
-    TRegIniFile reg;
-    const QString font = QStringLiteral("Font");
-    QCOMPARE(reg.ReadString(font, QStringLiteral("Name"), QString()), QStringLiteral("Arial"));
-    QCOMPARE(reg.ReadInteger(font, QStringLiteral("Size"), 10), 10);
-    reg.WriteInteger(font, QStringLiteral("Size"), 14);
-    QCOMPARE(reg.ReadInteger(font, QStringLiteral("Size"), 10), 14);
-    const QByteArray after = storeBytes();
-    QVERIFY2(after.contains(header + "\n\"Size\"=\"12\"\n"), after.constData());
-    QCOMPARE(after.count("\"Size\"=\"14\""), 1);
 }
 
 void TestSettings::concurrentWritersLoseNothing() {

@@ -34,36 +34,40 @@ void TMainForm::ReplaceClick() {
 void TMainForm::AgainClick() {
     if (EditorEmpty())
         return;
-    // Deliberate: two tests of their own: a find leaves 1, so at most one step runs.
-    if (FLastSearch == 1)
+    // Deliberate: two tests of their own: a find leaves Find, so at most one step runs.
+    if (FLastSearch == search::StepKind::Find)
         DoFind();
-    if (FLastSearch == 2)
+    if (FLastSearch == search::StepKind::Replace)
         DoReplace();
     editor()->setFocus();
 }
 
-void TMainForm::DoFind() {
-    FLastSearch = 1;
-    const QString needle = SearchDialog->searchText();
-    const search::Match match = search::findInEditor(editor(), needle, SearchDialog->searchFlags());
+namespace {
+// What a step of either dialog does first: the next occurrence selected
+// and the focus in the Editor, or the message that there is none.
+search::Match selectNextOccurrence(TRichEdit *editor, const QString &needle, int flags) {
+    const search::Match match = search::findInEditor(editor, needle, flags);
     if (!match.found()) {
         Prompts::current().showMessage(search::notFoundMessage(needle));
-        return;
+        return match;
     }
-    editor()->setFocus();
-    search::selectRange(editor(), match.position, match.length);
+    editor->setFocus();
+    search::selectRange(editor, match.position, match.length);
+    return match;
+}
+} // namespace
+
+void TMainForm::DoFind() {
+    FLastSearch = search::StepKind::Find;
+    selectNextOccurrence(editor(), SearchDialog->searchText(), SearchDialog->searchFlags());
 }
 
 void TMainForm::DoReplace() {
-    FLastSearch = 2;
+    FLastSearch = search::StepKind::Replace;
     const QString needle = FindReplace->searchText();
-    const search::Match match = search::findInEditor(editor(), needle, FindReplace->searchFlags());
-    if (!match.found()) {
-        Prompts::current().showMessage(search::notFoundMessage(needle));
+    const search::Match match = selectNextOccurrence(editor(), needle, FindReplace->searchFlags());
+    if (!match.found())
         return;
-    }
-    editor()->setFocus();
-    search::selectRange(editor(), match.position, match.length);
     // Deliberate: one occurrence per step, each one asked about; there is no Replace All.
     // The Editor keeps showing the selection while the question is open.
     const QString replacement = FindReplace->replacementText();
@@ -93,10 +97,10 @@ void TMainForm::HighlightAllClick() {
     // The text and options of the last search step, as Find Next takes them.
     QString needle;
     int flags = 0;
-    if (FLastSearch == 1) {
+    if (FLastSearch == search::StepKind::Find) {
         needle = SearchDialog->searchText();
         flags = SearchDialog->searchFlags();
-    } else if (FLastSearch == 2) {
+    } else if (FLastSearch == search::StepKind::Replace) {
         needle = FindReplace->searchText();
         flags = FindReplace->searchFlags();
     }
