@@ -292,9 +292,16 @@ void RegText::setString(const QString &path, const QString &name, const QString 
         insertLines(entry->first, lines);
     } else {
         const KeyBlock &block = m_keys[lastBlock(path)];
-        const qsizetype at = block.values.isEmpty()
-                                 ? block.header + 1
-                                 : block.values.last().first + block.values.last().count;
+        qsizetype at = block.header + 1;
+        if (!block.values.isEmpty()) {
+            const ValueEntry &last = block.values.last();
+            at = last.first + last.count;
+            // Hex data whose last line ends in a continuing backslash with
+            // nothing left to continue would take a line written after it in
+            // as more of its data: the new value goes before it.
+            if (endsWithBackslash(m_lines[at - 1].text))
+                at = last.first;
+        }
         terminate(at - 1);
         insertLines(at, valueLines(name, value));
     }

@@ -36,6 +36,8 @@ private slots:
     void writeKeepsHandWrittenFile();
     void writtenValueLines_data();
     void writtenValueLines();
+    void valueAfterDanglingContinuation_data();
+    void valueAfterDanglingContinuation();
     void brokenKeyHeaderHidesItsValues_data();
     void brokenKeyHeaderHidesItsValues();
 };
@@ -261,6 +263,35 @@ void TestRegText::writeKeepsHandWrittenFile_data() {
         << "z" << QByteArray("\"Last\"=\"no line break\"")
         << QByteArray("\"Last\"=\"no line break\"\r\n\r\n"
                       "[HKEY_CURRENT_USER\\vornemo\\Gone]\r\n\"Orphan\"=\"z\"\r\n");
+}
+
+// Hex data whose last line ends in a backslash with nothing to continue (a
+// file cut short, or edited by hand): values written after it must still
+// be values of their own, not more of its data.
+void TestRegText::valueAfterDanglingContinuation_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("at the end of the text") << withRoot(fontKey("\"Icon\"=hex:01,\\"));
+    QTest::newRow("at the end, no line break")
+        << withRoot(fontKey("\"Icon\"=hex:01,\\")).chopped(1);
+    QTest::newRow("before the next key")
+        << withRoot(fontKey("\"Icon\"=hex:01,\\\r\n[HKEY_CURRENT_USER\\vornemo\\Tool]"));
+}
+
+void TestRegText::valueAfterDanglingContinuation() {
+    QFETCH(QByteArray, text);
+    const QString font = keyPath(QStringLiteral("Font"));
+    RegText reg(text);
+    const auto icon = [&](const RegText &r) {
+        return errorOf([&] { r.readText(font, QStringLiteral("Icon")); });
+    };
+    const QString iconBefore = icon(reg);
+    reg.setString(font, QStringLiteral("Name"), QStringLiteral("Fixedsys"));
+    reg.setString(font, QStringLiteral("Size"), QStringLiteral("12"));
+    for (const RegText &r : {reg, RegText(reg.bytes())}) {
+        QCOMPARE(r.readText(font, QStringLiteral("Name")), std::optional(u"Fixedsys"_s));
+        QCOMPARE(r.readText(font, QStringLiteral("Size")), std::optional(u"12"_s));
+        QCOMPARE(icon(r), iconBefore);
+    }
 }
 
 void TestRegText::writeKeepsHandWrittenFile() {

@@ -84,22 +84,6 @@ bool keptInOrder(const QList<QByteArray> &before, const QList<QByteArray> &after
     return true;
 }
 
-// Whether a line ends in the '\\' that continues hex data with nothing
-// after it to continue: the text's last line, or one right before a key.
-// A value added after such a line joins its data and does not read back;
-// the store has always done so, and only such texts are spared the checks
-// of what a write changes.
-bool hasDanglingContinuation(const QByteArray &text) {
-    const QList<QByteArray> all = lines(text);
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if (!all[i].trimmed().endsWith('\\'))
-            continue;
-        if (i + 1 == all.size() || all[i + 1].trimmed().startsWith('['))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 // The first two bytes choose the key and the name written, the next byte
@@ -132,8 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const RegText again(reg.bytes());
     if (reg.bytes() != again.bytes())
         fail("the written text did not come back byte for byte");
-    if (hasDanglingContinuation(text))
-        return 0;
     for (const RegText *written : {static_cast<const RegText *>(&reg), &again}) {
         if (read(*written, path, name).text != stored)
             fail("the written value does not read back");
