@@ -23,7 +23,7 @@
 #include "document/safesave.h"
 #include "document/textformat.h"
 #include "search/editorsearch.h"
-#include "tools/spellchecker.h"
+#include "tools/spell/spellchecker.h"
 #include "ui_mainform.h"
 #include "widgets/editortext.h"
 #include "widgets/richedit.h"

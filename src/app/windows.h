@@ -4,8 +4,8 @@
 
 #include "search/ersetzen.h"
 #include "search/suchen.h"
-#include "tools/about.h"
-#include "tools/zusatz.h"
+#include "tools/help/about.h"
+#include "tools/help/zusatz.h"
 
 #include <optional>
 

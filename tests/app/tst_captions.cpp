@@ -4,8 +4,8 @@
 
 #include "app/mainform.h"
 #include "app/windows.h"
-#include "tools/formatdialog.h"
-#include "tools/spelldialog.h"
+#include "tools/format/formatdialog.h"
+#include "tools/spell/spelldialog.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 // component once; its result changes nothing in the program.
 
 #include "app/mainform.h"
-#include "tools/format.h"
+#include "tools/format/format.h"
 
 void TMainForm::Fmt1Click() { DskFmt1->Execute(); }
 void TMainForm::FormatBtnClick() { DskFmt1->Execute(); }

@@ -3,7 +3,7 @@
 
 #include "app/mainform.h"
 #include "app/windows.h"
-#include "tools/helpviewer.h"
+#include "tools/help/helpviewer.h"
 #include "widgets/activation.h"
 #include "widgets/richedit.h"
 

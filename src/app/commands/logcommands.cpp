@@ -2,7 +2,7 @@
 
 #include "app/mainform.h"
 #include "base/nativepath.h"
-#include "tools/logfile.h"
+#include "tools/log/logfile.h"
 #include "widgets/prompts.h"
 
 #include <QPointer>

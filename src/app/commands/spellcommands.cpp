@@ -3,8 +3,8 @@
 // dialog.
 
 #include "app/mainform.h"
-#include "tools/spellchecker.h"
-#include "tools/spelllanguagecombobox.h"
+#include "tools/spell/spellchecker.h"
+#include "tools/spell/spelllanguagecombobox.h"
 #include "ui_mainform.h"
 
 void TMainForm::CheckBtnClick() { SpellChecker1->Check(editor()); }
