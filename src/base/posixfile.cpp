@@ -93,7 +93,8 @@ bool takeUniqueName(QByteArrayView prefix, QByteArrayView suffix,
                     const std::function<bool(const QByteArray &name)> &take, int tries,
                     const std::function<QByteArray()> &namePart) {
     for (int attempt = 0; attempt < tries; ++attempt) {
-        if (take(prefix.toByteArray() + namePart() + suffix.toByteArray()))
+        const QByteArray name = prefix.toByteArray() + namePart() + suffix.toByteArray();
+        if (take(name))
             return true;
         if (errno != EEXIST)
             return false;
