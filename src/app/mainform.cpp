@@ -3,7 +3,7 @@
 #include "base/appinfo.h"
 #include "base/datetimetext.h"
 #include "base/platformerror.h"
-#include "document/safetycopy.h"
+#include "base/statefolder.h"
 #include "settings/settings.h"
 #include "tools/format/format.h"
 #include "tools/log/logfile.h"

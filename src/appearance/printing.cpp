@@ -1,6 +1,7 @@
 #include "appearance/printing.h"
 
 #include "base/platformerror.h"
+#include "base/posixfile.h"
 #include "widgets/prompts.h"
 #include "widgets/richedit.h"
 
@@ -12,7 +13,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -64,47 +64,32 @@ public:
             throw PlatformError(PdfNotWritten.arg(m_target));
         m_staged.clear();
         // The new name is on the disk too.
-        const int dir = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        syncFolderOf(QFile::encodeName(QFileInfo(m_target).absoluteFilePath()));
     }
 
 private:
-    // A hidden name in the target's folder, made exclusively so that no
-    // other file is ever written; an earlier file keeps its mode.
+    // A hidden name in the target's folder, made exclusively as the safe
+    // save makes its new file, so that no other file is ever written; an
+    // earlier file keeps its mode.
     static QString createBeside(const QString &target) {
-        const QFileInfo info(target);
+        const QByteArray native = QFile::encodeName(QFileInfo(target).absoluteFilePath());
         struct stat old {};
-        const bool replaces =
-            ::stat(QFile::encodeName(target).constData(), &old) == 0 && S_ISREG(old.st_mode);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString name = info.absoluteDir().filePath(
-                QStringLiteral(".%1.%2")
-                    .arg(info.fileName())
-                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-            const int fd = ::open(QFile::encodeName(name).constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd < 0 && errno == EEXIST)
-                continue;
-            if (fd < 0)
-                break;
-            if (replaces)
-                ::fchmod(fd, old.st_mode & 07777);
-            ::close(fd);
-            return name;
-        }
-        throw PlatformError(PrinterNotValid);
+        const bool replaces = ::stat(native.constData(), &old) == 0 && S_ISREG(old.st_mode);
+        const NewFile made = ::createBeside(native, O_WRONLY, 0666);
+        if (!made.fd)
+            throw PlatformError(PrinterNotValid);
+        if (replaces)
+            ::fchmod(made.fd.get(), old.st_mode & 07777);
+        return QFile::decodeName(made.path);
     }
 
     // On the disk, and ending in the PDF's end-of-file mark: a write that
     // failed on the way (a full disk) leaves a file that does not.
     static bool complete(const QByteArray &path) {
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        const FileDescriptor file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!file)
             return false;
+        const int fd = file.get();
         char tail[32] = {};
         struct stat info {};
         bool ok = ::fstat(fd, &info) == 0 && info.st_size > 0;
@@ -114,9 +99,7 @@ private:
             const ssize_t n = ::pread(fd, tail, size_t(info.st_size - start), start);
             ok = n == info.st_size - start && QByteArrayView(tail, n).trimmed().endsWith("%%EOF");
         }
-        ok = ::fsync(fd) == 0 && ok;
-        ::close(fd);
-        return ok;
+        return ::fsync(fd) == 0 && ok;
     }
 
     QPrinter &m_printer;

@@ -1,5 +1,7 @@
 #include "base/filecontent.h"
 
+#include "base/posixfile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +13,11 @@ quint64 contentHash(QByteArrayView bytes) {
 }
 
 std::optional<quint64> contentHashOfFile(QByteArrayView nativePath) {
-    const int fd = ::open(nativePath.toByteArray().constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const FileDescriptor file(
+        ::open(nativePath.toByteArray().constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file)
         return std::nullopt;
+    const int fd = file.get();
     struct stat st {};
     XXH3_state_t *state = XXH3_createState();
     bool ok =
@@ -33,7 +37,6 @@ std::optional<quint64> contentHashOfFile(QByteArrayView nativePath) {
     if (ok)
         hash = XXH3_64bits_digest(state);
     XXH3_freeState(state);
-    ::close(fd);
     return hash;
 }
 
@@ -62,11 +65,10 @@ std::optional<QByteArray> readOpenFile(int fd) {
 
 std::optional<QByteArray> readRegularFile(QByteArrayView nativePath, bool noFollow) {
     // Non-blocking: a pipe that took the name must not hang the reader.
-    const int fd = ::open(nativePath.toByteArray().constData(),
-                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0));
-    if (fd < 0)
+    const FileDescriptor fd(
+        ::open(nativePath.toByteArray().constData(),
+               O_RDONLY | O_CLOEXEC | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0)));
+    if (!fd)
         return std::nullopt;
-    std::optional<QByteArray> bytes = readOpenFile(fd);
-    ::close(fd);
-    return bytes;
+    return readOpenFile(fd.get());
 }

@@ -1,9 +1,7 @@
 #include "document/backupname.h"
 
 #include "base/nativepath.h"
-
-#include <QRandomGenerator>
-#include <QScopeGuard>
+#include "base/posixfile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -26,51 +24,37 @@ QString MakeBackupName(const QString &path) {
 }
 
 bool copyReplacing(const QString &source, const QString &target) {
-    const int in = ::open(nativePath(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    const FileDescriptor in(::open(nativePath(source).constData(), O_RDONLY | O_CLOEXEC));
+    if (!in)
         return false;
-    const auto closeIn = qScopeGuard([in] { ::close(in); });
     struct stat status {};
-    if (::fstat(in, &status) != 0)
+    if (::fstat(in.get(), &status) != 0)
         return false;
     // A new file renamed over the name: whatever held the name before, a
     // symbolic link included, is replaced, never written through.
     const QByteArray name = nativePath(target);
-    const qsizetype slash = name.lastIndexOf('/');
-    QByteArray temp;
-    int out = -1;
-    for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
-        temp = name.left(slash + 1) + '.' + name.mid(slash + 1) + '.' +
-               QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (out < 0 && errno != EEXIST)
-            return false;
-    }
-    if (out < 0)
+    NewFile out = createBeside(name, O_WRONLY, 0600);
+    if (!out.fd)
         return false;
+    const int fd = out.fd.get();
     bool done = true;
     QByteArray block(1 << 20, Qt::Uninitialized);
     for (;;) {
-        const ssize_t n = ::read(in, block.data(), size_t(block.size()));
+        const ssize_t n = ::read(in.get(), block.data(), size_t(block.size()));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             done = n == 0;
             break;
         }
-        for (ssize_t written = 0; done && written < n;) {
-            const ssize_t w = ::write(out, block.constData() + written, size_t(n - written));
-            if (w < 0 && errno == EINTR)
-                continue;
-            done = w > 0;
-            written += qMax<ssize_t>(w, 0);
-        }
-        if (!done)
+        if (!writeAll(fd, block.constData(), n)) {
+            done = false;
             break;
+        }
     }
-    done = done && ::fchmod(out, status.st_mode & 0777) == 0 && ::fsync(out) == 0;
-    done = ::close(out) == 0 && done && ::rename(temp.constData(), name.constData()) == 0;
+    done = done && ::fchmod(fd, status.st_mode & 0777) == 0 && ::fsync(fd) == 0;
+    done = out.fd.close() && done && ::rename(out.path.constData(), name.constData()) == 0;
     if (!done)
-        ::unlink(temp.constData());
+        ::unlink(out.path.constData());
     return done;
 }

@@ -1,7 +1,7 @@
 #include "document/editjournal.h"
 
 #include "base/nativepath.h"
-#include "document/safetycopy.h"
+#include "base/statefolder.h"
 
 #include <QtEndian>
 
@@ -28,29 +28,6 @@ QByteArray i64Bytes(qint64 value) {
     return out;
 }
 
-// All of the pieces, in one writev where the kernel takes them at once.
-bool writeAll(int fd, std::vector<iovec> pieces) {
-    size_t first = 0;
-    while (first < pieces.size()) {
-        const int count = int(qMin<size_t>(pieces.size() - first, IOV_MAX));
-        ssize_t n = ::writev(fd, pieces.data() + first, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        while (n > 0 && first < pieces.size()) {
-            iovec &piece = pieces[first];
-            const size_t used = qMin<size_t>(size_t(n), piece.iov_len);
-            piece.iov_base = static_cast<char *>(piece.iov_base) + used;
-            piece.iov_len -= used;
-            n -= ssize_t(used);
-            if (piece.iov_len == 0)
-                ++first;
-        }
-    }
-    return true;
-}
-
 bool writeRecordTo(int fd, Kind kind, std::initializer_list<QByteArrayView> body, qint64 *size) {
     qint64 bodySize = 0;
     for (QByteArrayView piece : body)
@@ -67,17 +44,15 @@ bool writeRecordTo(int fd, Kind kind, std::initializer_list<QByteArrayView> body
             pieces.push_back({const_cast<char *>(piece.data()), size_t(piece.size())});
     pieces.push_back({const_cast<char *>(suffix.constData()), size_t(suffix.size())});
     *size = RecordOverhead + bodySize;
-    return writeAll(fd, std::move(pieces));
+    // All of the pieces, in one writev where the kernel takes them at once.
+    return writeAll(fd, std::span<iovec>(pieces));
 }
 } // namespace
 
 EditJournal::EditJournal(std::function<QString()> folder, TextSource text)
     : m_folder(std::move(folder)), m_text(std::move(text)) {}
 
-EditJournal::~EditJournal() {
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+EditJournal::~EditJournal() = default;
 
 void EditJournal::begin(const Header &base, bool startNow) {
     end();
@@ -89,34 +64,28 @@ void EditJournal::begin(const Header &base, bool startNow) {
 }
 
 void EditJournal::end() {
-    if (m_fd < 0)
+    if (!m_fd)
         return;
     // Gone by name before the lock goes, so that no copy starting now
     // offers it.
     ::unlink(nativePath(m_path).constData());
-    ::close(m_fd);
-    m_fd = -1;
+    m_fd.reset();
     m_path.clear();
 }
 
-int EditJournal::createLocked(const QString &folder, QString &path, QString &temporary) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        path = folder + QStringLiteral("/edits-") + randomTag() + QStringLiteral(".journal");
-        temporary = path + QStringLiteral("-new");
-        const int fd = ::open(nativePath(temporary).constData(),
-                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND, 0600);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            return -1;
-        if (::flock(fd, LOCK_EX) != 0) {
-            ::unlink(nativePath(temporary).constData());
-            ::close(fd);
-            return -1;
-        }
-        return fd;
+FileDescriptor EditJournal::createLocked(const QString &folder, QString &path, QString &temporary) {
+    static constexpr QByteArrayView New = "-new";
+    NewFile made = createUnique(nativePath(folder + QStringLiteral("/edits-")), ".journal-new",
+                                O_RDWR | O_APPEND, 0600);
+    if (!made.fd)
+        return {};
+    temporary = pathFromNative(made.path);
+    path = pathFromNative(made.path.chopped(New.size()));
+    if (::flock(made.fd.get(), LOCK_EX) != 0) {
+        ::unlink(made.path.constData());
+        return {};
     }
-    return -1;
+    return std::move(made.fd);
 }
 
 // A new journal: the header, and the text where the base needs it, written
@@ -126,11 +95,14 @@ bool EditJournal::start(bool snapshot) {
         return false;
     const QString folder = m_folder();
     QString path, temporary;
-    const int fd = makePrivateFolder(folder) ? createLocked(folder, path, temporary) : -1;
-    if (fd < 0) {
+    FileDescriptor journal;
+    if (makePrivateFolder(folder))
+        journal = createLocked(folder, path, temporary);
+    if (!journal) {
         fail();
         return false;
     }
+    const int fd = journal.get();
     Header header = m_base;
     header.format = m_format;
     const QByteArray headerBytes = headerBody(header);
@@ -145,11 +117,11 @@ bool EditJournal::start(bool snapshot) {
     }
     if (!ok || ::rename(nativePath(temporary).constData(), nativePath(path).constData()) != 0) {
         ::unlink(nativePath(temporary).constData());
-        ::close(fd);
+        journal.reset();
         fail();
         return false;
     }
-    m_fd = fd;
+    m_fd = std::move(journal);
     m_path = path;
     m_written = written;
     m_textSize = snapshot ? text.size() : (m_base.file ? m_base.file->textSize : 0);
@@ -169,7 +141,7 @@ void EditJournal::fail() {
 
 bool EditJournal::writeRecord(Kind kind, std::initializer_list<QByteArrayView> body) {
     qint64 size = 0;
-    if (!writeRecordTo(m_fd, kind, body, &size)) {
+    if (!writeRecordTo(m_fd.get(), kind, body, &size)) {
         fail();
         return false;
     }
@@ -179,12 +151,12 @@ bool EditJournal::writeRecord(Kind kind, std::initializer_list<QByteArrayView> b
 }
 
 void EditJournal::changing() {
-    if (m_fd < 0 && !m_failed)
+    if (!m_fd && !m_failed)
         start(!m_base.file || m_base.file->textSize <= SmallText);
 }
 
 void EditJournal::inserted(qint64 position, QByteArrayView bytes) {
-    if (m_fd < 0 || m_failed)
+    if (!m_fd || m_failed)
         return;
     const QByteArray at = i64Bytes(position);
     if (writeRecord(Kind::Insert, {at, bytes}))
@@ -193,7 +165,7 @@ void EditJournal::inserted(qint64 position, QByteArrayView bytes) {
 
 void EditJournal::deleted(qint64 position, qint64 length) {
     changing();
-    if (m_fd < 0 || m_failed)
+    if (!m_fd || m_failed)
         return;
     const QByteArray body = i64Bytes(position) + i64Bytes(length);
     if (writeRecord(Kind::Delete, {body}))
@@ -201,7 +173,7 @@ void EditJournal::deleted(qint64 position, qint64 length) {
 }
 
 void EditJournal::replaced(QByteArrayView text) {
-    if (m_fd < 0 && (m_failed || !start(false)))
+    if (!m_fd && (m_failed || !start(false)))
         return;
     if (m_failed)
         return;
@@ -215,26 +187,27 @@ void EditJournal::formatChanged(const DocumentFormat &format) {
     if (format == m_format)
         return;
     m_format = format;
-    if (m_fd >= 0 && !m_failed)
+    if (m_fd && !m_failed)
         writeRecord(Kind::Format, {formatBody(format)});
 }
 
 void EditJournal::saving(quint64 hash, qint64 size, QByteArrayView nativePath) {
-    if (m_fd >= 0 && !m_failed)
+    if (m_fd && !m_failed)
         writeRecord(Kind::Saving, {savingBody(hash, size, nativePath)});
 }
 
 void EditJournal::setCompactLimit() { m_compactAt = m_written + 2 * m_textSize + CompactSlack; }
 
 void EditJournal::compactIfDue() {
-    if (m_fd >= 0 && !m_failed && m_written > m_compactAt)
+    if (m_fd && !m_failed && m_written > m_compactAt)
         compact();
 }
 
 void EditJournal::compact() {
     const QString folder = m_folder();
     QString path, temporary;
-    const int fd = createLocked(folder, path, temporary);
+    FileDescriptor journal = createLocked(folder, path, temporary);
+    const int fd = journal.get();
     Header header = m_base;
     header.format = m_format;
     const QByteArray headerBytes = headerBody(header);
@@ -245,17 +218,14 @@ void EditJournal::compact() {
     if (fd < 0 || !writeRecordTo(fd, Kind::Header, {headerBytes}, &headerSize) ||
         !writeRecordTo(fd, Kind::Snapshot, {text}, &textSize) ||
         ::rename(nativePath(temporary).constData(), nativePath(m_path).constData()) != 0) {
-        if (fd >= 0) {
+        if (journal)
             ::unlink(nativePath(temporary).constData());
-            ::close(fd);
-        }
         // The old journal still holds everything; try again when it has
         // grown as much once more.
         m_compactAt = 2 * m_written;
         return;
     }
-    ::close(m_fd);
-    m_fd = fd;
+    m_fd = std::move(journal);
     m_written = headerSize + textSize;
     m_textSize = text.size();
     m_unsynced = m_newFile = true;
@@ -263,17 +233,12 @@ void EditJournal::compact() {
 }
 
 void EditJournal::sync() {
-    if (m_fd < 0 || !m_unsynced)
+    if (!m_fd || !m_unsynced)
         return;
-    ::fdatasync(m_fd);
+    ::fdatasync(m_fd.get());
     m_unsynced = false;
     if (m_newFile) {
-        const QString folder = m_path.left(m_path.lastIndexOf(QLatin1Char('/')));
-        const int dir = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        syncFolderOf(nativePath(m_path));
         m_newFile = false;
     }
 }

@@ -14,6 +14,7 @@
 // journal has grown past about twice the text, it is written anew as one
 // snapshot (see compactIfDue).
 
+#include "base/posixfile.h"
 #include "document/journalformat.h"
 
 #include <QString>
@@ -63,7 +64,7 @@ public:
     // kernel had not yet written back by itself.
     void sync();
 
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_fd.isOpen(); }
     const QString &path() const { return m_path; }
     // What the text was when the journal began: the document's file, if any.
     const journal::Header &base() const { return m_base; }
@@ -76,14 +77,14 @@ private:
     void compact();
     void setCompactLimit();
     bool writeRecord(journal::Kind kind, std::initializer_list<QByteArrayView> body);
-    int createLocked(const QString &folder, QString &path, QString &temporary);
+    FileDescriptor createLocked(const QString &folder, QString &path, QString &temporary);
     void fail();
 
     std::function<QString()> m_folder;
     TextSource m_text;
     journal::Header m_base;
     DocumentFormat m_format;
-    int m_fd = -1;
+    FileDescriptor m_fd;
     QString m_path;
     bool m_failed = false;   // no journal until the next begin()
     bool m_unsynced = false; // records since the last sync

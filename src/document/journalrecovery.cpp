@@ -2,6 +2,7 @@
 
 #include "base/filecontent.h"
 #include "base/nativepath.h"
+#include "base/posixfile.h"
 #include "document/codepage.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace journal;
 
@@ -158,40 +160,36 @@ JournalScan abandonedJournals(const QString &folder, const CopiesOf &copiesOf) {
         const QString path = dir.filePath(name);
         const QByteArray native = nativePath(path);
         // Never waits on a pipe, never follows a link: only files of ours.
-        const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        FileDescriptor fd(
+            ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            if (fd >= 0)
-                ::close(fd);
+        if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
             scan.notFiles.append(path);
             continue;
         }
         // The journal of a copy that still runs is locked.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
-        }
         const bool incomplete = name.endsWith(QStringLiteral("-new"));
-        const std::optional<QByteArray> bytes = incomplete ? std::nullopt : readOpenFile(fd);
+        const std::optional<QByteArray> bytes = incomplete ? std::nullopt : readOpenFile(fd.get());
         std::optional<RecoveredText> recovered =
             bytes ? recoverText(*bytes, copiesOf) : std::nullopt;
         if (incomplete || (recovered && recovered->nothingToRecover)) {
             // A journal that was never completed, or one whose text is
             // where it belongs: nothing to offer.
             ::unlink(native.constData());
-            ::close(fd);
             continue;
         }
         if (!recovered) {
             // Unreadable, or of another version of the program.
             scan.unreadable.append(path);
-            ::close(fd);
             continue;
         }
         AbandonedJournal journal;
         static_cast<RecoveredText &>(journal) = std::move(*recovered);
         journal.path = path;
-        journal.fd = fd;
+        // Held, and its lock with it, until discardJournal or releaseJournal.
+        journal.fd = fd.release();
         journal.lastChangeMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
         scan.found.append(std::move(journal));
     }
@@ -205,14 +203,12 @@ JournalScan abandonedJournals(const QString &folder, const CopiesOf &copiesOf) {
 void discardJournal(AbandonedJournal &found) {
     if (found.fd < 0)
         return;
+    // Gone by name before the lock goes.
     ::unlink(nativePath(found.path).constData());
-    ::close(found.fd);
-    found.fd = -1;
+    releaseJournal(found);
 }
 
 void releaseJournal(AbandonedJournal &found) {
-    if (found.fd < 0)
-        return;
-    ::close(found.fd);
-    found.fd = -1;
+    // The journal's descriptor is taken back and closed here.
+    FileDescriptor(std::exchange(found.fd, -1)).reset();
 }

@@ -2,10 +2,8 @@
 
 #include "base/nativepath.h"
 #include "base/platformerror.h"
+#include "base/posixfile.h"
 #include "document/safetycopy.h"
-
-#include <QRandomGenerator>
-#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
@@ -140,15 +138,14 @@ bool copyAttributes(const QByteArray &from, int to) {
     return true;
 }
 
-bool writeAllAt(int fd, QByteArrayView data, const FileProgress &progress) {
+// Writes the data at the start of the file, block by block for the progress.
+bool writeAllFromStart(int fd, QByteArrayView data, const FileProgress &progress) {
     const qint64 total = data.size();
     if (progress)
         progress(0, total);
     for (qint64 done = 0; done < total;) {
-        const ssize_t n = ::pwrite(fd, data.data() + done, size_t(qMin(Block, total - done)), done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+        const qint64 n = qMin(Block, total - done);
+        if (!writeAllAt(fd, data.data() + done, n, done))
             return false;
         done += n;
         if (progress)
@@ -159,15 +156,7 @@ bool writeAllAt(int fd, QByteArrayView data, const FileProgress &progress) {
 
 // Writes size bytes at the file's position: size, or -1 on failure.
 qint64 writeFully(int fd, const char *data, qint64 size) {
-    for (qint64 done = 0; done < size;) {
-        const ssize_t n = ::write(fd, data + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return -1;
-        done += n;
-    }
-    return size;
+    return writeAll(fd, data, size) ? size : -1;
 }
 
 // A new file beside the target that takes the target's name only when it
@@ -175,59 +164,46 @@ qint64 writeFully(int fd, const char *data, qint64 size) {
 // was. Works on the native name, so names that are not UTF-8 are kept.
 class ReplacementFile {
 public:
-    explicit ReplacementFile(const QByteArray &target) : m_target(target) {
-        for (int attempt = 0; m_fd < 0 && attempt < 100; ++attempt) {
-            m_temp = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-            // The folder's default mode and the user's umask apply, as for
-            // any new file.
-            m_fd = ::open(m_temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0666);
-            if (m_fd < 0 && errno != EEXIST)
-                break;
-        }
+    // The folder's default mode and the user's umask apply, as for any new
+    // file.
+    explicit ReplacementFile(const QByteArray &target)
+        : m_target(target), m_file(createBeside(target, O_RDWR, 0666)) {
+        if (!m_file.fd)
+            m_file.path.clear();
     }
     ~ReplacementFile() { cancel(); }
     ReplacementFile(const ReplacementFile &) = delete;
     ReplacementFile &operator=(const ReplacementFile &) = delete;
 
-    bool isOpen() const { return m_fd >= 0; }
-    int handle() const { return m_fd; }
+    bool isOpen() const { return m_file.fd.isOpen(); }
+    int handle() const { return m_file.fd.get(); }
 
-    qint64 write(const char *data, qint64 size) { return writeFully(m_fd, data, size); }
+    qint64 write(const char *data, qint64 size) { return writeFully(handle(), data, size); }
 
     // On disk first, then under the name, then the folder's entry on disk.
     // The system's error number on failure, else 0.
     int commit() {
-        if (::fsync(m_fd) != 0 || ::close(std::exchange(m_fd, -1)) != 0 ||
-            ::rename(m_temp.constData(), m_target.constData()) != 0) {
+        if (::fsync(handle()) != 0 || !m_file.fd.close() ||
+            ::rename(m_file.path.constData(), m_target.constData()) != 0) {
             const int error = errno;
             cancel();
             return error ? error : EIO;
         }
-        const qsizetype slash = m_target.lastIndexOf('/');
-        const QByteArray folder =
-            slash < 0 ? QByteArray(".") : m_target.left(qMax<qsizetype>(slash, 1));
-        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-        m_temp.clear();
+        syncFolderOf(m_target);
+        m_file.path.clear();
         return 0;
     }
 
     void cancel() {
-        if (m_fd >= 0)
-            ::close(std::exchange(m_fd, -1));
-        if (!m_temp.isEmpty())
-            ::unlink(m_temp.constData());
-        m_temp.clear();
+        m_file.fd.reset();
+        if (!m_file.path.isEmpty())
+            ::unlink(m_file.path.constData());
+        m_file.path.clear();
     }
 
 private:
     QByteArray m_target;
-    QByteArray m_temp;
-    int m_fd = -1;
+    NewFile m_file;
 };
 
 // Gives back blocks reserved past the old end of the file.
@@ -242,10 +218,10 @@ void releaseReserve(int fd, qint64 size, qint64 reserved) {
 // are on disk.
 void writeInPlace(const QString &path, const QString &target, QByteArrayView data,
                   const FileProgress &progress) {
-    const int fd = ::open(nativePath(target).constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
+    const FileDescriptor file(::open(nativePath(target).constData(), O_RDWR | O_CLOEXEC));
+    if (!file)
         throw cannotCreate(path, errno);
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    const int fd = file.get();
     struct stat old {};
     if (::fstat(fd, &old) != 0)
         throw cannotCreate(path, errno);
@@ -259,8 +235,8 @@ void writeInPlace(const QString &path, const QString &target, QByteArrayView dat
         copy.discard();
         throw failedToSave(error, QStringLiteral("The file was not changed."));
     }
-    if (writeAllAt(fd, data, progress) && (size >= old.st_size || ::ftruncate(fd, size) == 0) &&
-        ::fsync(fd) == 0) {
+    if (writeAllFromStart(fd, data, progress) &&
+        (size >= old.st_size || ::ftruncate(fd, size) == 0) && ::fsync(fd) == 0) {
         copy.discard();
         return;
     }
@@ -318,14 +294,13 @@ void saveFileSafely(const QString &path, QByteArrayView data, const FileProgress
 
     // A device or pipe is written to, never replaced by a plain file.
     if (found && !exists) {
-        const int fd = ::open(native.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0)
+        const FileDescriptor device(::open(native.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        if (!device)
             throw cannotCreate(path, errno);
-        const auto closeFile = qScopeGuard([fd] { ::close(fd); });
         struct Device {
             int fd;
             qint64 write(const char *data, qint64 size) const { return writeFully(fd, data, size); }
-        } out{fd};
+        } out{device.get()};
         writeBlocks(out, data, progress, [] { throw failedToSave(errno); });
         return;
     }

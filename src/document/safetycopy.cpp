@@ -3,15 +3,17 @@
 #include "base/filecontent.h"
 #include "base/nativepath.h"
 #include "base/platformerror.h"
+#include "base/posixfile.h"
+#include "base/statefolder.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 constexpr qint64 Block = 1 << 20;
@@ -19,25 +21,13 @@ constexpr qint64 Block = 1 << 20;
 QByteArray native(const QString &path) { return nativePath(path); }
 
 // The folder part of an absolute path, without the last slash.
-QString folderOf(const QString &path) {
+QString folderName(const QString &path) {
     return path.left(qMax<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
 }
 
 PlatformError noCopy(const QString &path) {
     return PlatformError(
         QStringLiteral("Cannot make a safety copy of %1. The file was not changed.").arg(path));
-}
-
-bool writeAllAt(int fd, const char *data, qint64 size, qint64 offset) {
-    for (qint64 done = 0; done < size;) {
-        const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), offset + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 // Copies the first size bytes of from into to, both from offset 0; in the
@@ -85,26 +75,19 @@ bool writeRecord(int fd, const QString &file, const QString &copy, const QByteAr
 
 // A locked record under a name the start-up check does not read until it is
 // complete.
-int createRecord(const QString &folder, const QString &file, const QString &copy,
-                 const QByteArray &newSize, const QByteArray &newHash, QString &name) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString tag = folder + QLatin1Char('/') + randomTag();
-        const QByteArray fresh = native(tag + QStringLiteral(".new"));
-        const int fd =
-            ::open(fresh.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            return -1;
-        name = tag + QStringLiteral(".record");
-        if (::flock(fd, LOCK_EX) == 0 && writeRecord(fd, file, copy, newSize, newHash) &&
-            ::rename(fresh.constData(), native(name).constData()) == 0)
-            return fd;
-        ::unlink(fresh.constData());
-        ::close(fd);
-        return -1;
-    }
-    return -1;
+FileDescriptor createRecord(const QString &folder, const QString &file, const QString &copy,
+                            const QByteArray &newSize, const QByteArray &newHash, QString &name) {
+    static constexpr QByteArrayView Fresh = ".new";
+    NewFile fresh = createUnique(native(folder + QLatin1Char('/')), Fresh, O_RDWR, 0600);
+    if (!fresh.fd)
+        return {};
+    name = pathFromNative(fresh.path.chopped(Fresh.size())) + QStringLiteral(".record");
+    const int fd = fresh.fd.get();
+    if (::flock(fd, LOCK_EX) == 0 && writeRecord(fd, file, copy, newSize, newHash) &&
+        ::rename(fresh.path.constData(), native(name).constData()) == 0)
+        return std::move(fresh.fd);
+    ::unlink(fresh.path.constData());
+    return {};
 }
 // Whether the file of a record holds the bytes its save wrote, or still
 // the old ones of the copy: then the copy keeps nothing the file lacks.
@@ -122,32 +105,6 @@ bool saveEnded(const QList<QByteArray> &fields) {
 }
 } // namespace
 
-QString randomTag() {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString tag;
-    for (int i = 0; i < 6; ++i)
-        tag += QLatin1Char(letters[QRandomGenerator::global()->bounded(36)]);
-    return tag;
-}
-
-bool makePrivateFolder(const QString &path) {
-    const QByteArray folder = native(path);
-    for (qsizetype slash = folder.indexOf('/', 1); slash >= 0;
-         slash = folder.indexOf('/', slash + 1))
-        ::mkdir(folder.left(slash).constData(), 0700);
-    ::mkdir(folder.constData(), 0700);
-    // Never a folder of someone else, nor a link to one.
-    struct stat st {};
-    return ::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
-}
-
-QString stateFolder() {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!base.startsWith(QLatin1Char('/')))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/vornemo");
-}
-
 SafetyCopy::SafetyCopy(int fd, qint64 size, const QString &path, QByteArrayView newBytes)
     : m_size(size), m_newSize(QByteArray::number(newBytes.size())),
       m_newHash(QByteArray::number(contentHash(newBytes), 16)) {
@@ -156,87 +113,79 @@ SafetyCopy::SafetyCopy(int fd, qint64 size, const QString &path, QByteArrayView 
     const QString state = stateFolder();
     if (!makePrivateFolder(state))
         throw noCopy(path);
-    const QString prefixes[] = {folderOf(file) + QStringLiteral("/.") + fileName,
+    const QString prefixes[] = {folderName(file) + QStringLiteral("/.") + fileName,
                                 state + QLatin1Char('/') + fileName};
     for (const QString &prefix : prefixes) {
-        QString name = prefix + QStringLiteral(".safety-") + randomTag();
-        if (m_record < 0)
+        const QByteArray namePrefix = native(prefix + QStringLiteral(".safety-"));
+        QByteArray tag = randomName();
+        QString name = pathFromNative(namePrefix + tag);
+        if (!m_record)
             m_record = createRecord(state, file, name, m_newSize, m_newHash, m_recordPath);
-        else if (!writeRecord(m_record, file, name, m_newSize, m_newHash))
+        else if (!writeRecord(m_record.get(), file, name, m_newSize, m_newHash))
             break;
-        if (m_record < 0)
+        if (!m_record)
             break;
         // An unnamed file takes the name only once it is complete; where the
         // file system has no unnamed files, a ".part" name is used meanwhile.
-        const QByteArray folder = native(folderOf(prefix));
+        const QByteArray folder = native(folderName(prefix));
         QByteArray part;
-        int copy = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (copy < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        FileDescriptor copy(::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (!copy && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
             part = native(name + QStringLiteral(".part"));
-            copy =
-                ::open(part.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            copy.reset(
+                ::open(part.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         }
-        if (copy < 0)
+        if (!copy)
             continue;
-        bool done = reserve(copy, size) && copyBytes(fd, copy, size) && ::fsync(copy) == 0;
-        bool linked = false;
-        for (int attempt = 0; done && !linked && attempt < 10; ++attempt) {
-            const QByteArray target = native(name);
-            const QByteArray unnamed = "/proc/self/fd/" + QByteArray::number(copy);
-            linked = part.isEmpty() ? ::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD,
-                                               target.constData(), AT_SYMLINK_FOLLOW) == 0
-                                    : ::link(part.constData(), target.constData()) == 0;
-            if (!linked && errno == EEXIST) {
-                name = prefix + QStringLiteral(".safety-") + randomTag();
-                done = writeRecord(m_record, file, name, m_newSize, m_newHash);
-            } else if (!linked) {
-                done = false;
+        bool done = reserve(copy.get(), size) && copyBytes(fd, copy.get(), size) &&
+                    ::fsync(copy.get()) == 0;
+        // The complete copy takes its name; when another file has it, the
+        // record names the next name before the copy takes that one.
+        const auto link = [&](const QByteArray &target) {
+            if (target != native(name)) {
+                name = pathFromNative(target);
+                if (!writeRecord(m_record.get(), file, name, m_newSize, m_newHash))
+                    return false;
             }
-        }
+            const QByteArray unnamed = "/proc/self/fd/" + QByteArray::number(copy.get());
+            return part.isEmpty() ? ::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD,
+                                             target.constData(), AT_SYMLINK_FOLLOW) == 0
+                                  : ::link(part.constData(), target.constData()) == 0;
+        };
+        // The name part first tried is the one the record already holds.
+        const auto nameParts = [&tag] { return std::exchange(tag, randomName()); };
+        const bool linked = done && takeUniqueName(namePrefix, {}, link, 10, nameParts);
         if (!part.isEmpty())
             ::unlink(part.constData());
         if (linked) {
-            m_fd = copy;
+            m_fd = std::move(copy);
             m_path = name;
             return;
         }
-        ::close(copy);
     }
-    if (m_record >= 0) {
+    if (m_record) {
         ::unlink(native(m_recordPath).constData());
-        ::close(m_record);
+        m_record.reset();
     }
     throw noCopy(path);
 }
 
-SafetyCopy::~SafetyCopy() {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    if (m_record >= 0)
-        ::close(m_record);
-}
+// The descriptors close with their owners; the copy and record stay.
+SafetyCopy::~SafetyCopy() = default;
 
 bool SafetyCopy::restoreInto(int fd) const {
-    return copyBytes(m_fd, fd, m_size) && ::ftruncate(fd, m_size) == 0 && ::fsync(fd) == 0;
+    return copyBytes(m_fd.get(), fd, m_size) && ::ftruncate(fd, m_size) == 0 && ::fsync(fd) == 0;
 }
 
 void SafetyCopy::discard() {
     // The record goes first: without it no start names the copy.
-    ::unlink(native(m_recordPath).constData());
-    syncFolderOf(m_recordPath);
-    ::unlink(native(m_path).constData());
-    syncFolderOf(m_path);
-    ::close(m_fd);
-    ::close(m_record);
-    m_fd = m_record = -1;
-}
-
-void syncFolderOf(const QString &name) {
-    const int dir = ::open(native(folderOf(name)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    const QByteArray record = native(m_recordPath), copy = native(m_path);
+    ::unlink(record.constData());
+    syncFolderOf(record);
+    ::unlink(copy.constData());
+    syncFolderOf(copy);
+    m_fd.reset();
+    m_record.reset();
 }
 
 QList<LeftoverCopy> leftoverSafetyCopies() {
@@ -247,22 +196,18 @@ QList<LeftoverCopy> leftoverSafetyCopies() {
     for (const QString &name : names) {
         const QString recordPath = folder.filePath(name);
         // Non-blocking and not through a link: only a file of ours is a record.
-        const int fd =
-            ::open(native(recordPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        const FileDescriptor fd(
+            ::open(native(recordPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd)
             continue;
         struct stat own {};
-        if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode)) {
-            ::close(fd);
+        if (::fstat(fd.get(), &own) != 0 || !S_ISREG(own.st_mode))
             continue;
-        }
         // A save that is still running holds its record locked.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
-        }
         QByteArray text(64 * 1024, Qt::Uninitialized);
-        const ssize_t got = ::pread(fd, text.data(), size_t(text.size()), 0);
+        const ssize_t got = ::pread(fd.get(), text.data(), size_t(text.size()), 0);
         text.truncate(qMax<ssize_t>(got, 0));
         const QList<QByteArray> fields = text.split('\0');
         struct stat st {};
@@ -282,7 +227,6 @@ QList<LeftoverCopy> leftoverSafetyCopies() {
                 ::unlink(QByteArray(fields[1] + ".part").constData());
             ::unlink(native(recordPath).constData());
         }
-        ::close(fd);
     }
     return found;
 }

@@ -8,18 +8,11 @@
 // runs, so that the next start can tell the user about a copy that a crash
 // or a failed restore left behind.
 
+#include "base/posixfile.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
-
-// $XDG_STATE_HOME/vornemo, by default ~/.local/state/vornemo.
-QString stateFolder();
-// Makes the folder and any missing parents, private to us as the XDG rules
-// ask; false unless it is then a folder of ours (not a link to one).
-bool makePrivateFolder(const QString &path);
-// Six random letters and digits that make a file name in the state folder
-// unlikely to be taken.
-QString randomTag();
 
 class SafetyCopy {
 public:
@@ -42,8 +35,8 @@ public:
     void discard();
 
 private:
-    int m_fd = -1;
-    int m_record = -1;
+    FileDescriptor m_fd;
+    FileDescriptor m_record;
     qint64 m_size = 0;
     QByteArray m_newSize, m_newHash; // in the record, as text
     QString m_path;
@@ -66,5 +59,3 @@ QList<LeftoverCopy> leftoverSafetyCopies();
 void forgetLeftoverCopy(const LeftoverCopy &leftover);
 // Removes the copy and its record.
 void deleteLeftoverCopy(const LeftoverCopy &leftover);
-// Has the removal of name from its folder on disk.
-void syncFolderOf(const QString &name);

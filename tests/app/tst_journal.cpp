@@ -3,6 +3,7 @@
 
 #include "activationblocker.h"
 #include "base/nativepath.h"
+#include "base/statefolder.h"
 #include "document/codepage.h"
 #include "document/editjournal.h"
 #include "document/journalrecovery.h"

@@ -5,6 +5,7 @@
 #include "app/mainform.h"
 #include "base/appinfo.h"
 #include "base/nativepath.h"
+#include "base/statefolder.h"
 #include "document/safesave.h"
 #include "ui_mainform.h"
 #include "widgets/editorjournal.h"

@@ -1,5 +1,7 @@
 #include "tools/format/diskformat.h"
 
+#include "base/posixfile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QLocale>
@@ -138,16 +140,16 @@ std::optional<QString> targetProblem(const QString &device, const FloppyGeometry
     if (!blockDevice && !S_ISREG(st.st_mode))
         return QStringLiteral("%1 is not a disk drive.").arg(device);
     // A block device opened exclusively fails while it is mounted.
-    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | (blockDevice ? O_EXCL : 0));
-    if (fd < 0) {
+    const FileDescriptor fd(
+        ::open(path.constData(), O_WRONLY | O_CLOEXEC | (blockDevice ? O_EXCL : 0)));
+    if (!fd) {
         const int err = errno;
         QString group;
         if (const struct group *gr = ::getgrgid(st.st_gid))
             group = QString::fromLocal8Bit(gr->gr_name);
         return openErrorMessage(err, device, blockDevice, group);
     }
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    ::close(fd);
+    const off_t size = ::lseek(fd.get(), 0, SEEK_END);
     if (size < geometry.bytes())
         return QStringLiteral("The disk in drive A: (%1) holds %2 bytes, too few for %3.")
             .arg(device, QLocale().toString(qint64(qMax<off_t>(size, 0))),
@@ -254,13 +256,13 @@ void FloppyFormatter::start(const FormatRequest &request) {
         return makeFileSystem();
 
     const QByteArray path = QFile::encodeName(request.device);
-    m_fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
-    if (m_fd < 0)
+    m_fd.reset(::open(path.constData(), O_WRONLY | O_CLOEXEC));
+    if (!m_fd)
         return finish(FormatOutcome::Failed, openErrorMessage(errno, request.device, false, {}));
     struct stat st {};
     // A real drive is written through to the disk track by track, so the
     // progress shows the disk and not the page cache.
-    m_syncEachTrack = ::fstat(m_fd, &st) == 0 && S_ISBLK(st.st_mode);
+    m_syncEachTrack = ::fstat(m_fd.get(), &st) == 0 && S_ISBLK(st.st_mode);
     m_track = 0;
     emit progress(0, geometry.tracks());
     m_step.start();
@@ -279,26 +281,18 @@ void FloppyFormatter::writeNextTrack() {
                    .arg(geometry.tracks())
                    .arg(errnoText(err)));
     };
-    qsizetype written = 0;
-    while (written < zeros.size()) {
-        const ssize_t n = ::pwrite(m_fd, zeros.constData() + written,
-                                   size_t(zeros.size() - written), offset + written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return writeFailed(n < 0 ? errno : ENOSPC);
-        written += n;
-    }
-    if (m_syncEachTrack && ::fdatasync(m_fd) != 0)
+    // A write that takes nothing counts as a full disk.
+    if (!writeAllAt(m_fd.get(), zeros.constData(), zeros.size(), offset))
+        return writeFailed(errno);
+    if (m_syncEachTrack && ::fdatasync(m_fd.get()) != 0)
         return writeFailed(errno);
     ++m_track;
     emit progress(m_track, geometry.tracks());
     if (m_track < geometry.tracks())
         return;
     m_step.stop();
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::fsync(fd) != 0 || ::close(fd) != 0)
+    FileDescriptor disk = std::move(m_fd);
+    if (::fsync(disk.get()) != 0 || !disk.close())
         return finish(FormatOutcome::Failed,
                       QStringLiteral("Writing to the disk in drive A: (%1) failed: %2.")
                           .arg(m_request.device, errnoText(errno)));
@@ -355,10 +349,7 @@ void FloppyFormatter::cancel() {
 
 void FloppyFormatter::finish(FormatOutcome::Status status, const QString &message) {
     m_step.stop();
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    m_fd.reset();
     if (m_process) {
         QProcess *process = m_process;
         m_process = nullptr;

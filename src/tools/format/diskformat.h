@@ -4,6 +4,8 @@
 // erases the sectors (full format) and makes a FAT12 file system with
 // mkfs.fat. The target is a device path, so an image file works as well.
 
+#include "base/posixfile.h"
+
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -108,7 +110,7 @@ private:
     QString m_mkfs;
     FormatRequest m_request;
     bool m_running = false;
-    int m_fd = -1;
+    FileDescriptor m_fd;
     bool m_syncEachTrack = false;
     int m_track = 0;
     QTimer m_step;

@@ -1,5 +1,7 @@
 #include "tools/help/helpviewer.h"
 
+#include "base/posixfile.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -46,10 +48,7 @@ HelpViewer::Places HelpViewer::defaultPlaces() {
 
 HelpViewer::HelpViewer(Places places) : m_places(std::move(places)) {}
 
-HelpViewer::~HelpViewer() {
-    if (m_pipe >= 0)
-        ::close(m_pipe);
-}
+HelpViewer::~HelpViewer() = default;
 
 HelpViewer &HelpViewer::instance() {
     static HelpViewer viewer;
@@ -154,16 +153,14 @@ bool HelpViewer::send(const QStringList &commands) {
 
     // The Assistant started by this run, unless it shows the other collection: the desktop
     // turned dark or light since.
-    if (m_pipe >= 0 && m_pipeCollection != collectionFile()) {
-        ::close(m_pipe);
-        m_pipe = -1;
+    if (m_pipe && m_pipeCollection != collectionFile()) {
+        m_pipe.reset();
         m_pid = 0;
     }
-    if (m_pipe >= 0) {
+    if (m_pipe) {
         if (m_pid > 0 && (::kill(m_pid, 0) == 0 || errno == EPERM))
-            return writeTo(m_pipe, data);
-        ::close(m_pipe);
-        m_pipe = -1;
+            return writeTo(m_pipe.get(), data);
+        m_pipe.reset();
         m_pid = 0;
     }
     // An Assistant left by an earlier run: opening for writing without
@@ -171,12 +168,9 @@ bool HelpViewer::send(const QStringList &commands) {
     const QByteArray path = QFile::encodeName(pipePath());
     struct stat st {};
     if (::lstat(path.constData(), &st) == 0 && S_ISFIFO(st.st_mode) && st.st_uid == ::getuid()) {
-        const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            const bool ok = writeTo(fd, data);
-            ::close(fd);
-            return ok;
-        }
+        const FileDescriptor fd(::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        if (fd)
+            return writeTo(fd.get(), data);
     }
     return start(data);
 }
@@ -194,10 +188,10 @@ bool HelpViewer::start(const QByteArray &data) {
         return false;
     // Read and write: never blocks, and keeps the commands in the pipe until
     // Assistant has opened it.
-    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
+    FileDescriptor fd(::open(path.constData(), O_RDWR | O_CLOEXEC));
+    if (!fd)
         return false;
-    writeTo(fd, data);
+    writeTo(fd.get(), data);
     // Assistant reads its commands from standard input. The shell opens the
     // pipe for reading and writing as that input, so Assistant holds a writer
     // itself and never sees the end of its input when this program ends.
@@ -212,11 +206,9 @@ bool HelpViewer::start(const QByteArray &data) {
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
-    if (!process.startDetached(&pid)) {
-        ::close(fd);
+    if (!process.startDetached(&pid))
         return false;
-    }
-    m_pipe = fd;
+    m_pipe = std::move(fd);
     m_pid = pid_t(pid);
     m_pipeCollection = collectionFile();
     return true;

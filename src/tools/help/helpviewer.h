@@ -5,6 +5,8 @@
 // the program ends; a later run of the program finds it again through a named
 // pipe in the user's runtime folder.
 
+#include "base/posixfile.h"
+
 #include <QString>
 #include <QStringList>
 #include <sys/types.h>
@@ -62,7 +64,7 @@ private:
     bool start(const QByteArray &data);
 
     Places m_places;
-    int m_pipe = -1;          // held open while the Assistant we started may not have opened it yet
+    FileDescriptor m_pipe;    // held open while the Assistant we started may not have opened it yet
     pid_t m_pid = 0;          // the Assistant this run started
     QString m_pipeCollection; // the collection it shows
 };

@@ -1,6 +1,7 @@
 #include "tools/log/logfile.h"
 
 #include "base/nativepath.h"
+#include "base/posixfile.h"
 #include "document/codepage.h"
 
 #include <QDesktopServices>
@@ -35,20 +36,6 @@ public:
 private:
     int m_fd;
 };
-
-bool writeAll(int fd, const char *data, qint64 size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
 } // namespace
 
 LogLocale LogLocale::from(const QLocale &qlocale) {
@@ -161,31 +148,27 @@ void TFnugryLogFile::Open() {
     m_baseDir = absolutePath(QStringLiteral("."));
     m_baseDir.chop(m_baseDir == QStringLiteral(".") ? 0 : 2);
     const QString path = inBaseDir(LogFileName);
-    const int dir = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    FileDescriptor dir(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     // A link in the log's place is refused: following it would append to,
     // archive and empty whatever file it points at.
-    const int fd =
-        dir < 0 ? -1
-                : ::openat(dir, nativePath(LogFileName).constData(),
-                           O_RDWR | O_CREAT | O_APPEND | O_DSYNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        if (dir >= 0)
-            ::close(dir);
+    FileDescriptor fd(
+        !dir ? -1
+             : ::openat(dir.get(), nativePath(LogFileName).constData(),
+                        O_RDWR | O_CREAT | O_APPEND | O_DSYNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!fd)
         throw ELogOpenError(QStringLiteral("Could not open log file \"%1\"").arg(LogFileName));
-    }
-    m_fd = fd;
-    m_dirFd = dir;
+    m_fd = std::move(fd);
+    m_dirFd = std::move(dir);
     m_path = path;
-    FileLock lock(m_fd);
+    FileLock lock(m_fd.get());
     try {
         applySizeRule();
         if (options & logSession)
             writeLine(QStringLiteral("\r\n*** Log file opened %1 ***\r\n"));
     } catch (...) {
         lock.release();
-        ::close(m_fd);
-        ::close(m_dirFd);
-        m_fd = m_dirFd = -1;
+        m_fd.reset();
+        m_dirFd.reset();
         throw;
     }
 }
@@ -193,13 +176,11 @@ void TFnugryLogFile::Open() {
 void TFnugryLogFile::Close() {
     if (!Active())
         return;
-    FileLock lock(m_fd);
-    const int fd = m_fd;
+    FileLock lock(m_fd.get());
     auto closeFile = [&] {
         lock.release();
-        ::close(fd);
-        ::close(m_dirFd);
-        m_fd = m_dirFd = -1;
+        m_fd.reset();
+        m_dirFd.reset();
     };
     try {
         if (options & logSession)
@@ -221,7 +202,7 @@ void TFnugryLogFile::writeLine(const QString &format) {
         page.fromUnicode(c, &byte);
         bytes.append(char(byte));
     }
-    if (!writeAll(m_fd, bytes.constData(), bytes.size()))
+    if (!writeAll(m_fd.get(), bytes.constData(), bytes.size()))
         throw ELogWriteError(QStringLiteral("Could not write log file \"%1\"").arg(LogFileName));
     applySizeRule();
 }
@@ -247,7 +228,7 @@ void TFnugryLogFile::applySizeRule() {
         return;
     const QString backupError = QStringLiteral("Error saving log backup");
     struct stat info {};
-    if (::fstat(m_fd, &info) != 0)
+    if (::fstat(m_fd.get(), &info) != 0)
         throw ELogBackupError(backupError);
     if (info.st_size < m_maxSize)
         return;
@@ -257,46 +238,46 @@ void TFnugryLogFile::applySizeRule() {
     // and never writes through a link standing under that name.
     const QDateTime now = clock();
     QString target;
-    int out = -1;
-    for (int counter = 1; out < 0; ++counter) {
+    FileDescriptor out;
+    for (int counter = 1; !out; ++counter) {
         target = archiveName(now, counter);
-        out = ::openat(m_dirFd, nativePath(target).constData(),
-                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (out < 0 && errno != EEXIST)
+        out.reset(::openat(m_dirFd.get(), nativePath(target).constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!out && errno != EEXIST)
             throw ELogBackupError(backupError);
     }
     bool copied = true;
     char buffer[65536];
     for (off_t offset = 0;;) {
-        const ssize_t n = ::pread(m_fd, buffer, sizeof buffer, offset);
+        const ssize_t n = ::pread(m_fd.get(), buffer, sizeof buffer, offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             copied = n == 0;
             break;
         }
-        if (!writeAll(out, buffer, n)) {
+        if (!writeAll(out.get(), buffer, n)) {
             copied = false;
             break;
         }
         offset += n;
     }
     // The archive must be on the disk before the live log is emptied.
-    copied = ::fsync(out) == 0 && copied;
-    copied = ::close(out) == 0 && copied;
+    copied = ::fsync(out.get()) == 0 && copied;
+    copied = out.close() && copied;
     if (!copied) {
-        ::unlinkat(m_dirFd, nativePath(target).constData(), 0);
+        ::unlinkat(m_dirFd.get(), nativePath(target).constData(), 0);
         throw ELogBackupError(backupError);
     }
 
-    if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) < 0)
+    if (::ftruncate(m_fd.get(), 0) != 0 || ::lseek(m_fd.get(), 0, SEEK_SET) < 0)
         throw ELogError(QStringLiteral("Invalid Operation"));
 
     // Linux has no settable creation time; access and modification times are set.
     const qint64 ms = now.toMSecsSinceEpoch();
     const timespec stamp{time_t(ms / 1000), long(ms % 1000) * 1000000L};
     const timespec times[2] = {stamp, stamp};
-    if (::futimens(m_fd, times) != 0)
+    if (::futimens(m_fd.get(), times) != 0)
         throw ELogBackupError(backupError);
 }
 

@@ -12,6 +12,7 @@
 
 #include "base/datetimetext.h"
 #include "base/platformerror.h"
+#include "base/posixfile.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -96,7 +97,7 @@ public:
     void Loaded();
     void Open();
     void Close();
-    bool Active() const { return m_fd >= 0; }
+    bool Active() const { return m_fd.isOpen(); }
 
     // The log file as it was resolved at opening (absolute); empty before.
     QString FilePath() const { return m_path; }
@@ -106,11 +107,11 @@ private:
     void writeLine(const QString &format);
     void applySizeRule();
 
-    int m_fd = -1;
+    FileDescriptor m_fd;
     // The current folder at opening: names resolve against it. The files
     // are opened through the folder's handle, so that a folder whose full
     // name is longer than the system takes still holds the log.
-    int m_dirFd = -1;
+    FileDescriptor m_dirFd;
     QString m_path;
     QString m_baseDir;
     QString inBaseDir(const QString &name) const;
