@@ -67,11 +67,17 @@ class RecoverySession(PreparedSession):
 
     def shown_text(self, timeout=vs.WAIT):
         """The Editor's whole text as the program holds it, through Ctrl+A
-        and Ctrl+C, once two reads of the clipboard agree."""
+        and Ctrl+C, once two reads of the clipboard agree. Keys that reach
+        the window while a closing question still holds the focus are lost
+        on a loaded machine, so they are pressed again a few times."""
         self.set_clipboard(MARK)
-        self.key("Escape", "ctrl+a", "ctrl+c")
-        return vs.settled(self.clipboard_bytes, lambda b: b != MARK.encode(), same=True,
-                          timeout=timeout)
+        for _ in range(3):
+            self.key("Escape", "ctrl+a", "ctrl+c")
+            shown = vs.settled(self.clipboard_bytes, lambda b: b != MARK.encode(), same=True,
+                               timeout=timeout / 3)
+            if shown != MARK.encode():
+                break
+        return shown
 
     def type_into_fresh_window(self, text):
         """Types into a program just started: on a loaded machine its Editor
