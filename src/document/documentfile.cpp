@@ -50,7 +50,7 @@ DocumentFile::~DocumentFile() {
         ::close(m_fd);
 }
 
-QByteArray DocumentFile::readAll(const Progress &progress, qint64 block) {
+QByteArray DocumentFile::readInBlocks(const Progress &progress, qint64 block) {
     if (m_fd < 0)
         throw PlatformError(m_message);
     const qint64 expected = qMax<qint64>(m_stamp.size, 1);

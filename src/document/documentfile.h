@@ -25,14 +25,14 @@ public:
     using Progress = std::function<void(qint64 done, qint64 expected)>;
     static constexpr qint64 DefaultBlock = 4 << 20;
 
-    // Opens path for reading if it is a regular file; otherwise isOpen() is
+    // Opens path for reading if it is a regular file; otherwise opened() is
     // false and message() tells why.
     explicit DocumentFile(const QString &path);
     ~DocumentFile();
     DocumentFile(const DocumentFile &) = delete;
     DocumentFile &operator=(const DocumentFile &) = delete;
 
-    bool isOpen() const { return m_fd >= 0; }
+    bool opened() const { return m_fd >= 0; }
     const QString &message() const { return m_message; }
     // The size and modification time at the opening; the rest of the stamp,
     // which tells of the text, is left empty.
@@ -41,7 +41,7 @@ public:
     // Every byte, read in blocks of block bytes; progress runs after each
     // block that brought bytes. Throws PlatformError with cannotOpenText
     // when a read fails.
-    QByteArray readAll(const Progress &progress = {}, qint64 block = DefaultBlock);
+    QByteArray readInBlocks(const Progress &progress = {}, qint64 block = DefaultBlock);
 
 private:
     QString m_path;

@@ -43,8 +43,8 @@ private slots:
         QTest::newRow("exactly one block") << qsizetype(16) << qint64(16);
         QTest::newRow("several blocks, the last part filled") << qsizetype(100) << qint64(16);
         QTest::newRow("several whole blocks") << qsizetype(64) << qint64(16);
-        QTest::newRow("the default block") << qsizetype(DocumentFile::DefaultBlock + 5)
-                                           << DocumentFile::DefaultBlock;
+        QTest::newRow("the default block")
+            << qsizetype(DocumentFile::DefaultBlock + 5) << DocumentFile::DefaultBlock;
     }
     void readsARegularFileInBlocks() {
         QFETCH(qsizetype, size);
@@ -55,12 +55,14 @@ private slots:
         writeFile(path, bytes);
 
         DocumentFile file(path);
-        QVERIFY2(file.isOpen(), qPrintable(file.message()));
+        QVERIFY2(file.opened(), qPrintable(file.message()));
         QVERIFY(file.message().isEmpty());
         QList<Step> steps;
-        const QByteArray read =
-            file.readAll([&](qint64 done, qint64 expected) { steps.append({done, expected}); },
-                         block);
+        const QByteArray read = file.readInBlocks(
+            [&](qint64 done, qint64 expected) {
+                steps.append({done, expected});
+            },
+            block);
         QCOMPARE(read, bytes);
 
         // One step per block that brought bytes, the last one at the size.
@@ -78,8 +80,8 @@ private slots:
         writeFile(target, "linked");
         QCOMPARE(::symlink(nativePath(target).constData(), nativePath(link).constData()), 0);
         DocumentFile file(link);
-        QVERIFY(file.isOpen());
-        QCOMPARE(file.readAll(), QByteArray("linked"));
+        QVERIFY(file.opened());
+        QCOMPARE(file.readInBlocks(), QByteArray("linked"));
     }
 
     void refusesWhatIsNoRegularFile_data() {
@@ -103,13 +105,13 @@ private slots:
         ::alarm(10);
         DocumentFile file(path);
         ::alarm(0);
-        QVERIFY(!file.isOpen());
+        QVERIFY(!file.opened());
         QCOMPARE(file.message(), QStringLiteral("\"%1\" is not a regular file - it cannot be "
                                                 "opened.")
                                      .arg(path));
         // Nothing is read from it: the reading says the same.
         try {
-            file.readAll();
+            file.readInBlocks();
             QFAIL("read a file that was refused");
         } catch (const PlatformError &error) {
             QCOMPARE(error.text(), file.message());
@@ -132,7 +134,7 @@ private slots:
             QCOMPARE(::chmod(nativePath(path).constData(), 0), 0);
         }
         DocumentFile file(path);
-        QVERIFY(!file.isOpen());
+        QVERIFY(!file.opened());
         QCOMPARE(file.message(), QStringLiteral("Cannot open file %1").arg(path));
     }
 
@@ -145,8 +147,8 @@ private slots:
         QCOMPARE(::write(fd, "caf", 3), ssize_t(3));
         ::close(fd);
         DocumentFile file(pathFromNative(native));
-        QVERIFY2(file.isOpen(), qPrintable(file.message()));
-        QCOMPARE(file.readAll(), QByteArray("caf"));
+        QVERIFY2(file.opened(), qPrintable(file.message()));
+        QCOMPARE(file.readInBlocks(), QByteArray("caf"));
         // The temporary folder's own removal would lose the stray byte.
         QCOMPARE(::unlink(native.constData()), 0);
     }
@@ -162,7 +164,7 @@ private slots:
         QCOMPARE(::stat(nativePath(path).constData(), &st), 0);
 
         DocumentFile file(path);
-        QVERIFY(file.isOpen());
+        QVERIFY(file.opened());
         QCOMPARE(file.stamp().size, qint64(st.st_size));
         QCOMPARE(file.stamp().modifiedNs, modifiedNs(st));
         QCOMPARE(file.stamp().size, qint64(12));
@@ -174,7 +176,9 @@ private slots:
         grow.write(" and more");
         grow.close();
         QList<Step> steps;
-        QCOMPARE(file.readAll([&](qint64 done, qint64 expected) { steps.append({done, expected}); }),
+        QCOMPARE(file.readInBlocks([&](qint64 done, qint64 expected) {
+            steps.append({done, expected});
+        }),
                  QByteArray("twelve bytes and more"));
         QCOMPARE(file.stamp().size, qint64(12));
         QCOMPARE(file.stamp().modifiedNs, modifiedNs(st));
