@@ -33,3 +33,17 @@ int tabStepPixels(qint64 stepPoints, int dpi, int maxPixels) {
     const double pixels = std::round(double(stepPoints) * dpi / 72.0);
     return int(std::clamp(pixels, 0.0, double(qMax(0, maxPixels))));
 }
+
+QFont storedFont(const DisplayOptions &o) {
+    QFont font(o.fontName);
+    font.setPointSize(o.fontSize > 0 ? o.fontSize : 10);
+    font.setBold(o.bold);
+    font.setItalic(o.italic);
+    font.setUnderline(o.underline);
+    font.setStrikeOut(o.strikeOut);
+    if (o.fontName.compare(QLatin1String("Fixedsys"), Qt::CaseInsensitive) == 0 ||
+        o.fontName.compare(QLatin1String("Terminal"), Qt::CaseInsensitive) == 0 ||
+        o.fontName.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0)
+        font.setStyleHint(QFont::TypeWriter);
+    return font;
+}

@@ -2,6 +2,7 @@
 // The stored display options, read in one go so that an error in the store
 // leaves the Editor untouched instead of half-changed.
 
+#include <QFont>
 #include <QString>
 
 class Settings;
@@ -27,6 +28,10 @@ struct DisplayOptions {
 // Reads every option; a missing or unconvertible value gives its default, the
 // extensions list defaulting to the current one.
 DisplayOptions readDisplayOptions(const Settings &settings, const QString &currentExtensions);
+
+// The font the options name. Fonts of the old system that Linux lacks keep
+// their names; matching picks a stand-in of the same kind.
+QFont storedFont(const DisplayOptions &options);
 
 // One place of the tab width in points: the width in pixels of 20 blanks in
 // the window's own font, divided by 10 (integer division).

@@ -1,5 +1,5 @@
-// Handlers of the Format menu's display options and ApplySettings, which
-// pushes every stored option into the Editor, the tool bar and the menus.
+// Handlers of the Format menu's display options; each stores its option
+// and has ApplySettings show it.
 
 #include "app/mainform.h"
 #include "appearance/colorvalue.h"
@@ -18,22 +18,6 @@
 
 namespace {
 
-// Fonts of the old system that Linux lacks keep their names; matching picks a
-// stand-in of the same kind.
-QFont storedFont(const DisplayOptions &o) {
-    QFont font(o.fontName);
-    font.setPointSize(o.fontSize > 0 ? o.fontSize : 10);
-    font.setBold(o.bold);
-    font.setItalic(o.italic);
-    font.setUnderline(o.underline);
-    font.setStrikeOut(o.strikeOut);
-    if (o.fontName.compare(QLatin1String("Fixedsys"), Qt::CaseInsensitive) == 0 ||
-        o.fontName.compare(QLatin1String("Terminal"), Qt::CaseInsensitive) == 0 ||
-        o.fontName.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0)
-        font.setStyleHint(QFont::TypeWriter);
-    return font;
-}
-
 // The face the Editor really shows for a stored font. The font dialog lists
 // only faces that exist, and for a name it does not know it selects its
 // first entry: a stand-in's own family keeps the look on OK.
@@ -49,51 +33,7 @@ QFont shownFont(const QFont &stored) {
     return shown;
 }
 
-// The window's own font that sets the unit of the tab width.
-QFont windowFont() {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    return font;
-}
 } // namespace
-
-void TMainForm::ApplySettings() {
-    // Everything is read before anything changes, so an error in the store
-    // leaves the Editor as it was and visible.
-    const DisplayOptions o = readDisplayOptions(Settings(), FExtensions);
-    TRichEdit *edit = editor();
-    edit->setUpdatesEnabled(false);
-    const auto show = qScopeGuard([edit] { edit->setUpdatesEnabled(true); });
-
-    const QPalette &pal = edit->palette();
-    TRichEdit::Look look;
-    look.font = storedFont(o);
-    if (o.fontColor != SystemWindowTextColor)
-        look.text = colorFromValue(o.fontColor, pal);
-    if (o.backgroundColor != SystemWindowColor)
-        look.paper = colorFromValue(o.backgroundColor, pal);
-    const qint64 stepPoints = tabStepPoints(
-        QFontMetrics(windowFont()).horizontalAdvance(QString(20, QLatin1Char(' '))), o.tabWidth);
-    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
-    look.tabPixels =
-        tabStepPixels(stepPoints, logicalDpiY(), shown ? shown->virtualGeometry().width() : 4096);
-    edit->applyLook(look);
-
-    FBackup = o.backup;
-    edit->setWordWrap(o.wordWrap);
-    FExtensions = o.extensions;
-    m_ui->ToolBar->setVisible(o.toolBar);
-    m_ui->Werkzeugleiste->setChecked(o.toolBar);
-    m_ui->Backup->setChecked(FBackup);
-    m_ui->Umbruch->setChecked(o.wordWrap);
-
-    // Deliberate: applying the options starts the view afresh, at every activation too: the
-    // caret goes to the start of the text with nothing selected.
-    edit->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, 0L);
-    edit->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
-    edit->setFocus();
-}
 
 void TMainForm::FontClick() {
     Settings settings;

@@ -38,10 +38,10 @@ void TMainForm::ClearClick() { editor()->removeSelectedText(); }
 void TMainForm::SelectAllClick() { editor()->selectAll(true); }
 
 void TMainForm::GrossbuchstabenClick() {
-    convertCase(editor(), LetterCase::Upper, UpperCaseQuestion, m_format);
+    convertCase(editor(), LetterCase::Upper, UpperCaseQuestion, m_document->fileFormat());
 }
 void TMainForm::KleinbuchstabenClick() {
-    convertCase(editor(), LetterCase::Lower, LowerCaseQuestion, m_format);
+    convertCase(editor(), LetterCase::Lower, LowerCaseQuestion, m_document->fileFormat());
 }
 
 void TMainForm::ANSIClick() { convertWholeText(CodePageDirection::AnsiToOem); }
@@ -63,13 +63,13 @@ void TMainForm::convertWholeText(CodePageDirection direction) {
     // and saving writes the OEM bytes. The encoding belongs to the text:
     // undoing the conversion brings back the one it had, redoing it the
     // legacy page again, by whichever route the undo comes.
-    const DocumentFormat before = m_format;
+    const DocumentFormat before = m_document->fileFormat();
     const auto encodingOf = [this](const DocumentFormat &from) {
-        DocumentFormat format = m_format;
+        DocumentFormat format = m_document->fileFormat();
         format.encoding = from.encoding;
         format.byteOrderMark = from.byteOrderMark;
         format.codePage = from.codePage;
-        setDocumentFormat(format);
+        m_document->setFileFormat(format);
     };
     DocumentFormat converted = before;
     converted.encoding = TextEncoding::LegacyAnsi;

@@ -1,16 +1,10 @@
-// What earlier runs left behind, offered at the first activation: the
-// unsaved text of journals, copies of old text from saves that did not
-// finish, and journals that cannot be read.
+#include "app/recoveryoffer.h"
 
-#include "app/mainform.h"
-#include "base/appinfo.h"
+#include "app/document.h"
 #include "base/nativepath.h"
 #include "base/statefolder.h"
 #include "document/safesave.h"
-#include "ui_mainform.h"
-#include "widgets/editorjournal.h"
 #include "widgets/prompts.h"
-#include "widgets/richedit.h"
 
 #include <QDateTime>
 #include <QScopeGuard>
@@ -50,7 +44,7 @@ bool sameFile(QByteArrayView journalPath, const QString &copiedFile) {
 }
 } // namespace
 
-void TMainForm::recoverEarlierRuns() {
+void RecoveryOffer::ask() {
     const QList<LeftoverCopy> leftovers = leftoverSafetyCopies();
     JournalScan scan = abandonedJournals(stateFolder(), [&leftovers](QByteArrayView path) {
         QStringList copies;
@@ -91,7 +85,7 @@ QString lastChange(const AbandonedJournal &journal) {
 }
 } // namespace
 
-bool TMainForm::offerRecoveredText(AbandonedJournal &journal) {
+bool RecoveryOffer::offerRecoveredText(AbandonedJournal &journal) {
     const QString name = documentName(journal);
     QString question =
         QStringLiteral("%1 has unsaved changes, last changed %2.").arg(name, lastChange(journal));
@@ -111,7 +105,7 @@ bool TMainForm::offerRecoveredText(AbandonedJournal &journal) {
     return askToRecover(journal, question, *journal.text, path);
 }
 
-bool TMainForm::offerRebuiltText(AbandonedJournal &journal) {
+bool RecoveryOffer::offerRebuiltText(AbandonedJournal &journal) {
     const QString name = documentName(journal);
     QString question = QStringLiteral("The unsaved changes to %1 of %2 were made to a text that "
                                       "the file no longer holds: ")
@@ -148,8 +142,8 @@ bool TMainForm::offerRebuiltText(AbandonedJournal &journal) {
     return askToRecover(journal, question, text, path);
 }
 
-bool TMainForm::askToRecover(AbandonedJournal &journal, const QString &question,
-                             const QByteArray &text, const QString &path) {
+bool RecoveryOffer::askToRecover(AbandonedJournal &journal, const QString &question,
+                                 const QByteArray &text, const QString &path) {
     const Prompts::Answer answer = Prompts::current().confirm(question);
     if (answer == Prompts::Answer::No) {
         discardJournal(journal);
@@ -159,26 +153,14 @@ bool TMainForm::askToRecover(AbandonedJournal &journal, const QString &question,
     if (answer == Prompts::Answer::Dismissed)
         return true;
     // A text changed meanwhile (another recovered one) is offered for saving first.
-    if (!QuerySave())
+    if (!m_document.querySave())
         return false;
-    const DocumentFormat &format = journal.format;
-    // Nothing is written to the file until the user saves: the text is a
-    // changed document under its old name, and a journal of this run holds
-    // it from now on.
-    editor()->setTextBytes(text);
-    setDocumentFormat(format);
-    setWindowTitle(path.isEmpty() ? UntitledCaption : displayPath(path));
-    const QByteArray native = path.isEmpty() ? QByteArray() : nativePath(path);
-    m_journal->journal.begin(journal::Header{native, format, std::nullopt}, true);
-    // No file holds this text: nothing to compare on disk, Reload reads the file anew.
-    setDocumentFile(path, std::nullopt);
-    editor()->setModified(true);
-    editor()->setFocus();
+    m_document.adoptRecoveredText(text, journal.format, path);
     discardJournal(journal);
     return true;
 }
 
-void TMainForm::reportLeftoverCopy(const LeftoverCopy &leftover) {
+void RecoveryOffer::reportLeftoverCopy(const LeftoverCopy &leftover) {
     // Asked once: kept, the copy stays where it is and is not named again.
     const Prompts::Answer answer = Prompts::current().confirm(
         QStringLiteral("A save of %1 did not finish.\nA copy of its old text is in\n%2\nThe file "
@@ -191,7 +173,7 @@ void TMainForm::reportLeftoverCopy(const LeftoverCopy &leftover) {
         deleteLeftoverCopy(leftover);
 }
 
-void TMainForm::reportUnreadable(const JournalScan &scan) {
+void RecoveryOffer::reportUnreadable(const JournalScan &scan) {
     QStringList shown;
     for (const QString &path : scan.notFiles)
         shown.append(displayPath(path));

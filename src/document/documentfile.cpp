@@ -1,0 +1,68 @@
+#include "document/documentfile.h"
+
+#include "base/largepages.h"
+#include "base/nativepath.h"
+#include "base/platformerror.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QString notRegularToOpenText(const QString &path) {
+    return QStringLiteral("\"%1\" is not a regular file - it cannot be opened.")
+        .arg(displayPath(path));
+}
+
+QString notRegularToSaveText(const QString &path) {
+    return QStringLiteral("\"%1\" is not a regular file - the text cannot be saved there.")
+        .arg(displayPath(path));
+}
+
+QString cannotOpenText(const QString &path) {
+    return QStringLiteral("Cannot open file %1").arg(displayPath(path));
+}
+
+DocumentFile::DocumentFile(const QString &path) : m_path(path) {
+    // Non-blocking for the opening alone: a pipe without a writer would
+    // hold open() until one comes.
+    FileDescriptor fd(::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0) {
+        m_message = cannotOpenText(path);
+        return;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        m_message = notRegularToOpenText(path);
+        return;
+    }
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    m_fd = std::move(fd);
+    m_stamp.size = status.st_size;
+    m_stamp.modifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+QByteArray DocumentFile::readInBlocks(const Progress &progress, qint64 block) {
+    if (!m_fd)
+        throw PlatformError(m_message);
+    const qint64 expected = qMax<qint64>(m_stamp.size, 1);
+    QByteArray bytes;
+    bytes.reserve(m_stamp.size + block); // room for the last, partly filled block
+    adviseHugePages(bytes);
+    for (;;) {
+        const qsizetype start = bytes.size();
+        bytes.resize(start + block);
+        const ssize_t got = ::read(m_fd.get(), bytes.data() + start, size_t(block));
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(start);
+            continue;
+        }
+        if (got < 0)
+            throw PlatformError(cannotOpenText(m_path));
+        bytes.resize(start + got);
+        if (got == 0)
+            return bytes;
+        if (progress)
+            progress(qMin<qint64>(bytes.size(), expected), expected);
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The file a document is read from. Only a regular file holds a document:
+// reading a pipe or a device may never end, so anything else is refused
+// before a byte is read, and a pipe without a writer does not block the
+// opening. The stamp is taken when the file is opened, before the read: a
+// change while it is read makes the text differ from the stamp, never the
+// reverse.
+
+#include "base/posixfile.h"
+#include "document/journalformat.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// What the user reads when path is no regular file: for the opening of a
+// document, and for a save over it.
+QString notRegularToOpenText(const QString &path);
+QString notRegularToSaveText(const QString &path);
+// What the user reads when the file cannot be opened or read.
+QString cannotOpenText(const QString &path);
+
+class DocumentFile {
+public:
+    // done bytes read of expected (the size at the opening, at least 1).
+    using Progress = std::function<void(qint64 done, qint64 expected)>;
+    static constexpr qint64 DefaultBlock = 4 << 20;
+
+    // Opens path for reading if it is a regular file; otherwise opened() is
+    // false and message() tells why.
+    explicit DocumentFile(const QString &path);
+
+    bool opened() const { return m_fd.isOpen(); }
+    const QString &message() const { return m_message; }
+    // The size and modification time at the opening; the rest of the stamp,
+    // which tells of the text, is left empty.
+    const journal::FileStamp &stamp() const { return m_stamp; }
+
+    // Every byte, read in blocks of block bytes; progress runs after each
+    // block that brought bytes. Throws PlatformError with cannotOpenText
+    // when a read fails.
+    QByteArray readInBlocks(const Progress &progress = {}, qint64 block = DefaultBlock);
+
+private:
+    QString m_path;
+    FileDescriptor m_fd;
+    QString m_message;
+    journal::FileStamp m_stamp;
+};
