@@ -91,13 +91,6 @@ constexpr long QuietEventMask = QsciScintillaBase::SC_MOD_CONTAINER |
                                 QsciScintillaBase::SC_MOD_BEFOREINSERT |
                                 QsciScintillaBase::SC_MOD_BEFOREDELETE;
 
-// Scintilla has no struck-out font: a strike indicator draws the line.
-constexpr long StrikeIndicator = 8; // the first indicator Scintilla leaves to its users
-static_assert(TRichEdit::FoundIndicator != StrikeIndicator);
-// Found text gets a box of amber under the letters, readable on light and
-// dark paper and apart from the selection's colour.
-const QColor FoundColor(0xF0, 0xA8, 0x00);
-
 void clearKey(QsciCommandSet *commands, int key) {
     for (QsciCommand *command : commands->commands()) {
         if (command->key() == key)
@@ -169,19 +162,12 @@ TRichEdit::TRichEdit(QWidget *parent)
     // display update that follows every change of the text.
     m_caretPeriod = long(SendScintilla(SCI_GETCARETPERIOD));
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
-        strikeVisibleText();
+        m_marks.strikeInView();
         if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT))
             blinkCaretWhereCheap();
         if ((updated & SC_UPDATE_CONTENT) && !accessibilityActive)
             emit textChanged();
     });
-    SendScintilla(SCI_INDICSETSTYLE, StrikeIndicator, long(INDIC_STRIKE));
-    SendScintilla(SCI_INDICSETALPHA, StrikeIndicator, 255L);
-    SendScintilla(SCI_INDICSETSTYLE, FoundIndicator, long(INDIC_ROUNDBOX));
-    SendScintilla(SCI_INDICSETFORE, FoundIndicator, FoundColor);
-    SendScintilla(SCI_INDICSETALPHA, FoundIndicator, 110L);
-    SendScintilla(SCI_INDICSETOUTLINEALPHA, FoundIndicator, 230L);
-    SendScintilla(SCI_INDICSETUNDER, FoundIndicator, 1L);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char *, int length, int, int, int, int, int token,
                    int) {
@@ -206,12 +192,7 @@ void TRichEdit::blinkCaretWhereCheap() {
 }
 
 void TRichEdit::textAboutToChange(int type, long position, long length) {
-    // Found text is marked only while the text is the one searched. The
-    // marks go before the next paint: not inside Scintilla's notice.
-    if (m_findInView) {
-        m_findInView = {};
-        m_foundStale = true;
-    }
+    m_marks.textChanging();
     // The insertion before this change is complete and still where it went.
     settleChanges();
     if (!m_listener)
@@ -265,10 +246,7 @@ TRichEdit::~TRichEdit() {
 }
 
 void TRichEdit::startPlainDocument() {
-    // A new document has no marks.
-    m_findInView = {};
-    m_foundStale = false;
-    m_foundMarked = {-1, -1};
+    m_marks.forgetFound();
     const DocumentSettingValues settings = documentSettings(this);
     void *plain = reinterpret_cast<void *>(
         SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE)));
@@ -296,9 +274,8 @@ void TRichEdit::applyLook(const Look &look) {
     SendScintilla(SCI_STYLESETITALIC, STYLE_DEFAULT, long(look.font.italic()));
     SendScintilla(SCI_STYLESETUNDERLINE, STYLE_DEFAULT, long(look.font.underline()));
     applyColors();
-    if (!look.font.strikeOut())
-        clearStrike();
-    strikeVisibleText();
+    m_marks.setStrike(look.font.strikeOut());
+    m_marks.strikeInView();
     // Scintilla counts the tab distance in blanks of the default style, and a
     // blank is rarely a whole number of pixels: measured over many blanks so
     // that the wide tab widths do not gather the error, rounded only once.
@@ -310,86 +287,11 @@ void TRichEdit::applyLook(const Look &look) {
     SendScintilla(SCI_SETTABWIDTH, qMax(1L, places));
 }
 
-std::pair<long, long> TRichEdit::linesInView() {
-    const long firstShown = long(SendScintilla(SCI_GETFIRSTVISIBLELINE));
-    const long lastShown = firstShown + long(SendScintilla(SCI_LINESONSCREEN)) + 1;
-    const long first = long(SendScintilla(SCI_DOCLINEFROMVISIBLE, firstShown));
-    const long last = long(SendScintilla(SCI_DOCLINEFROMVISIBLE, lastShown));
-    return {long(SendScintilla(SCI_POSITIONFROMLINE, first)),
-            long(SendScintilla(SCI_GETLINEENDPOSITION, last))};
-}
-
-void TRichEdit::strikeVisibleText() {
-    // Only the lines in view are marked, each time the view changes: the
-    // cost per keystroke is the page's, whatever the document's size, and
-    // text typed at the very end is covered too (a mark over the whole
-    // text would not grow there).
-    if (!m_look.font.strikeOut())
-        return;
-    const auto [start, end] = linesInView();
-    if (end <= start)
-        return;
-    SendScintilla(SCI_SETINDICATORCURRENT, StrikeIndicator);
-    SendScintilla(SCI_SETINDICATORVALUE, 1L);
-    SendScintilla(SCI_INDICATORFILLRANGE, start, end - start);
-}
-
 void TRichEdit::markFound(FindInView find, long linesBefore) {
-    clearFoundMarks();
-    m_findInView = std::move(find);
-    m_foundLinesBefore = qMax(0L, linesBefore);
-    markFoundInView();
+    m_marks.markFound(std::move(find), linesBefore);
 }
 
-void TRichEdit::clearFoundMarks() {
-    m_findInView = {};
-    m_foundStale = false;
-    m_foundMarked = {-1, -1};
-    if (SendScintilla(SCI_INDICATOREND, FoundIndicator, 0L) == 0)
-        return; // nothing marked
-    SendScintilla(SCI_SETINDICATORCURRENT, FoundIndicator);
-    SendScintilla(SCI_INDICATORCLEARRANGE, 0L, long(SendScintilla(SCI_GETLENGTH)));
-}
-
-void TRichEdit::markFoundInView() {
-    // As with struck-out text, only the lines in view are searched, each
-    // time other lines come into view: the cost of a scroll is the page's.
-    // Lines marked before keep their marks; the text has not changed.
-    if (m_foundStale)
-        clearFoundMarks();
-    if (!m_findInView)
-        return;
-    const std::pair<long, long> lines = linesInView();
-    if (lines == m_foundMarked)
-        return;
-    m_foundMarked = lines;
-    const long firstLine = long(SendScintilla(SCI_LINEFROMPOSITION, lines.first));
-    const long start =
-        long(SendScintilla(SCI_POSITIONFROMLINE, qMax(0L, firstLine - m_foundLinesBefore)));
-    const long end = lines.second;
-    // A few bytes either side tell whether an occurrence at either end is a
-    // whole word (a character takes at most four).
-    const long length = long(SendScintilla(SCI_GETLENGTH));
-    const long base = qMax(0L, start - 4);
-    const long limit = qMin(length, end + 4);
-    if (limit <= base)
-        return;
-    const auto *bytes = reinterpret_cast<const char *>(
-        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(base), limit - base));
-    SendScintilla(SCI_SETINDICATORCURRENT, FoundIndicator);
-    SendScintilla(SCI_SETINDICATORVALUE, 1L);
-    m_findInView(QByteArrayView(bytes, limit - base), start - base, end - base,
-                 [this, base](qsizetype position, qsizetype length) {
-                     SendScintilla(SCI_INDICATORFILLRANGE, long(base + position), long(length));
-                 });
-}
-
-void TRichEdit::clearStrike() {
-    if (SendScintilla(SCI_INDICATOREND, StrikeIndicator, 0L) == 0)
-        return; // nothing marked
-    SendScintilla(SCI_SETINDICATORCURRENT, StrikeIndicator);
-    SendScintilla(SCI_INDICATORCLEARRANGE, 0L, long(SendScintilla(SCI_GETLENGTH)));
-}
+void TRichEdit::clearFoundMarks() { m_marks.clearFound(); }
 
 void TRichEdit::setWordWrap(bool on) {
     const long mode = on ? SC_WRAP_WORD : SC_WRAP_NONE;
@@ -406,7 +308,7 @@ void TRichEdit::applyColors() {
     SendScintilla(SCI_STYLESETBACK, STYLE_DEFAULT, paper);
     SendScintilla(SCI_STYLECLEARALL);
     SendScintilla(SCI_SETCARETFORE, text);
-    SendScintilla(SCI_INDICSETFORE, StrikeIndicator, text);
+    m_marks.setStrikeColor(text);
     QPalette pal = viewport()->palette();
     pal.setColor(QPalette::Window, paper);
     pal.setColor(QPalette::Base, paper);
@@ -543,10 +445,9 @@ void TRichEdit::showKeptDocument(const ReplacementHistory::Kept &kept, bool undo
     setDocumentSettings(this, settings);
     if (undoMark)
         SendScintilla(SCI_UNDO);
-    if (!m_look.font.strikeOut())
-        clearStrike();
+    m_marks.setStrike(m_look.font.strikeOut());
     // Marks made before a whole-text replacement are of another text.
-    clearFoundMarks();
+    m_marks.clearFound();
     announceSavePoint();
     SendScintilla(SCI_SETSEL, kept.anchor, kept.caret);
     scrollTo(kept);
@@ -670,7 +571,7 @@ void TRichEdit::paintEvent(QPaintEvent *event) {
     settleChanges();
     // The lines about to be drawn get their marks of found text first:
     // this covers scrolling, a larger window and word wrap alike.
-    markFoundInView();
+    m_marks.markFoundInView();
     QsciScintilla::paintEvent(event);
 }
 

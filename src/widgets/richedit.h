@@ -5,6 +5,7 @@
 // taken away from Scintilla so that the menu shortcuts run the commands.
 
 #include "widgets/replacementhistory.h"
+#include "widgets/viewmarks.h"
 
 #include <QAccessible>
 #include <QByteArrayView>
@@ -84,19 +85,15 @@ public:
     static ZoomKey zoomKeyOf(const QKeyEvent *event);
 
     // Found text marked in the lines in view, each time other lines come
-    // into view, until the text changes or clearFoundMarks() is called.
-    // find is handed a stretch of the text round the lines in view, with
-    // the offsets within it where they begin (the start of the line
-    // linesBefore lines above the first in view, for found text that spans
-    // lines) and end; it calls mark for each occurrence that begins between.
-    using Mark = std::function<void(qsizetype position, qsizetype length)>;
-    using FindInView =
-        std::function<void(QByteArrayView text, qsizetype from, qsizetype to, const Mark &mark)>;
+    // into view, until the text changes or clearFoundMarks() is called
+    // (what find is handed: ViewMarks::FindInView).
+    using Mark = ViewMarks::Mark;
+    using FindInView = ViewMarks::FindInView;
     void markFound(FindInView find, long linesBefore = 0);
     void clearFoundMarks();
-    bool marksFound() const { return bool(m_findInView); }
+    bool marksFound() const { return m_marks.hasFound(); }
     // The indicator that draws the marks.
-    static constexpr long FoundIndicator = 9;
+    static constexpr long FoundIndicator = ViewMarks::FoundIndicator;
 
     // Hears of every change to the text, in the text's byte positions:
     // changing() before an insertion or deletion reaches the text, an
@@ -144,12 +141,6 @@ protected:
 
 private:
     void applyColors();
-    // Struck-out text: marks the text in view, or takes all marks away.
-    void strikeVisibleText();
-    void clearStrike();
-    // The first and last position of the lines in view.
-    std::pair<long, long> linesInView();
-    void markFoundInView();
     // Puts a new, empty document without style bytes (the Editor shows all
     // text in one look) in place of the current one, with the settings that
     // Scintilla keeps per document.
@@ -198,10 +189,5 @@ private:
     QList<int> m_redoKeys;
     Look m_look;
     bool m_applyingColors = false;
-    FindInView m_findInView;
-    long m_foundLinesBefore = 0;
-    // The lines marked last, so that a paint of the same view finds nothing again.
-    std::pair<long, long> m_foundMarked{-1, -1};
-    // The text changed: the marks go at the next update of the display.
-    bool m_foundStale = false;
+    ViewMarks m_marks{*this};
 };

@@ -116,13 +116,17 @@ private slots:
         const QList<uint> characters = text.toUcs4();
         QCOMPARE(reader->characterCount(), characters.size());
         for (int offset = 0; offset <= characters.size(); ++offset) {
-            const QByteArray before = QString::fromUcs4(characters.constData(), offset).toUtf8();
+            const QByteArray before =
+                QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()),
+                                  offset)
+                    .toUtf8();
             reader->setCursorPosition(offset);
             QCOMPARE(e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), long(before.size()));
             QCOMPARE(reader->cursorPosition(), offset);
             if (offset < characters.size())
-                QCOMPARE(reader->text(offset, offset + 1),
-                         QString::fromUcs4(&characters[offset], 1));
+                QCOMPARE(
+                    reader->text(offset, offset + 1),
+                    QString::fromUcs4(reinterpret_cast<const char32_t *>(&characters[offset]), 1));
         }
         // The count of characters runs from the start of a line, not of
         // the text: Scintilla's index of lines in characters is in use.
