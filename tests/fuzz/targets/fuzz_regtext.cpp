@@ -5,6 +5,7 @@
 
 #include "base/platformerror.h"
 #include "settings/regtext.h"
+#include "textlines.h"
 
 #include <QList>
 #include <QString>
@@ -57,31 +58,6 @@ const QList<QString> &names() {
     static const QList<QString> list = {QStringLiteral("Name"), QStringLiteral("SIZE"),
                                         QStringLiteral("Width"), QString()};
     return list;
-}
-
-// The lines of a text, CRs at their ends left out: a CR that ended the text
-// without a line break joins the line break a write adds after it.
-QList<QByteArray> lines(const QByteArray &bytes) {
-    QList<QByteArray> out = bytes.split('\n');
-    if (!out.isEmpty() && out.last().isEmpty())
-        out.removeLast();
-    for (QByteArray &line : out)
-        while (line.endsWith('\r'))
-            line.chop(1);
-    return out;
-}
-
-// Whether every line of before stands in after, in the same order.
-bool keptInOrder(const QList<QByteArray> &before, const QList<QByteArray> &after) {
-    qsizetype at = 0;
-    for (const QByteArray &line : before) {
-        while (at < after.size() && after[at] != line)
-            ++at;
-        if (at == after.size())
-            return false;
-        ++at;
-    }
-    return true;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "base/platformerror.h"
 #include "settings/reginifile.h"
+#include "textlines.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,31 +15,6 @@
 
 namespace {
 QTemporaryDir *home = nullptr;
-
-// The lines of a file, CRs at their ends left out: a CR that ended a file
-// without a line break joins the CR LF a write adds after it.
-QList<QByteArray> lines(const QByteArray &bytes) {
-    QList<QByteArray> out = bytes.split('\n');
-    if (!out.isEmpty() && out.last().isEmpty())
-        out.removeLast();
-    for (QByteArray &line : out)
-        while (line.endsWith('\r'))
-            line.chop(1);
-    return out;
-}
-
-// Whether every line of before stands in after, in the same order.
-bool keptInOrder(const QList<QByteArray> &before, const QList<QByteArray> &after) {
-    qsizetype at = 0;
-    for (const QByteArray &line : before) {
-        while (at < after.size() && after[at] != line)
-            ++at;
-        if (at == after.size())
-            return false;
-        ++at;
-    }
-    return true;
-}
 
 void readsAreSound(const TRegIniFile &reg, const QString &section, const QString &ident) {
     try {
