@@ -3,6 +3,7 @@
 #include "base/largepages.h"
 #include "base/nativepath.h"
 #include "base/platformerror.h"
+#include "document/journalrecovery.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -38,8 +39,7 @@ DocumentFile::DocumentFile(const QString &path) : m_path(path) {
     }
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     m_fd = std::move(fd);
-    m_stamp.size = status.st_size;
-    m_stamp.modifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    m_stamp = fileStampOf(status);
 }
 
 QByteArray DocumentFile::readInBlocks(const Progress &progress, qint64 block) {

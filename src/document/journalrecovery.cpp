@@ -76,20 +76,20 @@ bool endsSaved(const Parsed &parsed) {
     const std::optional<QByteArray> file = readRegularFile(saving.bytes);
     return file && file->size() == saving.length && contentHash(*file) == saving.hash;
 }
-
-qint64 modifiedNsOf(const struct stat &st) {
-    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
 } // namespace
+
+FileStamp fileStampOf(const struct stat &status) {
+    FileStamp stamp;
+    stamp.size = status.st_size;
+    stamp.modifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return stamp;
+}
 
 std::optional<FileStamp> fileStampNow(QByteArrayView nativePath) {
     struct stat st {};
     if (::stat(nativePath.toByteArray().constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    FileStamp stamp;
-    stamp.size = st.st_size;
-    stamp.modifiedNs = modifiedNsOf(st);
-    return stamp;
+    return fileStampOf(st);
 }
 
 FileStamp fileStampOf(QByteArrayView nativePath, QByteArrayView text, const QByteArray &codePage,

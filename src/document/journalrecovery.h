@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <sys/stat.h>
 
 // The text of a journal's bytes, from the base file's text where the
 // journal needs it: what a start-up recovers.
@@ -62,8 +63,10 @@ void discardJournal(AbandonedJournal &found);
 // Lets the journal's lock go and leaves it for the next start.
 void releaseJournal(AbandonedJournal &found);
 
-// The size and modification time of the file as it is now (links
-// followed), the rest left empty; nullopt when it is no regular file.
+// The size and modification time stat gave, the rest of the stamp left empty.
+journal::FileStamp fileStampOf(const struct stat &status);
+// The same of the file as it is now (links followed); nullopt when it is
+// no regular file.
 std::optional<journal::FileStamp> fileStampNow(QByteArrayView nativePath);
 // The stamp of a file whose bytes (fileBytes: their hash) decode to the
 // text the Editor holds.

@@ -18,23 +18,24 @@ void ReplacementHistory::replaced(Kept old, StepHook hook) {
 }
 
 ReplacementHistory::Kept ReplacementHistory::undo(Kept current) {
-    Kept before = std::move(m_before.back());
-    m_before.pop_back();
-    current.unsaved = m_unsavedInView;
-    current.hook = before.hook;
-    m_after.push_back(std::move(current));
-    m_unsavedInView = before.unsaved;
-    return before;
+    return step(m_before, m_after, std::move(current));
 }
 
 ReplacementHistory::Kept ReplacementHistory::redo(Kept current) {
-    Kept after = std::move(m_after.back());
-    m_after.pop_back();
+    return step(m_after, m_before, std::move(current));
+}
+
+// Undo and redo alike: the document in view goes to the other side, with
+// the hook of the replacement between the two, and the next one comes back.
+ReplacementHistory::Kept ReplacementHistory::step(std::vector<Kept> &from, std::vector<Kept> &to,
+                                                  Kept current) {
+    Kept next = std::move(from.back());
+    from.pop_back();
     current.unsaved = m_unsavedInView;
-    current.hook = after.hook;
-    m_before.push_back(std::move(current));
-    m_unsavedInView = after.unsaved;
-    return after;
+    current.hook = next.hook;
+    to.push_back(std::move(current));
+    m_unsavedInView = next.unsaved;
+    return next;
 }
 
 void ReplacementHistory::dropRedo() { drop(m_after); }

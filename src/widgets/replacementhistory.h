@@ -72,6 +72,7 @@ public:
     void saved();
 
 private:
+    Kept step(std::vector<Kept> &from, std::vector<Kept> &to, Kept current);
     void drop(std::vector<Kept> &documents);
 
     Release m_release;
