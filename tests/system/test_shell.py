@@ -258,5 +258,29 @@ class Screenshot(SessionCase):
         self.assertGreater(busy["0"], 0)
         self.assertGreaterEqual(busy["1"], busy["0"] + 10, busy)
 
+    def test_tool_bar_switched_on_after_a_cut_off_hex_line_stays_on(self):
+        """A settings file whose last line is hex data cut off after its
+        continuing backslash: the tool bar switched on from the menu is
+        still on at the next start."""
+        cut_off = regedit4(("ToolBar", ['"Pad"=hex:01,\\']))
+        s = self.session(settings=cut_off)
+        geometry = s.geometry()
+        hidden = vs.settled(lambda: self.busy_rows(s.pixels(), geometry),
+                            lambda rows: rows >= 1, same=True)
+        s.key("alt+t", "Right", "t")  # Select Toolbar
+        shown = vs.settled(lambda: self.busy_rows(s.pixels(), geometry),
+                           lambda rows: rows >= hidden + 10, same=True)
+        self.assertGreaterEqual(shown, hidden + 10)
+        written = vs.settled(lambda: s.settings_text() or "", lambda text: '@="1"' in text)
+        self.assertIn('@="1"', written)
+        s.stop()
+
+        again = self.session(settings=written)
+        geometry = again.geometry()
+        rows = vs.settled(lambda: self.busy_rows(again.pixels(), geometry),
+                          lambda rows: rows >= shown - 2, same=True)
+        again.screenshot(vs.ARTIFACTS / "tool_bar_after_cut_off_line.png")
+        self.assertGreaterEqual(rows, shown - 2, (hidden, shown))
+
 if __name__ == "__main__":
     unittest.main()
