@@ -143,7 +143,7 @@ private slots:
                                : writeAll(writer.get(), sent);
         });
         // A failed check ends the writer too: it writes into a pipe nobody reads.
-        const auto join = qScopeGuard([&] {
+        auto join = qScopeGuard([&] {
             reader.reset();
             writing.join();
         });
@@ -168,6 +168,10 @@ private slots:
                 break;
             received.append(block, n);
         }
+        // The last bytes can arrive before writeAll has returned.
+        join.dismiss();
+        reader.reset();
+        writing.join();
         QVERIFY(written);
         QCOMPARE(received.size(), sent.size());
         QVERIFY(received == sent);
