@@ -5,8 +5,9 @@
 // the old file only once everything is written. Until then only we may
 // read it (see base/stagedfile.h); just before it takes the name it gets
 // the old one's permissions, owner, group and extended attributes (POSIX
-// ACLs among them), or for a new file what any new file there gets. A symbolic link is followed:
-// the link stays and the file it names gets the text.
+// ACLs among them), or for a new file what any new file there gets. A
+// symbolic link is followed: the link stays and the file it names gets the
+// text.
 //
 // Renaming a new file over the old one would cut a hard link in two and
 // would leave a file we cannot give back its owner or group with ours, so
