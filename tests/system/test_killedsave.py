@@ -9,10 +9,10 @@ Saves that write a new file beside the old one (and Print to PDF) are
 killed while that file is written: another user may never read it, during
 the save or after the kill, and the next start removes it."""
 
+import json
 import os
 import pathlib
 import random
-import json
 import re
 import signal
 import subprocess
