@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QScopeGuard>
 
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +46,7 @@ bool sameFile(QByteArrayView journalPath, const QString &copiedFile) {
 } // namespace
 
 void RecoveryOffer::ask() {
+    reportUnremoved(removeUnfinishedFiles());
     const QList<LeftoverCopy> leftovers = leftoverSafetyCopies();
     JournalScan scan = abandonedJournals(stateFolder(), [&leftovers](QByteArrayView path) {
         QStringList copies;
@@ -171,6 +173,26 @@ void RecoveryOffer::reportLeftoverCopy(const LeftoverCopy &leftover) {
         forgetLeftoverCopy(leftover);
     else if (answer == Prompts::Answer::No)
         deleteLeftoverCopy(leftover);
+}
+
+void RecoveryOffer::reportUnremoved(const QList<UnremovedFile> &files) {
+    const auto reason = [](const UnremovedFile &file) {
+        return QString::fromLocal8Bit(::strerror(file.error));
+    };
+    if (files.size() == 1) {
+        Prompts::current().showMessage(
+            QStringLiteral("A save or print that was cut short left the unfinished file\n%1\nIt "
+                           "could not be removed: %2.\nYou may delete it.")
+                .arg(displayPath(files[0].path), reason(files[0])));
+    } else if (!files.isEmpty()) {
+        QStringList shown;
+        for (const UnremovedFile &file : files)
+            shown.append(QStringLiteral("%1 (%2)").arg(displayPath(file.path), reason(file)));
+        Prompts::current().showMessage(
+            QStringLiteral("Saves or prints that were cut short left these unfinished files, "
+                           "which could not be removed:\n%1\nYou may delete them.")
+                .arg(shown.join(QLatin1Char('\n'))));
+    }
 }
 
 void RecoveryOffer::reportUnreadable(const JournalScan &scan) {

@@ -1,8 +1,11 @@
 #pragma once
-// What earlier runs left in the state folder, offered once at the start:
-// the unsaved text of runs that ended without a clean end, copies of old
-// text that interrupted saves left, files that cannot be read.
+// What earlier runs left, offered once at the start: the unsaved text of
+// runs that ended without a clean end, copies of old text that interrupted
+// saves left, files that cannot be read. Files that interrupted saves and
+// prints left half-written beside a user's file are removed; only those
+// that cannot be are named.
 
+#include "base/stagedfile.h"
 #include "document/journalrecovery.h"
 #include "document/safetycopy.h"
 
@@ -26,6 +29,7 @@ private:
     bool askToRecover(AbandonedJournal &journal, const QString &question, const QByteArray &text,
                       const QString &path);
     void reportLeftoverCopy(const LeftoverCopy &leftover);
+    void reportUnremoved(const QList<UnremovedFile> &files);
     void reportUnreadable(const JournalScan &scan);
 
     Document &m_document;

@@ -1,7 +1,7 @@
 #include "appearance/printing.h"
 
 #include "base/platformerror.h"
-#include "base/posixfile.h"
+#include "base/stagedfile.h"
 #include "widgets/prompts.h"
 #include "widgets/richedit.h"
 
@@ -34,77 +34,63 @@ bool nameTaken(const QString &path) {
 
 // Holds a PDF job's output in a new file beside the file asked for, until
 // the job is complete and the file takes the name asked for. Until then
-// the printer writes to the new file; otherwise the printer is left alone.
+// the printer writes to the new file, which nobody but us may read;
+// otherwise the printer is left alone.
 class PdfStaging {
 public:
     explicit PdfStaging(QPrinter &printer) : m_printer(printer) {
         if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
             return;
         m_target = printer.outputFileName();
-        m_staged = createBeside(m_target);
-        printer.setOutputFileName(m_staged);
+        // Made exclusively, as the safe save makes its new file, so that no
+        // other file is ever written.
+        m_staged.emplace(QFile::encodeName(QFileInfo(m_target).absoluteFilePath()), O_RDWR);
+        if (!m_staged->isOpen())
+            throw PlatformError(PrinterNotValid);
+        printer.setOutputFileName(QFile::decodeName(m_staged->path()));
     }
     ~PdfStaging() {
-        if (m_staged.isEmpty())
-            return;
-        m_printer.setOutputFileName(m_target);
-        ::unlink(QFile::encodeName(m_staged).constData());
+        // A job that did not finish takes its file with it.
+        if (m_staged)
+            m_printer.setOutputFileName(m_target);
     }
     PdfStaging(const PdfStaging &) = delete;
     PdfStaging &operator=(const PdfStaging &) = delete;
 
     // Gives the finished file the name asked for; the painter has ended.
     void commit() {
-        if (m_staged.isEmpty())
+        if (!m_staged)
             return;
         m_printer.setOutputFileName(m_target);
-        const QByteArray staged = QFile::encodeName(m_staged);
-        if (!complete(staged) ||
-            ::rename(staged.constData(), QFile::encodeName(m_target).constData()) != 0)
+        // The mode of the file it replaces, or of any new file there, only
+        // now that it is complete.
+        struct stat old {};
+        const QByteArray target = QFile::encodeName(QFileInfo(m_target).absoluteFilePath());
+        if (::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode))
+            ::fchmod(m_staged->handle(), old.st_mode & 07777);
+        else
+            m_staged->takeNewFileMode();
+        if (!complete(m_staged->handle()) || m_staged->commit() != 0)
             throw PlatformError(PdfNotWritten.arg(m_target));
-        m_staged.clear();
-        // The new name is on the disk too.
-        syncFolderOf(QFile::encodeName(QFileInfo(m_target).absoluteFilePath()));
     }
 
 private:
-    // A hidden name in the target's folder, made exclusively as the safe
-    // save makes its new file, so that no other file is ever written; an
-    // earlier file keeps its mode.
-    static QString createBeside(const QString &target) {
-        const QByteArray native = QFile::encodeName(QFileInfo(target).absoluteFilePath());
-        struct stat old {};
-        const bool replaces = ::stat(native.constData(), &old) == 0 && S_ISREG(old.st_mode);
-        const NewFile made = ::createBeside(native, O_WRONLY, 0666);
-        if (!made.fd)
-            throw PlatformError(PrinterNotValid);
-        if (replaces)
-            ::fchmod(made.fd.get(), old.st_mode & 07777);
-        return QFile::decodeName(made.path);
-    }
-
-    // On the disk, and ending in the PDF's end-of-file mark: a write that
-    // failed on the way (a full disk) leaves a file that does not.
-    static bool complete(const QByteArray &path) {
-        const FileDescriptor file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!file)
-            return false;
-        const int fd = file.get();
+    // Ending in the PDF's end-of-file mark: a write that failed on the way
+    // (a full disk) leaves a file that does not.
+    static bool complete(int fd) {
         char tail[32] = {};
         struct stat info {};
-        bool ok = ::fstat(fd, &info) == 0 && info.st_size > 0;
-        if (ok) {
-            const off_t start =
-                info.st_size > off_t(sizeof tail) ? info.st_size - off_t(sizeof tail) : 0;
-            const ssize_t n = ::pread(fd, tail, size_t(info.st_size - start), start);
-            ok = n == info.st_size - start && QByteArrayView(tail, n).trimmed().endsWith("%%EOF");
-        }
-        return ::fsync(fd) == 0 && ok;
+        if (::fstat(fd, &info) != 0 || info.st_size <= 0)
+            return false;
+        const off_t start =
+            info.st_size > off_t(sizeof tail) ? info.st_size - off_t(sizeof tail) : 0;
+        const ssize_t n = ::pread(fd, tail, size_t(info.st_size - start), start);
+        return n == info.st_size - start && QByteArrayView(tail, n).trimmed().endsWith("%%EOF");
     }
 
     QPrinter &m_printer;
     QString m_target;
-    QString m_staged;
+    std::optional<StagedFile> m_staged;
 };
 } // namespace
 

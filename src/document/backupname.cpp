@@ -2,6 +2,7 @@
 
 #include "base/nativepath.h"
 #include "base/posixfile.h"
+#include "base/stagedfile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -31,30 +32,20 @@ bool copyReplacing(const QString &source, const QString &target) {
     if (::fstat(in.get(), &status) != 0)
         return false;
     // A new file renamed over the name: whatever held the name before, a
-    // symbolic link included, is replaced, never written through.
-    const QByteArray name = nativePath(target);
-    NewFile out = createBeside(name, O_WRONLY, 0600);
-    if (!out.fd)
+    // symbolic link included, is replaced, never written through. Only we
+    // may read it until it has the source's permissions, just before.
+    StagedFile out(nativePath(target), O_WRONLY);
+    if (!out.isOpen())
         return false;
-    const int fd = out.fd.get();
-    bool done = true;
     QByteArray block(1 << 20, Qt::Uninitialized);
     for (;;) {
         const ssize_t n = ::read(in.get(), block.data(), size_t(block.size()));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            done = n == 0;
+        if (n < 0 || (n > 0 && !writeAll(out.handle(), block.constData(), n)))
+            return false;
+        if (n == 0)
             break;
-        }
-        if (!writeAll(fd, block.constData(), n)) {
-            done = false;
-            break;
-        }
     }
-    done = done && ::fchmod(fd, status.st_mode & 0777) == 0 && ::fsync(fd) == 0;
-    done = out.fd.close() && done && ::rename(out.path.constData(), name.constData()) == 0;
-    if (!done)
-        ::unlink(out.path.constData());
-    return done;
+    return ::fchmod(out.handle(), status.st_mode & 0777) == 0 && out.commit() == 0;
 }

@@ -3,6 +3,7 @@
 #include "base/nativepath.h"
 #include "base/platformerror.h"
 #include "base/posixfile.h"
+#include "base/stagedfile.h"
 #include "document/safetycopy.h"
 
 #include <cerrno>
@@ -160,50 +161,13 @@ qint64 writeFully(int fd, const char *data, qint64 size) {
 }
 
 // A new file beside the target that takes the target's name only when it
-// is complete; until then, and when it is cancelled, the old file is as it
-// was. Works on the native name, so names that are not UTF-8 are kept.
-class ReplacementFile {
+// is complete (commit); until then, and when it is cancelled, the old file
+// is as it was, and nobody but its owner can read the new one. Works on the
+// native name, so names that are not UTF-8 are kept.
+class ReplacementFile : public StagedFile {
 public:
-    // The folder's default mode and the user's umask apply, as for any new
-    // file.
-    explicit ReplacementFile(const QByteArray &target)
-        : m_target(target), m_file(createBeside(target, O_RDWR, 0666)) {
-        if (!m_file.fd)
-            m_file.path.clear();
-    }
-    ~ReplacementFile() { cancel(); }
-    ReplacementFile(const ReplacementFile &) = delete;
-    ReplacementFile &operator=(const ReplacementFile &) = delete;
-
-    bool isOpen() const { return m_file.fd.isOpen(); }
-    int handle() const { return m_file.fd.get(); }
-
+    explicit ReplacementFile(const QByteArray &target) : StagedFile(target, O_RDWR) {}
     qint64 write(const char *data, qint64 size) { return writeFully(handle(), data, size); }
-
-    // On disk first, then under the name, then the folder's entry on disk.
-    // The system's error number on failure, else 0.
-    int commit() {
-        if (::fsync(handle()) != 0 || !m_file.fd.close() ||
-            ::rename(m_file.path.constData(), m_target.constData()) != 0) {
-            const int error = errno;
-            cancel();
-            return error ? error : EIO;
-        }
-        syncFolderOf(m_target);
-        m_file.path.clear();
-        return 0;
-    }
-
-    void cancel() {
-        m_file.fd.reset();
-        if (!m_file.path.isEmpty())
-            ::unlink(m_file.path.constData());
-        m_file.path.clear();
-    }
-
-private:
-    QByteArray m_target;
-    NewFile m_file;
 };
 
 // Gives back blocks reserved past the old end of the file.
@@ -326,14 +290,17 @@ void saveFileSafely(const QString &path, QByteArrayView data, const FileProgress
         out.cancel();
         throw failedToSave(error);
     });
-    // Attributes and mode after the last write: writing clears file
-    // capabilities and, for most users, the set-id bits.
+    // Attributes and mode after the last write, just before the file takes
+    // the name: writing clears file capabilities and, for most users, the
+    // set-id bits, and until now nobody but us may read the new text.
     if (exists) {
         if (!copyAttributes(native, out.handle())) {
             out.cancel();
             return writeInPlace(path, target, data, progress);
         }
         ::fchmod(out.handle(), old.st_mode & 07777);
+    } else {
+        out.takeNewFileMode();
     }
     if (const int error = out.commit())
         throw failedToSave(error);

@@ -2,10 +2,12 @@
 // Writing a document file so that a failure loses nothing.
 //
 // The new text goes to a temporary file beside the old one, which replaces
-// the old file only once everything is written; the new file
-// gets the old one's permissions, owner, group and extended attributes
-// (POSIX ACLs among them). A symbolic link is followed: the link stays and
-// the file it names gets the text.
+// the old file only once everything is written. Until then only we may
+// read it (see base/stagedfile.h); just before it takes the name it gets
+// the old one's permissions, owner, group and extended attributes (POSIX
+// ACLs among them), or for a new file what any new file there gets. A
+// symbolic link is followed: the link stays and the file it names gets the
+// text.
 //
 // Renaming a new file over the old one would cut a hard link in two and
 // would leave a file we cannot give back its owner or group with ours, so

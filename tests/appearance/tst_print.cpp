@@ -85,6 +85,11 @@ QStringList entries(const QString &folder) {
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+mode_t modeOf(const QString &path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
 QString replaceQuestion(const QString &pdf) {
     return pdf + QStringLiteral(" already exists.\nDo you want to replace it?");
 }
@@ -372,13 +377,20 @@ private slots:
         const PageRect rect = InchMarginsToPageRect(all(1000), printerMetrics(printer));
         QList<long> positions;
         long total = 0;
+        // The PDF being written, which nobody but us may read until it is
+        // complete, whatever the mode of the file it replaces.
+        QList<int> stagedModes;
         const bool done = printEditor(*w.editor(), printer, rect, QStringLiteral("t"),
                                       [&](int pages, long position, long length) {
                                           positions << position;
                                           total = length;
+                                          for (const QString &name : entries(dir.path()))
+                                              if (name.startsWith(QStringLiteral(".p.pdf.")))
+                                                  stagedModes << int(modeOf(dir.filePath(name)));
                                           return pages != cancelAfter;
                                       });
         QCOMPARE(done, cancelAfter == 0);
+        QCOMPARE(stagedModes, QList<int>(positions.size(), 0600));
         QVERIFY(std::is_sorted(positions.begin(), positions.end()));
         QCOMPARE(printer.outputFileName(), pdf);
         if (cancelAfter) {
@@ -396,9 +408,7 @@ private slots:
         if (QFile::exists(pdf)) { // a replaced file keeps its mode, a new one has the usual
             const mode_t mask = ::umask(0);
             ::umask(mask);
-            struct stat info {};
-            QCOMPARE(::stat(QFile::encodeName(pdf).constData(), &info), 0);
-            QCOMPARE(info.st_mode & 0777, earlier.isEmpty() ? 0666 & ~mask : 0640);
+            QCOMPARE(modeOf(pdf), earlier.isEmpty() ? 0666 & ~mask : 0640);
         }
         QCOMPARE(entries(dir.path()),
                  QFile::exists(pdf) ? QStringList{QStringLiteral("p.pdf")} : QStringList());

@@ -9,7 +9,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 class TestBackupName : public QObject {
     Q_OBJECT
@@ -76,6 +83,52 @@ private slots:
         QVERIFY(QFileInfo(backup).isFile());
         QCOMPARE(readFile(backup), QByteArray("the old doc\r\n"));
         QCOMPARE(filesIn(dir.path()), (QStringList{"doc.txt", "doc.~xt", "victim.txt"}));
+    }
+
+    // While the copy is written nobody but us may read it, however open its
+    // source is; it gets the source's mode once complete. The source is a
+    // pipe here, so that the copy can be looked at half way.
+    void backupIsPrivateWhileItIsWritten_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("a private file") << 0600;
+        QTest::newRow("a file everyone may read") << 0644;
+        QTest::newRow("a file its group may write") << 0664;
+    }
+    void backupIsPrivateWhileItIsWritten() {
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QByteArray source = QFile::encodeName(dir.filePath("letter.txt"));
+        const QString backup = dir.filePath("letter.~xt");
+        QVERIFY(::mkfifo(source.constData(), 0600) == 0 &&
+                ::chmod(source.constData(), mode_t(mode)) == 0);
+        std::optional<mode_t> halfWay;
+        std::thread writer([&] {
+            const int fd = ::open(source.constData(), O_WRONLY);
+            ::write(fd, "the first half, ", 16);
+            // The copy beside the backup name, once it holds the first half.
+            const QDeadlineTimer deadline(30000);
+            while (!halfWay && !deadline.hasExpired()) {
+                for (const QString &name : filesIn(dir.path())) {
+                    struct stat st {};
+                    if (name.startsWith(".letter.~xt.") &&
+                        ::stat(QFile::encodeName(dir.filePath(name)).constData(), &st) == 0 &&
+                        st.st_size == 16)
+                        halfWay = st.st_mode & 07777;
+                }
+                QThread::msleep(1);
+            }
+            ::write(fd, "the second half", 15);
+            ::close(fd);
+        });
+        const bool copied = copyReplacing(QFile::decodeName(source), backup);
+        writer.join();
+        QVERIFY(copied);
+        QVERIFY2(halfWay, "no copy was seen half way");
+        QCOMPARE(int(*halfWay), 0600);
+        QCOMPARE(readFile(backup), QByteArray("the first half, the second half"));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(backup).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "base/nativepath.h"
 #include "base/platformerror.h"
+#include "base/statefolder.h"
 #include "childprocess.h"
 #include "document/backupname.h"
 #include "document/safesave.h"
@@ -128,6 +129,54 @@ private slots:
             QCOMPARE(int(st.st_gid), 65534);
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"script.sh"});
+    }
+
+    // However open the old file is, nobody but us may read what is written
+    // beside it while the save runs (the new text, or the copy of the old
+    // one); the file gets its own mode once it is complete.
+    void whatIsWrittenBesideIsPrivateUntilItIsComplete_data() {
+        QTest::addColumn<int>("oldMode"); // -1: no file yet
+        QTest::addColumn<bool>("hardLink");
+        QTest::newRow("a private file") << 0600 << false;
+        QTest::newRow("a file everyone may read") << 0644 << false;
+        QTest::newRow("a file its group may write") << 0664 << false;
+        QTest::newRow("a new file") << -1 << false;
+        QTest::newRow("written in place, beside its safety copy") << 0644 << true;
+    }
+    void whatIsWrittenBesideIsPrivateUntilItIsComplete() {
+        QFETCH(int, oldMode);
+        QFETCH(bool, hardLink);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("letter.txt");
+        const QStringList own =
+            hardLink ? QStringList{"letter.txt", "two.txt"} : QStringList{"letter.txt"};
+        if (oldMode >= 0) {
+            writeFile(path, "old");
+            setMode(path, mode_t(oldMode));
+        }
+        if (hardLink)
+            QVERIFY(::link(QFile::encodeName(path).constData(),
+                           QFile::encodeName(dir.filePath("two.txt")).constData()) == 0);
+        const mode_t mask = ::umask(022);
+        const auto restore = qScopeGuard([mask] { ::umask(mask); });
+        QStringList seen, open;
+        const auto look = [&](qint64, qint64) {
+            for (const QString &name : filesIn(dir.path())) {
+                if (own.contains(name))
+                    continue;
+                seen.append(name);
+                if (statOf(dir.filePath(name)).st_mode & 077)
+                    open.append(name);
+            }
+        };
+        const QByteArray text(9 << 20, 'n');
+        saveFileSafely(path, text, look);
+        QVERIFY2(!seen.isEmpty(), "nothing was written beside the file");
+        QCOMPARE(open, QStringList());
+        QCOMPARE(readFile(path), text);
+        QCOMPARE(int(statOf(path).st_mode & 07777), oldMode >= 0 ? oldMode : 0644);
+        QCOMPARE(filesIn(dir.path()), own);
+        QCOMPARE(filesIn(stateFolder()), QStringList()); // no note of it stays
     }
 
     void saveCreatesANewFile() {

@@ -9,6 +9,7 @@
 //     KILLSTEP 0: never; prints "steps N" at the end, or "error TEXT".
 //     FAILAFTER: writes to the file at PATH fail with EIO once that many
 //     bytes went to it.
+//   VORNEMO_HELPER_NO_UNNAMED_FILES=1: no O_TMPFILE, as on vfat.
 // Every function below stands in front of the C library's own, so the
 // counting sees the calls Qt makes inside QFile and QSaveFile.
 
@@ -41,6 +42,10 @@ void step() {
     if (++steps == killAt)
         ::kill(::getpid(), SIGKILL);
 }
+
+// With VORNEMO_HELPER_NO_UNNAMED_FILES set, opening an unnamed file fails
+// as on a file system that has none (vfat).
+const bool noUnnamedFiles = std::getenv("VORNEMO_HELPER_NO_UNNAMED_FILES") != nullptr;
 
 // The document file's writes fail once this many bytes went to it (-1:
 // never), the writes that would put its old text back included.
@@ -119,6 +124,10 @@ ssize_t copy_file_range(int in, loff_t *inOffset, int out, loff_t *outOffset, si
             va_start(list, flags);                                                                 \
             mode = mode_t(va_arg(list, int));                                                      \
             va_end(list);                                                                          \
+        }                                                                                          \
+        if (noUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {                                  \
+            errno = EOPNOTSUPP;                                                                    \
+            return -1;                                                                             \
         }                                                                                          \
         const int fd = next args;                                                                  \
         step();                                                                                    \

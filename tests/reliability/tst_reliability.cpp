@@ -1,6 +1,8 @@
 // What the program's start makes of a broken settings file and of a save
 // that a crash cut short.
 
+#include "base/stagedfile.h"
+#include "childprocess.h"
 #include "document/safetycopy.h"
 #include "filebytes.h"
 #include "savehelperrun.h"
@@ -10,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -117,6 +120,71 @@ private slots:
             QCOMPARE(prompts.questions, QStringList());
         }
         QCOMPARE(readFile(left[0].copy), oldText);
+    }
+
+    // A save killed while it wrote the new text beside the file: the next
+    // start removes that file without a word, and names it only when it
+    // cannot remove it.
+    void startRemovesTheNewFileOfAKilledSave_data() {
+        QTest::addColumn<bool>("writable"); // the folder, at the next start
+        QTest::newRow("removed") << true;
+        QTest::newRow("the folder may no longer be written: named") << false;
+    }
+    void startRemovesTheNewFileOfAKilledSave() {
+        // As an ordinary user, whom a read-only folder stops.
+        if (!inChildProcess()) {
+            runInChild({.unprivileged = true});
+            return;
+        }
+        QFETCH(bool, writable);
+        QTemporaryDir dir;
+        const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+        const QString path = dir.filePath("letter.txt");
+        const QString newTextPath = dir.filePath("new-text");
+        const QByteArray oldText = document("old", 100000);
+        writeFile(newTextPath, document("new", 100000));
+        const Run full = runHelper({"save", path, newTextPath, "0", "0"}, state);
+        const int steps = full.output.mid(6).trimmed().toInt();
+        QVERIFY2(steps > 10, full.output.constData());
+        // The first kill that leaves part of the new text beside the file.
+        QString partial;
+        for (int step = 1; step < steps && partial.isEmpty(); ++step) {
+            // What earlier rounds left goes, as at a start.
+            QCOMPARE(removeUnfinishedFiles().size(), 0);
+            writeFile(path, oldText);
+            const Run run =
+                runHelper({"save", path, newTextPath, QString::number(step), "0"}, state);
+            QCOMPARE(run.status, QProcess::CrashExit);
+            for (const QString &name : filesIn(dir.path()))
+                if (name.startsWith(".letter.txt.") && QFileInfo(dir.filePath(name)).size() > 0)
+                    partial = dir.filePath(name);
+        }
+        QVERIFY(!partial.isEmpty());
+        QCOMPARE(readFile(path), oldText);
+        if (!writable)
+            QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0555) == 0);
+        const auto restore =
+            qScopeGuard([&] { ::chmod(QFile::encodeName(dir.path()).constData(), 0700); });
+        {
+            ScriptedPrompts prompts;
+            WindowFixture w;
+            QCOMPARE(prompts.messages,
+                     writable ? QStringList()
+                              : QStringList{
+                                    QStringLiteral("A save or print that was cut short left the "
+                                                   "unfinished file\n%1\nIt could not be removed: "
+                                                   "Permission denied.\nYou may delete it.")
+                                        .arg(partial)});
+            QCOMPARE(prompts.questions, QStringList());
+        }
+        QCOMPARE(QFile::exists(partial), !writable);
+        QCOMPARE(readFile(path), oldText);
+        // Named once: the next start says nothing.
+        {
+            ScriptedPrompts prompts;
+            WindowFixture w;
+            QCOMPARE(prompts.messages, QStringList());
+        }
     }
 };
 

@@ -1,6 +1,7 @@
 // A save killed at every step, and two copies of the program saving one
 // file: the save helper does the saving, no window is involved.
 
+#include "base/stagedfile.h"
 #include "document/safetycopy.h"
 #include "filebytes.h"
 #include "savehelperrun.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +46,9 @@ private slots:
         QTest::newRow("hard link, backups off") << false << "hard link";
         QTest::newRow("hard link, backups on") << true << "hard link";
         QTest::newRow("read-only folder, backups off") << false << "read-only folder";
+        // As on a file system without unnamed files (vfat): the new files
+        // are made under their names at once.
+        QTest::newRow("no unnamed files, backups on") << true << "no unnamed files";
     }
     void crashDuringSaveLeavesOldOrNew() {
         QFETCH(bool, backup);
@@ -59,6 +64,8 @@ private slots:
         QVERIFY(oldText.size() > 5000000);
         writeFile(newTextPath, newText);
         writeFile(path, oldText);
+        // A private document: nothing a kill leaves beside it may be more open.
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
         QStringList expected{"letter.txt", "new-text"};
         // In a folder the saving user cannot write, the file is the user's
         // own and the copy goes to the state folder.
@@ -75,8 +82,12 @@ private slots:
                 QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0555) == 0);
             }
         }
-        const auto writable =
-            qScopeGuard([&] { ::chmod(QFile::encodeName(dir.path()).constData(), 0700); });
+        if (layout == "no unnamed files")
+            qputenv("VORNEMO_HELPER_NO_UNNAMED_FILES", "1");
+        const auto writable = qScopeGuard([&] {
+            ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+            qunsetenv("VORNEMO_HELPER_NO_UNNAMED_FILES");
+        });
         expected.sort();
         const QStringList fixed = {QStringLiteral("save"), path, newTextPath};
         const QString backupFlag = backup ? QStringLiteral("1") : QStringLiteral("0");
@@ -94,7 +105,10 @@ private slots:
         QCOMPARE(QFile::exists(backupPath), backup);
         QCOMPARE(copiesNoted(), 0);
 
+        // The new files a save makes beside the file and its backup name.
+        const QRegularExpression made(QStringLiteral("^\\.letter\\.(txt|~xt)\\.[a-z0-9]{6}$"));
         int killed = 0, failures = 0, oldLeft = 0, leftovers = 0, cut = 0, copiesLeft = 0;
+        int partialLeft = 0;
         for (int k = 1; k <= steps; ++k) {
             if (!readOnlyFolder)
                 QFile::remove(backupPath);
@@ -125,21 +139,44 @@ private slots:
             if (layout == "hard link")
                 QCOMPARE(QFileInfo(linkPath).size(), left.size());
             // Temporary files and safety copies a killed save could not
-            // clean up.
-            const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+            // clean up: none that others may read.
+            QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
             leftovers += int(names.size()) - int(expected.size()) - int(QFile::exists(backupPath));
-            for (const QString &name : names)
+            for (const QString &name : names) {
+                struct stat st {};
+                if (!expected.contains(name) &&
+                    ::stat(QFile::encodeName(dir.filePath(name)).constData(), &st) == 0 &&
+                    (st.st_mode & 077) != 0) {
+                    ++failures;
+                    qWarning("kill at step %d: %s is open to others (%o)", k, qPrintable(name),
+                             st.st_mode & 07777);
+                }
+            }
+            // What the next start does: the new files go, and nothing else.
+            const QList<UnremovedFile> unremoved = removeUnfinishedFiles();
+            names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+            for (const QString &name : names) {
+                if (made.match(name).hasMatch()) {
+                    ++partialLeft;
+                    qWarning("kill at step %d: the start left %s", k, qPrintable(name));
+                }
                 if (!expected.contains(name) && name != "letter.~xt")
                     QFile::remove(dir.filePath(name));
+            }
+            QCOMPARE(unremoved.size(), 0);
+            QCOMPARE(readFile(path), left);
         }
         qInfo("%s: kill points tried: %d, killed: %d, old text left: %d, cut files: %d, complete "
-              "copies left: %d, damaged files or wrong copies: %d, files left beside: %d",
-              qPrintable(layout), steps, killed, oldLeft, cut, copiesLeft, failures, leftovers);
+              "copies left: %d, damaged files or wrong copies: %d, files left beside: %d, new "
+              "files the next start left: %d",
+              qPrintable(layout), steps, killed, oldLeft, cut, copiesLeft, failures, leftovers,
+              partialLeft);
         QCOMPARE(failures, 0);
+        QCOMPARE(partialLeft, 0);
         QVERIFY(killed >= 50);
         // The kill points reach both sides of the moment the new text takes over.
         QVERIFY(oldLeft > 0 && oldLeft < steps);
-        if (layout != "own file")
+        if (layout == "hard link" || readOnlyFolder)
             QVERIFY(cut > 0); // the kills fell inside the write in place too
     }
 
