@@ -29,7 +29,7 @@ class PrintPreview(unittest.TestCase):
     def files_in(self, folder):
         return sorted(p.name for p in folder.rglob("*") if p.is_file())
 
-    def test_preview_from_the_menu_shows_three_pages(self):
+    def test_preview_shows_the_pages_print_prints(self):
         s = VornemoSession(args=["letter.txt"], files={"letter.txt": TEXT}, accessible=True)
         self.addCleanup(s.stop)
         s.start(wait_for_main=False)
