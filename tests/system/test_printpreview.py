@@ -84,7 +84,8 @@ class PrintPreview(unittest.TestCase):
         def printed_pages():
             if not pdf.exists():
                 return None
-            info = subprocess.run(["pdfinfo", str(pdf)], capture_output=True, text=True)
+            info = subprocess.run(["pdfinfo", str(pdf)], capture_output=True, text=True,
+                                  timeout=vs.WAIT)
             found = re.search(r"^Pages:\s+(\d+)$", info.stdout, re.M)
             return int(found.group(1)) if info.returncode == 0 and found else None
         printed = vs.settled(printed_pages, lambda pages: pages is not None, same=True)

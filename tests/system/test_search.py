@@ -1,9 +1,10 @@
 """System tests of Go to Line, Highlight All and the zoom keys on the real
 window: the caret read through the accessibility bus after Go to Line by
-its key and its menu item, Highlight All's count against grep's and its
-marks on the screen as the view moves, and the drawn width of a line as
-the zoom keys change it, on a layout where + needs Shift and on one where
-= does."""
+its key and its menu item; Highlight All's count against grep's and its
+marks on the screen as the view moves, and on occurrences that overlap
+the count and the characters marked as Find Next steps through them; the
+drawn width of a line as the zoom keys change it, on a layout where + needs
+Shift and on one where = does."""
 
 import re
 import subprocess
@@ -111,7 +112,8 @@ class GoToLine(SearchCase):
         box = s.wait_for_window(GO_TO_LINE)
         report = s.prompt_when(lambda box: box["kind"] == "InputBox", after=seen)
         self.assertEqual(report["text"], "Line number:\nThe caret is on line 301 of 301.")
-        self.assertEqual(s.editor()["caret"], len(NUMBERED))
+        state = s.editor_when(lambda state: state["caret"] == len(NUMBERED))
+        self.assertEqual(state["caret"], len(NUMBERED))
         s.type("7", window=box, delay=20)
         s.key("Return", window=box)
         s.wait_for_no_window(GO_TO_LINE)
