@@ -19,11 +19,12 @@ It answers one request per line on its input with one JSON line:
   labels   {"labels": [...]}: the text of every label the program shows
   focus    {"role": ..., "name": ...} of the control that has the keyboard
            focus, as a screen reader announces it, or {"error": "..."}
-  nodes    {"nodes": [{"role": ..., "name": ..., "text": ...}, ...]}: every
-           accessible object of the program's windows, depth first, as a
-           screen reader lists them (the window's caption is its frame's
-           name, a combo box's name is the entry shown, "text" is what a
-           Text interface holds, null without one)
+  nodes    {"nodes": [{"role": ..., "name": ..., "text": ..., "showing": ...,
+           "enabled": ...}, ...]}: every accessible object of the program's
+           windows, depth first, as a screen reader lists them (the window's
+           caption is its frame's name, a combo box's name is the entry
+           shown, "text" is what a Text interface holds, null without one;
+           "enabled" false for a greyed-out control or menu item)
 
 Environment: DBUS_SESSION_BUS_ADDRESS of the program's bus, VORNEMO_PID the
 program's process id.
@@ -96,12 +97,15 @@ def find_focused(node):
 
 def list_nodes(node, found, depth=0):
     """Every accessible object below node in tree order: role, name, the
-    text of those with a Text interface, and whether it is showing."""
+    text of those with a Text interface, whether it is showing and whether
+    it is enabled."""
     if node is None or depth > 40:
         return found
     try:
+        state = node.getState()
         entry = {"role": node.getRoleName(), "name": node.name, "text": None,
-                 "showing": node.getState().contains(pyatspi.STATE_SHOWING)}
+                 "showing": state.contains(pyatspi.STATE_SHOWING),
+                 "enabled": state.contains(pyatspi.STATE_ENABLED)}
         if "Text" in pyatspi.listInterfaces(node):
             text = node.queryText()
             entry["text"] = text.getText(0, text.characterCount)

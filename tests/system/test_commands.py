@@ -264,11 +264,6 @@ class CommandMap(unittest.TestCase):
         state = s.editor_when(lambda state: state == want)
         self.assertEqual(state, want, "the text to work on")
 
-    @staticmethod
-    def set_clipboard(s, text):
-        subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=text.encode(),
-                       env=dict(os.environ, DISPLAY=s.display), check=True, timeout=vs.WAIT)
-
     def clipboard(self, s, expected):
         return s.clipboard_when(lambda text: text == expected)
 
@@ -307,7 +302,7 @@ class CommandMap(unittest.TestCase):
         self.assertEqual(vs.settled(s.title, lambda t: t == "Untitled - Vornemo"),
                          "Untitled - Vornemo")
         self.assertEqual(self.text(s, ""), "")
-        s.x("xdotool", "type", "--delay", "20", "fresh")
+        s.type("fresh", delay=20)
         self.assertEqual(self.text(s, "fresh"), "fresh")
         self.assertEqual((s.workdir / NAMED).read_text(encoding="utf-8"), NAMED_TEXT)
 
@@ -359,7 +354,7 @@ class CommandMap(unittest.TestCase):
         With confirm, it asks that question first, which Return answers
         Yes."""
         def check(s):
-            self.set_clipboard(s, "XYZ")
+            s.set_clipboard("XYZ")
             self.set_text(s, before, select)
             seen = len(s.prompts())
             self.run_active(s)
@@ -399,7 +394,7 @@ class CommandMap(unittest.TestCase):
         self.set_text(s, "beta alpha beta", select=None)
         s.x("xdotool", "key", "ctrl+Home", "ctrl+f")
         find = s.wait_for_window(r"^Find$")
-        s.x("xdotool", "type", "beta")
+        s.type("beta", window=find)
         s.key("alt+o", window=find)
         s.wait_for_no_window(r"^Find$")
         self.run_active(s)
@@ -421,7 +416,7 @@ class CommandMap(unittest.TestCase):
         self.assertEqual((box["title"], box["text"]),
                          ("Go to Line", "Line number:\nThe caret is on line 2 of 2."))
         window = s.wait_for_window(r"^Go to Line$")
-        s.x("xdotool", "type", "--delay", "20", "1")
+        s.type("1", window=window, delay=20)
         s.key("Return", window=window)
         s.wait_for_no_window(r"^Go to Line$")
         at_start = s.editor_when(lambda state: state["caret"] == 0)
@@ -435,8 +430,8 @@ class CommandMap(unittest.TestCase):
         self.set_text(s, TEXT, select=None)
         s.x("xdotool", "key", "ctrl+f")
         find = s.wait_for_window(r"^Find$")
-        s.x("xdotool", "key", "ctrl+a")
-        s.x("xdotool", "type", "--delay", "20", "a")
+        s.key("ctrl+a", window=find)
+        s.type("a", window=find, delay=20)
         s.key("alt+o", window=find)
         s.wait_for_no_window(r"^Find$")
         seen = len(s.prompts())
@@ -542,8 +537,8 @@ class CommandMap(unittest.TestCase):
             left, top, _, _ = s.geometry(dialog)
             for field, typed in ((SEARCH_FIELD, "one"), (REPLACEMENT_FIELD, "1")):
                 s.click(left + field[0], top + field[1])
-                s.x("xdotool", "key", "ctrl+a")
-                s.x("xdotool", "type", "--delay", "20", typed)
+                s.key("ctrl+a", window=dialog)
+                s.type(typed, window=dialog, delay=20)
             s.key("alt+o", window=dialog)
             box = s.prompt_when(lambda box: True, after=seen)
             self.assertEqual((box["title"], box["text"]), ("Confirm", '"one" Found "1" Replace?'))
@@ -728,7 +723,7 @@ class CommandMap(unittest.TestCase):
                 continue
             with self.subTest(command=command, route=route):
                 s = walk.current()
-                self.set_clipboard(s, "\x01marker")
+                s.set_clipboard("\x01marker")
                 self.run_active = lambda s, route=route, where=where: self.run_route(s, route, where)
                 ok = False
                 try:

@@ -152,9 +152,9 @@ class Desktop(unittest.TestCase):
         s = self.start(Unprotected())
         left, top, width, height = s.geometry()
         s.click(left + width // 2, top + height // 2)
-        s.x("xdotool", "type", "--delay", "20", "typed")
+        s.type("typed", delay=20)
         told = "Unsaved text not protected"
-        vs.settled(s.hint_panel_text, lambda text: told in text, same=True)
+        self.assertIn(told, vs.settled(s.hint_panel_text, lambda text: told in text, same=True))
         before = set(s.x("xdotool", "search", "--onlyvisible", "--pid", str(s.proc.pid)).split())
         s.mouse_move(left + width - 120, top + height - 9)
 

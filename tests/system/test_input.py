@@ -12,11 +12,6 @@ TEXT = "alpha beta"
 
 
 class InputCase(SessionCase):
-    @staticmethod
-    def type_text(s, text):
-        s.focus()
-        s.x("xdotool", "type", "--delay", "20", text)
-
     def text(self, s, expected):
         """The Editor's whole text, copied with Ctrl+A and Ctrl+C."""
         s.key("ctrl+a", "ctrl+c")
@@ -39,7 +34,7 @@ class ContextMenu(InputCase):
         for how, item, clipboard in cases:
             with self.subTest(how=how, item=item):
                 s = self.session()
-                self.type_text(s, TEXT)
+                s.type(TEXT, delay=20)
                 s.key("shift+ctrl+Left")
                 left, top, width, height = s.geometry()
                 before = set(self.program_windows(s))
@@ -70,7 +65,7 @@ class CtrlChords(InputCase):
         for chord in chords:
             s.key(chord)
         # Plain typing still types.
-        self.type_text(s, "c")
+        s.type("c", delay=20)
         self.assertEqual(self.text(s, "abc"), "abc")
         s.key("BackSpace")
         # Unchanged again: Exit asks nothing.
@@ -89,7 +84,7 @@ class DisabledAccelerator(InputCase):
         for opener, title, fill in cases:
             with self.subTest(dialog=title):
                 s = self.session()
-                self.type_text(s, TEXT)
+                s.type(TEXT, delay=20)
                 s.key(opener)
                 dialog = s.wait_for_window(title)
                 s.key("alt+o", window=dialog)
@@ -141,7 +136,7 @@ class Hints(InputCase):
 
     def test_dialog_hint_goes_when_the_dialog_closes(self):
         s = self.session()
-        self.type_text(s, TEXT)
+        s.type(TEXT, delay=20)
         s.key("ctrl+f")
         dialog = s.wait_for_window(r"^Find$")
         left, top, _, _ = s.geometry(dialog)

@@ -100,7 +100,7 @@ class KilledInPlaceSave(unittest.TestCase):
         Return on the proposed name, Yes to the overwrite question."""
         s.main_window = s.wait_for_window(CAPTION)
         s.key("ctrl+Home")
-        s.type_text(marker)
+        s.type(marker)
         s.key("ctrl+s")
         dialog = s.wait_for_window(SAVE_AS)
         s.key("Return", window=dialog)
@@ -172,7 +172,7 @@ class KilledInPlaceSave(unittest.TestCase):
                     self.assertEqual(self.path.read_bytes(), now)
                 else:
                     # Every change is in the file: nothing to offer, no copy.
-                    time.sleep(1)
+                    s.opening_done()
                     self.assertEqual(s.prompts(), [])
                 self.assertEqual(s.safety_copies(), [])
                 s.kill_program()

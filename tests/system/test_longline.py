@@ -1,8 +1,12 @@
 """System test of a file that is one 5 MB line: Home, Find of a word in its
 middle and of its last word, End, a letter typed at each place, and the
-line saved back byte-exact with those letters."""
+line saved back byte-exact with those letters; the line laid out by the
+fixed-pitch font's one advance, not by a text layout per segment (the
+patched QScintilla counts those characters on its logging category
+qscintilla.measure)."""
 
 import random
+import re
 import unittest
 
 import vornemo_session as vs
@@ -27,11 +31,18 @@ FIRST, SECOND = words(1, 2_500_000), words(2, 2_500_000)
 LINE = FIRST + "narwhal " + SECOND + "walrus"
 
 
+def measured_by_multiplying(s):
+    """How many characters the Editor has measured by multiplying the
+    font's one advance, as the program last told (at each doubling)."""
+    told = re.findall(r"^qscintilla\.measure: (\d+) characters", s.program_output(), re.M)
+    return max((int(n) for n in told), default=0)
+
+
 class LongLine(SessionCase):
     def find(self, s, word):
         s.key("ctrl+f")
         dialog = s.wait_for_window(r"^Find$")
-        s.x("xdotool", "type", "--clearmodifiers", word)
+        s.type(word, window=dialog)
         s.key("alt+o", window=dialog)
         s.wait_for_no_window(r"^Find$")
         s.focus()
@@ -39,7 +50,8 @@ class LongLine(SessionCase):
         s.key("Right")
 
     def test_keys_find_and_save_along_a_5_mb_line(self):
-        s = self.session(args=["line.txt"], files={"line.txt": LINE}, wait_for_main=False)
+        s = self.session(args=["line.txt"], files={"line.txt": LINE}, wait_for_main=False,
+                         env={"QT_LOGGING_RULES": vs.LOGGING_RULES + ";qscintilla.measure.debug=true"})
         s.main_window = s.wait_for_window(r"^line\.txt$")
         s.key("ctrl+Home")
         s.x("xdotool", "type", "--clearmodifiers", "H")
@@ -55,6 +67,9 @@ class LongLine(SessionCase):
         path = s.workdir / "line.txt"
         saved = vs.settled(path.read_bytes, lambda data: data == expected)
         s.screenshot(vs.ARTIFACTS / "longline.png")
+        # Each edit laid the whole line out again, every time by multiplying.
+        measured = vs.settled(lambda: measured_by_multiplying(s), lambda n: n >= len(LINE))
+        self.assertGreaterEqual(measured, len(LINE))
         self.assertEqual(len(saved), len(expected))
         self.assertTrue(saved == expected, "the saved line differs from offset %d" %
                         next((i for i, (a, b) in enumerate(zip(saved, expected)) if a != b),

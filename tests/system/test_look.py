@@ -178,10 +178,10 @@ class WholeTitles(SessionCase):
         for scale in ("1", "2"):
             with self.subTest(scale=scale):
                 s = self.session(env={"QT_SCALE_FACTOR": scale})
-                s.x("xdotool", "type", "--delay", "2", "alpha")
+                s.type("alpha", delay=2)
                 s.key("ctrl+f")
                 dialog = s.wait_for_window(r"^Find$")
-                s.x("xdotool", "type", "--delay", "2", "zz")
+                s.type("zz", window=dialog, delay=2)
                 s.key("alt+o", window=dialog)
                 box = s.prompt_when(lambda box: "Not Found!" in box["text"])
                 self.assertEqual(box["title"], vs.APP_TITLE)

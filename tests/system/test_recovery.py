@@ -51,20 +51,6 @@ class RecoverySession(PreparedSession):
         self._start_program()
         self.main_window = self.wait_for_window(MAIN)
 
-    def type_text(self, text, *options):
-        """Types into the Editor: a window just shown may not have the focus
-        yet, and keys typed then go nowhere."""
-        self.focus()
-        self.x("xdotool", "type", "--clearmodifiers", *options, text)
-
-    def set_clipboard(self, text):
-        subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=text.encode(),
-                       env=dict(os.environ, DISPLAY=self.display), check=True, timeout=vs.WAIT)
-
-    def clipboard_bytes(self):
-        return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
-                              env=dict(os.environ, DISPLAY=self.display), timeout=vs.WAIT).stdout
-
     def shown_text(self, timeout=vs.WAIT):
         """The Editor's whole text as the program holds it, through Ctrl+A
         and Ctrl+C, once two reads of the clipboard agree. Keys that reach
@@ -84,7 +70,7 @@ class RecoverySession(PreparedSession):
         may take the focus after the first keys arrived, which then go to
         the window and are lost. Typed again until the Editor shows them."""
         for _ in range(5):
-            self.type_text(text)
+            self.type(text)
             shown = self.shown_text(timeout=10)
             if shown != MARK.encode():
                 return shown
@@ -102,7 +88,7 @@ class RecoverySession(PreparedSession):
         self.key("ctrl+s")
         dialog = self.wait_for_window(r"^Save As$")
         self.key("ctrl+a", window=dialog)
-        self.x("xdotool", "type", "--clearmodifiers", str(path))
+        self.type(str(path), window=dialog)
         self.key("Return", window=dialog)
         self.wait_for_no_window(r"^Save As$")
 
@@ -122,7 +108,7 @@ class KilledAndRecovered(unittest.TestCase):
     # The edits, each through real input; each returns whether the text is
     # in the legacy page afterwards.
     def type_words(self, s, rnd, legacy):
-        s.type_text(rnd.choice(["some words ", "more text", " and a bit", "x"]), "--delay", "15")
+        s.type(rnd.choice(["some words ", "more text", " and a bit", "x"]), delay=15)
         return legacy
 
     def new_line(self, s, rnd, legacy):
@@ -132,13 +118,12 @@ class KilledAndRecovered(unittest.TestCase):
     def paste(self, s, rnd, legacy):
         text = rnd.choice(["pasted é text\nover two lines", "a paste ñ", "P" * 300])
         s.set_clipboard(text)
-        vs.settled(s.clipboard_bytes, lambda b: b == text.encode(), same=True)
         s.key("ctrl+v")
         return legacy
 
     def replace_word(self, s, rnd, legacy):
         s.key("shift+ctrl+Left")
-        s.type_text("replaced")
+        s.type("replaced")
         return legacy
 
     def delete(self, s, rnd, legacy):
@@ -155,7 +140,6 @@ class KilledAndRecovered(unittest.TestCase):
         # A character the conversion changes: the document then takes the
         # legacy page.
         s.set_clipboard("é")
-        vs.settled(s.clipboard_bytes, lambda b: b == "é".encode(), same=True)
         s.key("ctrl+v")
         seen = len(s.prompts())
         s.key("alt+t", "v", "a")
@@ -211,7 +195,7 @@ class KilledAndRecovered(unittest.TestCase):
         path = s.workdir / "letter.txt"
         vs._wait_until("the file loaded", lambda: s.title() == "letter.txt")
         s.key("ctrl+End")
-        s.type_text("typed before the kill")
+        s.type("typed before the kill")
         shown = s.shown_text()
         s.kill_program()
         path.write_text("someone else wrote this file\n")
@@ -262,10 +246,9 @@ class KilledAndRecovered(unittest.TestCase):
     def run_step(self, s, step):
         kind, _, arg = step.partition(":")
         if kind == "type":
-            s.type_text(arg, "--delay", "15")
+            s.type(arg, delay=15)
         elif kind == "paste":
             s.set_clipboard(arg)
-            vs.settled(s.clipboard_bytes, lambda b: b == arg.encode(), same=True)
             s.key("ctrl+v")
         elif kind == "keys":
             s.key(*arg.split())
@@ -314,9 +297,15 @@ class KilledAndRecovered(unittest.TestCase):
                 typist.kill()
                 typist.wait()
                 s.start_again()
-                if not [n for n in os.listdir(s.home / ".local/state/vornemo")
-                        if n.startswith("edits-")]:
-                    continue  # killed before the first key arrived
+                s.opening_done()
+                if not s.prompts():
+                    # Killed before a key reached the journal: nothing is
+                    # offered, and no journal is left behind to offer later.
+                    state = s.home / ".local/state/vornemo"
+                    left = os.listdir(state) if state.exists() else []
+                    self.assertEqual([n for n in left if n.startswith("edits-")], [])
+                    s.stop()
+                    continue
                 s.answer(0, [QUESTION])
                 got = s.shown_text()
                 self.assertTrue(got.startswith(before), got)
@@ -341,7 +330,7 @@ class KilledAndRecovered(unittest.TestCase):
     def test_touched_large_file_is_still_the_base(self):
         s, path, big = self.large_file_session()
         s.key("ctrl+Home")
-        s.type_text("typed first ")
+        s.type("typed first ")
         shown = s.shown_text()
         s.kill_program()
         # Another program saves the same bytes: only the time stamp changes.
@@ -355,8 +344,8 @@ class KilledAndRecovered(unittest.TestCase):
     def test_changed_large_file_offers_the_changes_on_its_new_text(self):
         s, path, big = self.large_file_session()
         s.key("ctrl+Home")
-        s.type_text("typed first ")
-        s.shown_text()
+        s.type("typed first ")
+        self.assertEqual(s.shown_text()[:len("typed first line")], b"typed first line")
         s.kill_program()
         path.write_bytes(b"a new first line from elsewhere\r\n" + big)
         asked = ["changed on disk since", "12 of 12 changes fit", "Open the file with these changes?"]
@@ -372,10 +361,12 @@ class KilledAndRecovered(unittest.TestCase):
     def test_removed_large_file_offers_the_typed_text(self):
         s, path, big = self.large_file_session()
         s.key("ctrl+Home")
-        s.type_text("typed first")
+        s.type("typed first")
         s.key("ctrl+End")
-        s.type_text("and last")
-        s.shown_text()
+        s.type("and last")
+        shown = s.shown_text()
+        self.assertEqual((shown[:len("typed first")], shown[-len("and last"):]),
+                         (b"typed first", b"and last"))
         s.kill_program()
         path.unlink()
         s.start_again()
@@ -397,7 +388,7 @@ class KilledAndRecovered(unittest.TestCase):
                     s, path, old = self.large_file_session()
                 for round_ in range(3):
                     s.key("ctrl+End")
-                    s.type_text("saved %d" % round_)
+                    s.type("saved %d" % round_)
                     shown = s.shown_text()
                     s.key("ctrl+s")
                     dialog = s.wait_for_window(r"^Save As$")
@@ -410,8 +401,7 @@ class KilledAndRecovered(unittest.TestCase):
                                    interval=0.001)
                     s.kill_program()
                     s.start_again()
-                    s.focus()
-                    time.sleep(1)
+                    s.opening_done()
                     self.assertEqual(s.prompts(), [])
                     self.assertEqual(os.listdir(s.home / ".local/state/vornemo"), [])
                     s.kill_program()
@@ -433,13 +423,13 @@ class KilledAndRecovered(unittest.TestCase):
         s.key("Return", window=s.wait_for_window(r"^Vornemo"))
         box = s.answer(1, [str(state / "edits-junk00.journal"), "cannot be read", "Delete them?"])
         self.assertEqual(sorted(os.listdir(state)), ["edits-pipe00.journal"])
-        s.type_text("works")
+        s.type("works")
         self.assertEqual(s.shown_text(), b"works")
 
     def test_no_removes_the_journal(self):
         s = self.session()
-        s.type_text("unsaved words")
-        s.shown_text()
+        s.type("unsaved words")
+        self.assertEqual(s.shown_text(), b"unsaved words")
         s.kill_program()
         s.start_again()
         s.answer(0, ["Untitled", QUESTION], key="alt+n")
@@ -455,7 +445,7 @@ class KilledAndRecovered(unittest.TestCase):
             state.mkdir(parents=True)
             (state / "vornemo").write_text("a file where the folder should be")
         s = self.session(prepare=state_is_a_file)
-        s.type_text("typed anyway")
+        s.type("typed anyway")
         told = "Unsaved text not protected"
         hint = vs.settled(s.hint_panel_text, lambda text: told in text, same=True)
         self.assertIn(told, hint)

@@ -79,6 +79,17 @@ class ReloadCase(SessionCase):
         self.assertEqual(s.prompts()[seen:], [])
         return typed + "!"
 
+    def save_as_named(self, s):
+        """Save As of the text as NAMED in the working folder."""
+        s.key("ctrl+s")
+        dialog = s.wait_for_window(r"^Save As$")
+        s.key("ctrl+a", window=dialog)
+        s.type(str(s.workdir / NAMED), window=dialog)
+        s.key("Return", window=dialog)
+        s.wait_for_no_window(r"^Save As$")
+        caption = vs.settled(s.title, lambda title: title.endswith("/" + NAMED))
+        self.assertTrue(caption.endswith("/" + NAMED), caption)
+
     def close_offers_the_text(self, s):
         seen = len(s.prompts())
         s.key("alt+x")
@@ -177,17 +188,34 @@ class ReloadCommand(ReloadCase):
         self.assertEqual(at["caret"], 9, "the caret on the last line's end")
         self.assertEqual((s.workdir / NAMED).read_text(), "one line\n")
 
+    def file_menu_items(self, s):
+        """The File menu opened: {name: enabled} of its items as a screen
+        reader reads them, once Open and Reload are among them."""
+        s.key("alt+f")
+
+        def items():
+            return {n["name"]: n["enabled"] for n in s.accessible_nodes()
+                    if n["role"] == "menu item" and n["showing"]}
+        return vs.settled(items, lambda found: {"Open", "Reload"} <= found.keys(), same=True)
+
     def test_untitled_has_no_reload(self):
         s = self.session(accessible=True)
-        s.x("xdotool", "type", "draft")
+        s.type("draft")
         self.assertEqual(s.editor_text_when("draft"), "draft")
         seen = len(s.prompts())
         s.key("ctrl+shift+r")
-        s.key("alt+f")
+        # Reload is greyed out in the menu, Open is not.
+        items = self.file_menu_items(s)
         s.screenshot(vs.ARTIFACTS / "reload-menu-untitled.png")
+        self.assertEqual((items.get("Open"), items.get("Reload")), (True, False), items)
         s.key("Escape", "Escape")
         self.nothing_asked(s, seen, "draft")
         self.assertEqual(s.title(), "Untitled - Vornemo")
+        # Saved, the text has a file: Reload is there for it.
+        self.save_as_named(s)
+        items = self.file_menu_items(s)
+        s.key("Escape", "Escape")
+        self.assertEqual((items.get("Open"), items.get("Reload")), (True, True), items)
 
 
 if __name__ == "__main__":

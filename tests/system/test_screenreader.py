@@ -38,7 +38,7 @@ class ScreenReader(SessionCase):
         # letter right of the first, the second line below the first, all
         # inside the window.
         s.key("ctrl+Home")
-        s.editor_when(lambda state: state["caret"] == 0)
+        self.assertEqual(s.editor_when(lambda state: state["caret"] == 0)["caret"], 0)
         left, top, width, height = s.geometry()
         first, second = s.character_extents(0), s.character_extents(1)
         below = s.character_extents(len(LINES[0]) + 2)

@@ -1,9 +1,10 @@
 """System tests of Go to Line, Highlight All and the zoom keys on the real
 window: the caret read through the accessibility bus after Go to Line by
-its key and its menu item, Highlight All's count against grep's and its
-marks on the screen as the view moves, and the drawn width of a line as
-the zoom keys change it, on a layout where + needs Shift and on one where
-= does."""
+its key and its menu item; Highlight All's count against grep's and its
+marks on the screen as the view moves, and on occurrences that overlap
+the count and the characters marked as Find Next steps through them; the
+drawn width of a line as the zoom keys change it, on a layout where + needs
+Shift and on one where = does."""
 
 import re
 import subprocess
@@ -62,7 +63,7 @@ class GoToLine(SearchCase):
                          wait_for_main=False)
         s.main_window = s.wait_for_window(r"^lines\.txt$")
         s.wait_for_editor()
-        s.editor_when(lambda state: state["text"] == NUMBERED)
+        self.assertEqual(s.editor_text_when(NUMBERED), NUMBERED)
 
         # Ctrl+G: the box shows the caret's line and the number of lines,
         # the field filled with the line, selected: typing replaces it.
@@ -74,7 +75,7 @@ class GoToLine(SearchCase):
         shown = s.text_when_shown(box, "Line number:", "of 301")
         s.screenshot(vs.ARTIFACTS / "go_to_line.png", window=box)
         self.assertIn("The caret is on line 1 of 301.", shown)
-        s.x("xdotool", "type", "--delay", "20", "250")
+        s.type("250", window=box, delay=20)
         s.key("Return", window=box)
         s.wait_for_no_window(GO_TO_LINE)
         state = s.editor_when(lambda state: state["caret"] == line_start(250))
@@ -92,25 +93,31 @@ class GoToLine(SearchCase):
         box = s.wait_for_window(GO_TO_LINE)
         report = s.prompt_when(lambda box: box["kind"] == "InputBox", after=seen)
         self.assertEqual(report["text"], "Line number:\nThe caret is on line 250 of 301.")
-        s.x("xdotool", "type", "--delay", "20", "9999")
+        s.type("9999", window=box, delay=20)
         s.key("Return", window=box)
         s.wait_for_no_window(GO_TO_LINE)
         state = s.editor_when(lambda state: state["caret"] == len(NUMBERED))
         self.assertEqual(state["caret"], len(NUMBERED))
 
-        # Not a number: the caret stays. Then a line, and a letter typed
-        # there lands at its start.
+        # Not a number: the caret stays on the last line, as the next box
+        # tells (it is worked out after the first box's answer). Then a
+        # line, and a letter typed there lands at its start.
         s.key("ctrl+g")
         box = s.wait_for_window(GO_TO_LINE)
-        s.x("xdotool", "type", "--delay", "20", "seven")
+        s.type("seven", window=box, delay=20)
         s.key("Return", window=box)
         s.wait_for_no_window(GO_TO_LINE)
+        seen = len(s.prompts())
         s.key("ctrl+g")
         box = s.wait_for_window(GO_TO_LINE)
-        s.x("xdotool", "type", "--delay", "20", "7")
+        report = s.prompt_when(lambda box: box["kind"] == "InputBox", after=seen)
+        self.assertEqual(report["text"], "Line number:\nThe caret is on line 301 of 301.")
+        state = s.editor_when(lambda state: state["caret"] == len(NUMBERED))
+        self.assertEqual(state["caret"], len(NUMBERED))
+        s.type("7", window=box, delay=20)
         s.key("Return", window=box)
         s.wait_for_no_window(GO_TO_LINE)
-        s.x("xdotool", "type", "--delay", "20", "Q")
+        s.type("Q", delay=20)
         typed = "\r\n".join(LINES[:6] + ["Q" + LINES[6]] + LINES[7:]) + "\r\n"
         self.assertEqual(s.editor_text_when(typed), typed)
 
@@ -143,7 +150,7 @@ class HighlightAll(SearchCase):
                          wait_for_main=False)
         s.main_window = s.wait_for_window(r"^words\.txt$")
         s.wait_for_editor()
-        s.editor_when(lambda state: state["text"] == self.TEXT)
+        self.assertEqual(s.editor_text_when(self.TEXT), self.TEXT)
 
         # Before any Find: the box says what to do, and nothing is marked.
         box, window = self.highlight(s, ["ctrl+shift+h"])
@@ -187,6 +194,61 @@ class HighlightAll(SearchCase):
         # A new Find clears them.
         self.find(s, "filler")
         self.assertEqual(vs.settled(lambda: self.amber_pixels(s), lambda n: n == 0), 0)
+
+    def marked_characters(self, s, count):
+        """Which of the first count characters of the text have Highlight
+        All's box under them: amber inside the character's box on the
+        screen, away from its edges (a box's outline may reach a pixel into
+        the next character)."""
+        image = s.pixels()
+        marked = []
+        for offset in range(count):
+            x, y, width, height = s.character_extents(offset)
+            inside = [image.pixel(px, py) for py in range(y + 2, y + height - 2)
+                      for px in range(x + 2, x + width - 2)]
+            if any(amber(pixel) for pixel in inside):
+                marked.append(offset)
+        return marked
+
+    def test_overlapping_occurrences_count_and_mark_as_find_next_meets_them(self):
+        """"aa" in "aaaaa": Find Next meets it at 0 and 2, each step going
+        on after the last occurrence, so the count and the marks are those
+        steps', not every place where "aa" begins."""
+        line = "aaaaa baab aa"
+        text = line + "\r\nend\r\n"
+        s = self.session(args=["aa.txt"], files={"aa.txt": text}, accessible=True,
+                         wait_for_main=False)
+        s.main_window = s.wait_for_window(r"^aa\.txt$")
+        s.wait_for_editor()
+        self.assertEqual(s.editor_text_when(text), text)
+        self.find(s, "aa")
+        box, window = self.highlight(s, ["ctrl+shift+h"])
+        self.assertEqual(box["text"], '4 occurrences of "aa"')
+        self.close_box(s, window)
+
+        # Nothing selected (a selection is drawn over the marks), the caret
+        # on the last line.
+        s.key("ctrl+End")
+        self.assertEqual(s.editor_when(lambda state: state["caret"] == len(text))["caret"],
+                         len(text))
+        steps = [[0, 2], [2, 4], [7, 9], [11, 13]]
+        under = sorted(set(i for start, end in steps for i in range(start, end)))
+        marked = vs.settled(lambda: self.marked_characters(s, len(line)),
+                            lambda marked: marked == under, same=True)
+        s.screenshot(vs.ARTIFACTS / "highlight_all_overlapping.png")
+        self.assertEqual(marked, under)
+
+        # The steps of Find Next from the start: the same four, then none.
+        s.key("ctrl+Home")
+        for selection in steps:
+            s.key("F3")
+            state = s.editor_when(lambda state: state["selections"] == [selection])
+            self.assertEqual(state["selections"], [selection])
+        seen = len(s.prompts())
+        s.key("F3")
+        box = s.prompt_when(lambda box: box["kind"] == "MessageBox", after=seen)
+        self.assertEqual(box["text"], '"aa" Not Found!')
+        self.close_box(s, s.wait_for_window(r"^%s$" % re.escape(vs.APP_TITLE)))
 
 
 class ZoomKeys(SearchCase):

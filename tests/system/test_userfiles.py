@@ -136,7 +136,7 @@ class NotRegularFiles(UserFilesCase):
 
     def test_fifo_as_save_as_target(self):
         s = self.session(prepare=self.make_fifo)
-        s.x("xdotool", "type", "--clearmodifiers", "unsaved")
+        s.type("unsaved")
         s.key("ctrl+s")
         dialog = s.wait_for_window(SAVE_AS)
         s.key("ctrl+a", window=dialog)
@@ -199,7 +199,7 @@ class StartUp(UserFilesCase):
 
     def test_without_file_handles_commands_say_so_and_keep_the_text(self):
         s = self.session()
-        s.x("xdotool", "type", "--clearmodifiers", "unsaved")
+        s.type("unsaved")
         # The running program is left three handles: too few for a file
         # dialog, which would stay black, or a help viewer.
         used = len(os.listdir("/proc/%d/fd" % s.proc.pid))

@@ -67,6 +67,10 @@ ROOT_KEY = "[HKEY_CURRENT_USER\\vornemo]"
 WAIT = 60.0
 # How far apart two reads of the screen must agree before a check trusts them.
 SETTLE = 0.3
+# The program's logging categories the session reads: the boxes it puts up,
+# and the moment its opening (the command-line file, the offer of unsaved
+# text) is over. A test that reads more adds its rules after these.
+LOGGING_RULES = "vornemo.prompt.debug=true;vornemo.startup.info=true"
 
 
 class SessionError(Exception):
@@ -343,7 +347,7 @@ class VornemoSession:
             "LC_ALL": "C.UTF-8",
             "QT_QPA_PLATFORM": "xcb",
             "QT_ACCESSIBILITY": "0",
-            "QT_LOGGING_RULES": "vornemo.prompt.debug=true",
+            "QT_LOGGING_RULES": LOGGING_RULES,
             # Messages go to the output the session keeps, never to the journal.
             "QT_FORCE_STDERR_LOGGING": "1",
         }
@@ -376,6 +380,16 @@ class VornemoSession:
             if line.startswith("vornemo.prompt: "):
                 found.append(json.loads(line[len("vornemo.prompt: "):]))
         return found
+
+    def opening_done(self, timeout=WAIT):
+        """Waits until the program's opening is over: the command-line file
+        loaded and the offer of what earlier runs left made and answered
+        (the note of the logging category vornemo.startup), or until a box
+        is up, which holds the opening. A check that nothing was offered
+        asserts on prompts() after this."""
+        _wait_until("the program to finish its opening or put up a box",
+                    lambda: "vornemo.startup: first painted" in self.program_output()
+                    or self.prompts(), timeout)
 
     def prompt_when(self, accept, after=0, timeout=WAIT):
         """The latest box the program reported, once accept() takes it; with
@@ -577,6 +591,16 @@ class VornemoSession:
         self.focus(window)
         self.x("xdotool", "key", "--clearmodifiers", *keys)
 
+    def type(self, text, window=None, delay=None):
+        """Types text into a window (the main window by default), which gets
+        the input focus first, as in key(). A window that has just been
+        shown, or the main window while a dialog has just closed, may not
+        have the focus yet: typed at once, the text would go to another
+        window or nowhere. delay: milliseconds between the keys."""
+        self.focus(window)
+        options = ["--delay", str(delay)] if delay is not None else []
+        self.x("xdotool", "type", "--clearmodifiers", *options, text)
+
     def mouse_move(self, x, y):
         self.x("xdotool", "mousemove", "--sync", str(x), str(y))
 
@@ -639,6 +663,24 @@ class VornemoSession:
             text = " ".join(self.window_text(window).split())
             return text, all(piece in text for piece in expected)
         return settled(read, lambda value: value[1], timeout)[0]
+
+    def clipboard_bytes(self):
+        """What the clipboard serves as text now, b"" while nobody owns it."""
+        result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
+                                env=dict(os.environ, DISPLAY=self.display), timeout=WAIT)
+        return result.stdout if result.returncode == 0 else b""
+
+    def set_clipboard(self, text, timeout=WAIT):
+        """Puts text on the clipboard, as another program's copy does, and
+        returns once the clipboard serves it. xclip returns before the
+        process it leaves behind holds the selection: a paste at once could
+        still get what was there before, and a later xclip could lose the
+        selection to an earlier one."""
+        subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=text.encode(),
+                       env=dict(os.environ, DISPLAY=self.display), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True, timeout=WAIT)
+        _wait_until("the clipboard to serve %r" % text,
+                    lambda: self.clipboard_bytes() == text.encode(), timeout)
 
     def clipboard_when(self, accept, timeout=WAIT):
         """The clipboard's text once two reads agree and accept() takes it,
