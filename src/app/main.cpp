@@ -64,7 +64,7 @@ int main(int argc, char *argv[]) {
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("vornemo"));
     QApplication::setApplicationVersion(QStringLiteral(VORNEMO_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("org.example.Vornemo"));
+    QApplication::setDesktopFileName(QStringLiteral("org.vornemo.Vornemo"));
     QApplication::setStyle(new FlatMenuStyle);
 
     std::unique_ptr<TMainForm> main;
