@@ -30,7 +30,7 @@ class Install(unittest.TestCase):
     def test_program_and_icons_are_in_place(self):
         self.assertTrue(os.access(self.prefix / "bin" / "vornemo", os.X_OK))
         icons = self.prefix / "share" / "icons" / "hicolor"
-        for size in (16, 32, 48, 128):
+        for size in (16, 24, 32, 48, 64, 128):
             png = icons / ("%dx%d" % (size, size)) / "apps" / "vornemo.png"
             with self.subTest(size=size):
                 header = png.read_bytes()[:24]
