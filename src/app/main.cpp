@@ -14,6 +14,9 @@
 #include "widgets/richedit.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +69,13 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(VORNEMO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.vornemo.Vornemo"));
     QApplication::setStyle(new FlatMenuStyle);
+    // Qt's own texts (standard buttons, the file, font, colour and print
+    // dialogs) in the user's language, as every Qt program on the desktop
+    // shows them; the program's own texts stay as they are.
+    auto *qtTexts = new QTranslator(&app);
+    if (qtTexts->load(QLocale::system(), QStringLiteral("qt"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(qtTexts);
 
     std::unique_ptr<TMainForm> main;
     try {

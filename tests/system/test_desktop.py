@@ -104,6 +104,27 @@ class Desktop(unittest.TestCase):
                 finally:
                     s.stop()
 
+    def test_qt_texts_follow_the_locale_and_the_programs_own_stay(self):
+        # The save-changes question: its Yes and No are the program's own,
+        # its Cancel is Qt's standard button.
+        for name, env, cancel in (("C", {}, "Cancel"),
+                                  ("German", {"LC_ALL": "", "LANG": "de_DE.UTF-8"}, "Abbrechen")):
+            with self.subTest(name):
+                s = VornemoSession(env=env, accessible=True)
+                try:
+                    s.start()
+                    s.key("x", window=s.main_window)
+                    s.editor_when(lambda state: state["text"] == "x")
+                    s.key("ctrl+n", window=s.main_window)
+                    buttons = lambda nodes: sorted(n["name"] for n in nodes
+                                                   if n["role"] == "push button")
+                    nodes = nodes_when(s, lambda nodes: cancel in buttons(nodes))
+                    self.assertIn("Yes", buttons(nodes))
+                    self.assertIn("No", buttons(nodes))
+                    self.assertIn(cancel, buttons(nodes))
+                finally:
+                    s.stop()
+
     def test_start_from_the_documents_folder_proposes_its_pdf(self):
         s = self.start(VornemoSession(args=[LETTER], files={LETTER: LETTER_TEXT},
                                       accessible=True), wait_for_main=False)
