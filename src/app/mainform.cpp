@@ -243,21 +243,43 @@ void TMainForm::ApplySettings() {
     m_ui->Backup->setChecked(FBackup);
     m_ui->Umbruch->setChecked(o.wordWrap);
 
+    startViewAfresh();
+}
+
+void TMainForm::startViewAfresh() {
     // Deliberate: applying the options starts the view afresh, at every activation too: the
     // caret goes to the start of the text with nothing selected.
+    TRichEdit *edit = editor();
     edit->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION, 0L);
     edit->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
     edit->setFocus();
 }
 
 void TMainForm::FormActivate() {
-    ApplySettings();
     // Later activations keep the user's edits.
     const bool first = !m_activatedBefore;
     m_activatedBefore = true;
+    // The first show may have applied them already, error box and all:
+    // only the view starts afresh then.
+    if (first && m_appliedAtFirstShow)
+        startViewAfresh();
+    else
+        ApplySettings();
     TimerTimer();
     if (first)
         OpenFirstDocument();
+}
+
+void TMainForm::FirstShow() {
+    // A window that is shown without the focus (a compositor that gives a
+    // new window none) shows its stored font, colours and word wrap and the
+    // date at once, not only once it is clicked.
+    if (!m_activatedBefore && !m_appliedAtFirstShow) {
+        m_appliedAtFirstShow = true;
+        runGuarded([this] { ApplySettings(); });
+        TimerTimer();
+    }
+    runGuarded([this] { OpenFirstDocument(); });
 }
 
 void TMainForm::OpenFirstDocument() {
@@ -361,7 +383,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
         // Queued: the window paints itself before any question of the
         // opening comes up.
         QMetaObject::invokeMethod(
-            this, [this] { runGuarded([this] { OpenFirstDocument(); }); }, Qt::QueuedConnection);
+            this, [this] { FirstShow(); }, Qt::QueuedConnection);
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -50,6 +50,10 @@ public:
     // whichever comes first: loads the command-line file, then offers what
     // earlier runs left unsaved.
     void OpenFirstDocument();
+    // The first exposure of the window: the display options and the date
+    // unless an activation came first, then the opening.
+    void FirstShow();
+    void startViewAfresh();
     void FormCloseQuery(bool &canClose);
     // Log-off and shut-down ask the same close query; a refusal cancels them.
     void SessionCloseQuery(QSessionManager &manager);
@@ -181,6 +185,7 @@ private:
     QLabel *m_panels[4] = {};
     QString m_hint;
     bool m_activatedBefore = false;
+    bool m_appliedAtFirstShow = false;
     bool m_openingStarted = false;
     bool m_openingFinished = false;
     bool m_sessionAnswered = false;

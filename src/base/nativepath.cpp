@@ -92,7 +92,10 @@ QString localPathOf(const QUrl &url) {
     const QString host = url.host();
     const QString path =
         pathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-    return host.isEmpty() ? path : QStringLiteral("//") + host + path;
+    // file://localhost/x is the local /x, as file managers write it.
+    if (host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return path;
+    return QStringLiteral("//") + host + path;
 }
 
 QString absolutePath(const QString &path) {

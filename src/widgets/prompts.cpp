@@ -4,6 +4,7 @@
 #include "base/filehandles.h"
 #include "base/nativepath.h"
 #include "base/platformerror.h"
+#include "widgets/accessiblenames.h"
 #include "widgets/pagesetupdialog.h"
 
 #include <QApplication>
@@ -443,19 +444,24 @@ bool DialogPrompts::printPreview(QPrinter &printer, const PagePainter &paint) {
     // The preview shows what Print prints: its own page setup and
     // orientation would change the printer behind the program's page setup,
     // and its Print goes to the program's Print, with the page setup first.
+    // Its actions are known by Qt's texts, in the user's language.
+    const auto qtText = [](const char *text) {
+        return QCoreApplication::translate("QPrintPreviewDialog", text);
+    };
     for (QAction *action : dialog.findChildren<QAction *>()) {
         const QString text = action->text();
-        if (text == QLatin1String("Print")) {
+        if (text == qtText("Print")) {
             QObject::disconnect(action, nullptr, &dialog, nullptr);
             QObject::connect(action, &QAction::triggered, &dialog, [&] {
                 printWanted = true;
                 dialog.accept();
             });
-        } else if (text == QLatin1String("Page setup") || text == QLatin1String("Portrait") ||
-                   text == QLatin1String("Landscape")) {
+        } else if (text == qtText("Page setup") || text == qtText("Portrait") ||
+                   text == qtText("Landscape")) {
             action->setVisible(false);
         }
     }
+    makePreviewToolBarReachable(dialog);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&paint](QPrinter *preview) { paint(*preview); });
     if (const QWidget *parent = dialog.parentWidget())

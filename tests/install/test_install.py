@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 BUILD = pathlib.Path(os.environ.get("VORNEMO_BUILD_DIR", "../../build"))
-APP_ID = "org.example.Vornemo"
+APP_ID = "org.vornemo.Vornemo"
 
 
 class Install(unittest.TestCase):
@@ -30,7 +30,7 @@ class Install(unittest.TestCase):
     def test_program_and_icons_are_in_place(self):
         self.assertTrue(os.access(self.prefix / "bin" / "vornemo", os.X_OK))
         icons = self.prefix / "share" / "icons" / "hicolor"
-        for size in (16, 32, 48, 128):
+        for size in (16, 24, 32, 48, 64, 128):
             png = icons / ("%dx%d" % (size, size)) / "apps" / "vornemo.png"
             with self.subTest(size=size):
                 header = png.read_bytes()[:24]
@@ -42,9 +42,25 @@ class Install(unittest.TestCase):
         entry = self.prefix / "share" / "applications" / (APP_ID + ".desktop")
         self.run_tool("desktop-file-validate", str(entry))
         text = entry.read_text()
-        self.assertIn("Exec=vornemo %f", text)
-        self.assertIn("MimeType=text/plain;", text)
+        # File managers hand over URLs, several at a time.
+        self.assertIn("Exec=vornemo %U", text)
         self.assertIn("Categories=Utility;TextEditor;", text)
+
+    def test_handles_plain_text_and_pushes_no_other_program_aside(self):
+        share = self.prefix / "share"
+        self.run_tool("update-desktop-database", str(share / "applications"))
+        with tempfile.TemporaryDirectory(prefix="vornemo-mime-") as home:
+            # Only the prefix's entries count: no desktop, no user's choices.
+            env = {"PATH": os.environ["PATH"], "HOME": home,
+                   "XDG_CONFIG_HOME": home + "/config", "XDG_DATA_HOME": home + "/data",
+                   "XDG_DATA_DIRS": str(share), "XDG_CONFIG_DIRS": home + "/etc"}
+            for mime, handler in (("text/plain", APP_ID + ".desktop"),
+                                  ("application/x-shellscript", ""), ("text/x-csrc", ""),
+                                  ("text/markdown", ""), ("text/x-log", "")):
+                with self.subTest(mime=mime):
+                    result = subprocess.run(["xdg-mime", "query", "default", mime], env=env,
+                                            capture_output=True, text=True)
+                    self.assertEqual(result.stdout.strip(), handler, result.stderr)
 
     def test_metainfo_validates(self):
         metainfo = self.prefix / "share" / "metainfo" / (APP_ID + ".metainfo.xml")

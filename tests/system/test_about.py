@@ -51,6 +51,39 @@ class AboutBox(SessionCase):
         # The activation moved the caret to the start of the text.
         self.assertEqual(self.typed_text(s), "Xabc")
 
+    def test_links_are_reached_and_followed_with_the_keyboard(self):
+        # The desktop's handlers are scripts that write down what they were given.
+        class Handled(vs.VornemoSession):
+            def program_env(self):
+                env = super().program_env()
+                bin_dir = self.home / "bin"
+                bin_dir.mkdir(exist_ok=True)
+                # Qt hands mailto: to xdg-email, anything else to xdg-open.
+                for name in ("xdg-open", "xdg-email"):
+                    opener = bin_dir / name
+                    opener.write_text('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n'
+                                      % (self.home / "opened.txt"))
+                    opener.chmod(0o755)
+                env["PATH"] = "%s:%s" % (bin_dir, env["PATH"])
+                return env
+        s = Handled(accessible=True)
+        self.addCleanup(s.stop)
+        s.start()
+        about = self.open_about(s)
+        # After OK and General information come the two links, in order.
+        s.key("Tab", "Tab", window=about)
+        first = s.focus_when(lambda state: state.get("role") == "label")
+        self.assertEqual(first.get("name"), "Email Vornemo")
+        s.key("Return", window=about)
+        opened = s.home / "opened.txt"
+        vs._wait_until("the link to be followed", opened.exists)
+        self.assertRegex(opened.read_text(), r"^mailto:")
+        s.key("Tab", window=about)
+        second = s.focus_when(lambda state: state.get("name") == "About the Project")
+        self.assertEqual(second.get("role"), "label")
+        # Following a link leaves the box open.
+        self.assertTrue(s.find_windows(ABOUT))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -104,6 +104,27 @@ class Desktop(unittest.TestCase):
                 finally:
                     s.stop()
 
+    def test_qt_texts_follow_the_locale_and_the_programs_own_stay(self):
+        # The save-changes question: its Yes and No are the program's own,
+        # its Cancel is Qt's standard button.
+        for name, env, cancel in (("C", {}, "Cancel"),
+                                  ("German", {"LC_ALL": "", "LANG": "de_DE.UTF-8"}, "Abbrechen")):
+            with self.subTest(name):
+                s = VornemoSession(env=env, accessible=True)
+                try:
+                    s.start()
+                    s.key("x", window=s.main_window)
+                    s.editor_when(lambda state: state["text"] == "x")
+                    s.key("ctrl+n", window=s.main_window)
+                    buttons = lambda nodes: sorted(n["name"] for n in nodes
+                                                   if n["role"] == "push button")
+                    nodes = nodes_when(s, lambda nodes: cancel in buttons(nodes))
+                    self.assertIn("Yes", buttons(nodes))
+                    self.assertIn("No", buttons(nodes))
+                    self.assertIn(cancel, buttons(nodes))
+                finally:
+                    s.stop()
+
     def test_start_from_the_documents_folder_proposes_its_pdf(self):
         s = self.start(VornemoSession(args=[LETTER], files={LETTER: LETTER_TEXT},
                                       accessible=True), wait_for_main=False)
@@ -139,6 +160,18 @@ class Desktop(unittest.TestCase):
         state = s.editor_when(lambda state: state["text"].startswith("Dear friend"))
         self.assertEqual(state["text"].replace("\r\n", "\n"), LETTER_TEXT)
         self.assertFalse(state["focused"])
+        # The stored display options and the date are there without a click:
+        # the status bar's date panel, and the stored font (a fixed-pitch
+        # stand-in by default, where "i" is as wide as "D", give or take the
+        # rounding of a fractional advance; the design font's "i" is a third).
+        labels = s.labels_when(lambda labels: any(re.search(r"\d\d\.\d\d\.\d{4}", t)
+                                                  for t in labels))
+        self.assertTrue(any(re.search(r"\d\d\.\d\d\.\d{4}", t) for t in labels), labels)
+        widths = vs.settled(lambda: [(s.character_extents(i) or (0, 0, 0, 0))[2]
+                                     for i in (0, LETTER_TEXT.index("i"))],
+                            lambda w: w[0] > 0 and abs(w[0] - w[1]) <= 1)
+        self.assertLessEqual(abs(widths[0] - widths[1]), 1, widths)
+        self.assertFalse(s.editor()["focused"])
 
     def test_hint_panel_tool_tip_holds_the_whole_text(self):
         # The journal cannot be written: the warning goes to the hint panel,

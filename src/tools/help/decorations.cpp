@@ -102,7 +102,7 @@ void RaisedBevel::paintEvent(QPaintEvent *) {
 
 WebLinkLabel::WebLinkLabel(QWidget *parent) : QLabel(parent) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void WebLinkLabel::setHover(bool hover) {
@@ -131,8 +131,32 @@ void WebLinkLabel::enterEvent(QEnterEvent *event) {
 }
 
 void WebLinkLabel::leaveEvent(QEvent *event) {
-    setHover(false);
+    if (!hasFocus())
+        setHover(false);
     QLabel::leaveEvent(event);
+}
+
+void WebLinkLabel::focusInEvent(QFocusEvent *event) {
+    setHover(true);
+    QLabel::focusInEvent(event);
+}
+
+void WebLinkLabel::focusOutEvent(QFocusEvent *event) {
+    if (!underMouse())
+        setHover(false);
+    QLabel::focusOutEvent(event);
+}
+
+void WebLinkLabel::keyPressEvent(QKeyEvent *event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        emit activated(QUrl(m_target));
+        return;
+    default:
+        QLabel::keyPressEvent(event);
+    }
 }
 
 void WebLinkLabel::mouseReleaseEvent(QMouseEvent *event) {

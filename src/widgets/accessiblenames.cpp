@@ -1,0 +1,22 @@
+#include "widgets/accessiblenames.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QToolBar>
+#include <QToolButton>
+
+void makePreviewToolBarReachable(QPrintPreviewDialog &dialog) {
+    const auto qtText = [](const char *text) {
+        return QCoreApplication::translate("QPrintPreviewDialog", text);
+    };
+    for (QToolBar *bar : dialog.findChildren<QToolBar *>()) {
+        for (QToolButton *button : bar->findChildren<QToolButton *>())
+            button->setFocusPolicy(Qt::TabFocus);
+        // The zoom box's field, and the page field: the bar's one other line edit.
+        for (QLineEdit *edit : bar->findChildren<QLineEdit *>())
+            edit->setAccessibleName(
+                qobject_cast<QComboBox *>(edit->parentWidget()) ? qtText("Zoom") : qtText("Page"));
+    }
+}
