@@ -380,7 +380,7 @@ def type_and_save(s, marker, caption):
     Return on the proposed name, Yes to the overwrite question."""
     s.main_window = s.wait_for_window(caption)
     s.key("ctrl+Home")
-    s.type_text(marker)
+    s.type(marker)
     s.key("ctrl+s")
     dialog = s.wait_for_window(SAVE_AS)
     s.key("Return", window=dialog)

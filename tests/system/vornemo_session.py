@@ -62,6 +62,10 @@ def _project_version():
 APP_TITLE = "Vornemo " + (os.environ.get("VORNEMO_VERSION") or _project_version())
 ROOT_KEY = "[HKEY_CURRENT_USER\\vornemo]"
 
+# tesseract reads with one thread: its threads fight over a loaded
+# machine's cores, where one reading of a small window took over a minute.
+os.environ["OMP_THREAD_LIMIT"] = "1"
+
 # Generous: the sanitizer build on a busy two-core machine may take many
 # seconds to start Qt or to paint a window.
 WAIT = 60.0
