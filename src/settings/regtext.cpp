@@ -272,7 +272,10 @@ void RegText::addKey(const QString &path) {
     const QByteArray nl = newline();
     if (!m_lines.isEmpty()) {
         terminate(m_lines.size() - 1);
-        if (!m_lines.last().text.trimmed().isEmpty())
+        // Hex data left hanging on its continuing backslash would take the
+        // blank line in as more of its data; a bracket line ends it.
+        const QByteArray &last = m_lines.last().text;
+        if (!last.trimmed().isEmpty() && !endsWithBackslash(last))
             m_lines.append({QByteArray(), nl});
     }
     m_lines.append({'[' + path.toUtf8() + ']', nl});

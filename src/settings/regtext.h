@@ -31,7 +31,8 @@ public:
 
     // A text without lines gets the header line every .reg file starts with.
     void ensureHeader();
-    // Appends the header of a key, after a blank line.
+    // Appends the header of a key, after a blank line (none after a last
+    // line that ends in a continuing backslash).
     void addKey(const QString &path);
     // Stores value as a string under name in the key at path, adding the key
     // when it is missing. An existing value is replaced where it stands;

@@ -12,7 +12,10 @@
 //     }
 //     ... the test itself, run by the child
 
+#include "privatefolders.h"
+
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,18 +40,26 @@ inline void runInChild(const ChildLimits &limits) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VORNEMO_TEST_CHILD"), QStringLiteral("1"));
-    env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/tmp"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/tmp"));
-    // A state folder of the child's own, which nobody may write too.
+    // Folders of the child's own (privatefolders.h), the user nobody's when
+    // the child drops to it.
     const bool dropRoot = limits.unprivileged && geteuid() == 0;
-    QTemporaryDir state;
-    if (dropRoot)
-        QFile::setPermissions(state.path(), QFile::ReadUser | QFile::WriteUser | QFile::ExeUser |
-                                                QFile::ReadGroup | QFile::WriteGroup |
-                                                QFile::ExeGroup | QFile::ReadOther |
-                                                QFile::WriteOther | QFile::ExeOther);
-    env.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+    QTemporaryDir base;
+    const PrivateFolders folders = makePrivateFolders(base.path());
+    if (dropRoot) {
+        QDirIterator all(base.path(), QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+        QStringList paths{base.path()};
+        while (all.hasNext())
+            paths.append(all.next());
+        for (const QString &path : paths)
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+    }
+    env.insert(QStringLiteral("HOME"), folders.home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.config);
+    env.insert(QStringLiteral("XDG_STATE_HOME"), folders.state);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folders.data);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), folders.cache);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folders.runtime);
     for (const auto &[name, value] : limits.environment)
         env.insert(name, value);
     child.setProcessEnvironment(env);

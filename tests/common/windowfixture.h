@@ -6,6 +6,7 @@
 
 #include "app/mainform.h"
 #include "app/windows.h"
+#include "privatefolders.h"
 #include "settings/reginifile.h"
 #include "widgets/richedit.h"
 
@@ -25,8 +26,12 @@ public:
                            std::source_location where = std::source_location::current()) {
         qputenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit());
         // Journals of unsaved changes, and what earlier windows left there,
-        // stay with this window, unless the test chose the state folder.
-        if (qEnvironmentVariableIsEmpty("XDG_STATE_HOME")) {
+        // stay with this window, unless the test chose the state folder (a
+        // window started inside another one's life shares it). The folder
+        // the program started with is never one of them: the shell's value
+        // is gone by then (privatefolders.h).
+        if (const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+            state.isEmpty() || state == privateFolders().state) {
             qputenv("XDG_STATE_HOME", (configDir.path() + QStringLiteral("/state")).toLocal8Bit());
             ownStateHome = true;
         }
@@ -52,7 +57,7 @@ public:
         main.reset();
         QDir::setCurrent(previousFolder);
         if (ownStateHome)
-            qunsetenv("XDG_STATE_HOME");
+            qputenv("XDG_STATE_HOME", QFile::encodeName(privateFolders().state));
     }
 
     TRichEdit *editor() const { return main->editor(); }

@@ -53,7 +53,8 @@ struct StateHome {
         QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
         qputenv("XDG_STATE_HOME", QFile::encodeName(dir.path()));
     }
-    ~StateHome() { qunsetenv("XDG_STATE_HOME"); }
+    ~StateHome() { qputenv("XDG_STATE_HOME", previous); }
     void clear() const { QDir(dir.filePath(QStringLiteral("vornemo"))).removeRecursively(); }
+    const QByteArray previous = qgetenv("XDG_STATE_HOME");
     QTemporaryDir dir;
 };

@@ -266,30 +266,37 @@ void TestRegText::writeKeepsHandWrittenFile_data() {
 }
 
 // Hex data whose last line ends in a backslash with nothing to continue (a
-// file cut short, or edited by hand): values written after it must still
-// be values of their own, not more of its data.
+// file cut short, or edited by hand): values written after it, into its key
+// or into a key that is not there yet, must still be values of their own,
+// and the lines written must not become more of its data.
 void TestRegText::valueAfterDanglingContinuation_data() {
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("at the end of the text") << withRoot(fontKey("\"Icon\"=hex:01,\\"));
-    QTest::newRow("at the end, no line break")
-        << withRoot(fontKey("\"Icon\"=hex:01,\\")).chopped(1);
+    QTest::addColumn<QString>("section"); // where the values are written
+    const QByteArray hanging = withRoot(fontKey("\"Icon\"=hex:01,\\"));
+    QTest::newRow("at the end of the text") << hanging << u"Font"_s;
+    QTest::newRow("at the end, no line break") << hanging.chopped(1) << u"Font"_s;
     QTest::newRow("before the next key")
-        << withRoot(fontKey("\"Icon\"=hex:01,\\\r\n[HKEY_CURRENT_USER\\vornemo\\Tool]"));
+        << withRoot(fontKey("\"Icon\"=hex:01,\\\r\n[HKEY_CURRENT_USER\\vornemo\\Tool]"))
+        << u"Font"_s;
+    QTest::newRow("a new key after it") << hanging << u"Position"_s;
+    QTest::newRow("a new key after it, no line break") << hanging.chopped(1) << u"Position"_s;
 }
 
 void TestRegText::valueAfterDanglingContinuation() {
     QFETCH(QByteArray, text);
+    QFETCH(QString, section);
     const QString font = keyPath(QStringLiteral("Font"));
+    const QString key = keyPath(section);
     RegText reg(text);
     const auto icon = [&](const RegText &r) {
         return errorOf([&] { r.readText(font, QStringLiteral("Icon")); });
     };
     const QString iconBefore = icon(reg);
-    reg.setString(font, QStringLiteral("Name"), QStringLiteral("Fixedsys"));
-    reg.setString(font, QStringLiteral("Size"), QStringLiteral("12"));
+    reg.setString(key, QStringLiteral("Name"), QStringLiteral("Fixedsys"));
+    reg.setString(key, QStringLiteral("Size"), QStringLiteral("12"));
     for (const RegText &r : {reg, RegText(reg.bytes())}) {
-        QCOMPARE(r.readText(font, QStringLiteral("Name")), std::optional(u"Fixedsys"_s));
-        QCOMPARE(r.readText(font, QStringLiteral("Size")), std::optional(u"12"_s));
+        QCOMPARE(r.readText(key, QStringLiteral("Name")), std::optional(u"Fixedsys"_s));
+        QCOMPARE(r.readText(key, QStringLiteral("Size")), std::optional(u"12"_s));
         QCOMPARE(icon(r), iconBefore);
     }
 }

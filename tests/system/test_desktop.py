@@ -42,7 +42,7 @@ class WaylandSession(VornemoSession):
         # for the accessibility bus, which looks for a display, and for the
         # screenshots' tools. The program is not told of it.
         self.socket = "wayland-vornemo"
-        env = dict(os.environ, XDG_RUNTIME_DIR=str(self.runtime_dir))
+        env = dict(os.environ, **self.private_env())
         self.wm = subprocess.Popen(
             ["weston", "--backend=headless-backend.so", "--socket=" + self.socket,
              "--width=%d" % vs.SCREEN_WIDTH, "--height=%d" % vs.SCREEN_HEIGHT, "--idle-time=0"],

@@ -1,10 +1,13 @@
 """Runs the real Vornemo binary on a private X server for system tests.
 
 A VornemoSession owns an Xvfb of its own (on a free display number), a private
-HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and working folder, and the program
-process. It drives the program with xdotool, reads window geometry with
-xwininfo, takes screenshots with ImageMagick's import and reads the text of a
-window from a screenshot with tesseract.
+HOME, XDG_CONFIG_HOME, XDG_STATE_HOME, XDG_DATA_HOME, XDG_CACHE_HOME,
+XDG_RUNTIME_DIR and working folder, and the program process. The program,
+the window manager and the session bus get those folders whatever the shell
+exported (private_env()); XDG_DATA_DIRS, where dictionaries, fonts and
+plugins are found, stays. It drives the program with xdotool, reads window
+geometry with xwininfo, takes screenshots with ImageMagick's import and reads
+the text of a window from a screenshot with tesseract.
 
 A real window manager (openbox, with its default settings) runs on the
 display, as it does for users: windows get frames, placement and focus from
@@ -250,8 +253,11 @@ class VornemoSession:
         base = pathlib.Path(self._tmp.name)
         self.home = base / "home"
         self.config_home = self.home / ".config"
+        self.state_home = self.home / ".local" / "state"
         self.runtime_dir = base / "runtime"
         self.workdir = base / "work"
+        # The state, data and cache folders are the program's to make (a test
+        # may lay out the state folder before it starts).
         for d in (self.home, self.config_home, self.runtime_dir, self.workdir):
             d.mkdir(parents=True)
         self.runtime_dir.chmod(0o700)
@@ -303,8 +309,7 @@ class VornemoSession:
     def _start_window_manager(self):
         if not shutil.which("openbox"):
             raise SessionError("openbox is missing (run scripts/install-deps)")
-        env = dict(os.environ, DISPLAY=self.display, HOME=str(self.home),
-                   XDG_CONFIG_HOME=str(self.config_home))
+        env = dict(os.environ, DISPLAY=self.display, **self.private_env())
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL, start_new_session=True)
 
@@ -328,8 +333,7 @@ class VornemoSession:
         if not shutil.which("dbus-daemon") or not os.path.exists(ATSPI_LAUNCHER):
             raise SessionError("dbus-daemon or at-spi2-core is missing (run scripts/install-deps)")
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.display,
-               "HOME": str(self.home), "XDG_RUNTIME_DIR": str(self.runtime_dir),
-               "XDG_CONFIG_HOME": str(self.config_home)}
+               **self.private_env()}
         self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
                                      "--print-address"], env=env, stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL, start_new_session=True)
@@ -339,15 +343,22 @@ class VornemoSession:
             raise SessionError("dbus-daemon did not start")
         self.bus_address = line
 
+    def private_env(self):
+        """HOME and the XDG folders of this session, in place of the shell's."""
+        return {
+            "HOME": str(self.home),
+            "XDG_CONFIG_HOME": str(self.config_home),
+            "XDG_STATE_HOME": str(self.state_home),
+            "XDG_DATA_HOME": str(self.home / ".local" / "share"),
+            "XDG_CACHE_HOME": str(self.home / ".cache"),
+            "XDG_RUNTIME_DIR": str(self.runtime_dir),
+        }
+
     def program_env(self):
         env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "DISPLAY": self.display,
-            "HOME": str(self.home),
-            "XDG_CONFIG_HOME": str(self.config_home),
-            "XDG_RUNTIME_DIR": str(self.runtime_dir),
-            "XDG_DATA_HOME": str(self.home / ".local" / "share"),
-            "XDG_CACHE_HOME": str(self.home / ".cache"),
+            **self.private_env(),
             "LC_ALL": "C.UTF-8",
             "QT_QPA_PLATFORM": "xcb",
             "QT_ACCESSIBILITY": "0",
@@ -440,7 +451,7 @@ class VornemoSession:
             raise SessionError("the session was not made with accessible=True")
         if self.witness is None or self.witness.poll() is not None:
             env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus_address, DISPLAY=self.display,
-                       VORNEMO_PID=str(self.proc.pid))
+                       VORNEMO_PID=str(self.proc.pid), **self.private_env())
             self.witness = subprocess.Popen(
                 [sys.executable, str(pathlib.Path(__file__).with_name("atspi_witness.py"))],
                 env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, start_new_session=True)
