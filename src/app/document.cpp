@@ -2,6 +2,7 @@
 
 #include "base/appinfo.h"
 #include "base/filecontent.h"
+#include "base/memoryroom.h"
 #include "base/nativepath.h"
 #include "base/platformerror.h"
 #include "base/statefolder.h"
@@ -64,11 +65,11 @@ void Document::syncJournal() { m_journal->journal.sync(); }
 
 void Document::endJournal() { m_journal->journal.end(); }
 
-bool Document::isTextEmpty() const { return m_window.editor->length() == 0; }
+bool Document::isTextEmpty() const { return m_window.editor->textBytes().isEmpty(); }
 
 // Deliberate: an empty text is never offered for saving, changed or not: no text is lost.
 bool Document::isChanged() const {
-    return m_window.editor->isModified() && m_window.editor->length() > 0;
+    return m_window.editor->isModified() && !m_window.editor->textBytes().isEmpty();
 }
 
 void Document::setFileFormat(const DocumentFormat &format) {
@@ -113,6 +114,14 @@ void Document::load(const QString &path, const std::optional<EncodingChoice> &re
         // is refused: it tells which file the error is about, and the old text stays.
         setCaption(displayPath(path));
         throw PlatformError(file.message());
+    }
+    // A file that cannot fit is refused before a byte is read: the
+    // out-of-memory killer would end the program, unsaved text and all.
+    const std::optional<qint64> room = memoryroom::room();
+    const qint64 needed = memoryToLoad(file.stamp().size);
+    if (room && needed > *room) {
+        Prompts::current().showMessage(tooLargeToOpenText(path, needed, *room));
+        return;
     }
     setCaption(displayPath(path));
     // Half the bar for reading, half for filling the Editor.

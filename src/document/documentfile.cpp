@@ -5,6 +5,7 @@
 #include "base/platformerror.h"
 #include "document/journalrecovery.h"
 
+#include <QLocale>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +23,21 @@ QString notRegularToSaveText(const QString &path) {
 
 QString cannotOpenText(const QString &path) {
     return QStringLiteral("Cannot open file %1").arg(displayPath(path));
+}
+
+qint64 memoryToLoad(qint64 fileSize) {
+    // The bytes read, the Editor's copy of them, an eighth of room to type
+    // in, and an index entry of 8 bytes per line (an eighth for lines of 64
+    // bytes; shorter lines are rare in files this large).
+    return fileSize * 2 + fileSize / 8 + fileSize / 8;
+}
+
+QString tooLargeToOpenText(const QString &path, qint64 needed, qint64 room) {
+    const QLocale c = QLocale::c();
+    return QStringLiteral("\"%1\" is too large to open: it needs about %2 of memory, and %3 "
+                          "are free.")
+        .arg(displayPath(path), c.formattedDataSize(needed, 1, QLocale::DataSizeTraditionalFormat),
+             c.formattedDataSize(room, 1, QLocale::DataSizeTraditionalFormat));
 }
 
 DocumentFile::DocumentFile(const QString &path) : m_path(path) {

@@ -20,6 +20,14 @@ QString notRegularToSaveText(const QString &path);
 // What the user reads when the file cannot be opened or read.
 QString cannotOpenText(const QString &path);
 
+// The memory a load of a file of fileSize bytes takes at its peak, about:
+// the Editor's text, the room it keeps to type in, its index of lines and
+// what the read holds beside it.
+qint64 memoryToLoad(qint64 fileSize);
+// What the user reads when loading path would take needed bytes of memory
+// and only room are free.
+QString tooLargeToOpenText(const QString &path, qint64 needed, qint64 room);
+
 class DocumentFile {
 public:
     // done bytes read of expected (the size at the opening, at least 1).

@@ -67,6 +67,16 @@ public:
     void replaceWholeText(qint64 sizeHint, const std::function<long(const Append &append)> &fill,
                           const StepHook &hook = {});
 
+    // Texts from this size on are held with positions of 64 bits (the
+    // document's large option); smaller ones with 32-bit line starts, which
+    // take less memory. A text that grows past it by a paste, a drop or a
+    // fill moves into a large document first. Tests set it lower.
+    static qint64 largeTextFrom;
+    bool hasLargePositions() const;
+    // Pastes the clipboard, in a document with large positions when the
+    // text would grow past largeTextFrom.
+    void paste() override;
+
     // Undo and redo, across whole-text replacements too.
     void undo() override;
     void redo() override;
@@ -144,7 +154,16 @@ private:
     // Puts a new, empty document without style bytes (the Editor shows all
     // text in one look) in place of the current one, with the settings that
     // Scintilla keeps per document.
-    void startPlainDocument();
+    void startPlainDocument(qint64 sizeHint = 0);
+    // A new document, with large positions when sizeHint asks for them; the
+    // caller holds its one reference.
+    void *createPlainDocument(qint64 sizeHint);
+    // The text being filled in goes over into a document with large positions.
+    void moveFillToLargeDocument();
+    // Before incoming bytes arrive: the text moves into a document with
+    // large positions, as a step of the undo history, when it would grow
+    // past largeTextFrom.
+    void makeRoomFor(qint64 incoming);
     // Fills the current, empty document with what fill appends, without
     // notifications, undo history or drawing.
     void fillDocument(qint64 sizeHint, const std::function<void(const Append &append)> &fill);
