@@ -546,11 +546,13 @@ void past2GibFigures(TMainForm *main, const QString &path) {
     line("Find the last line past 2 GiB", find, "cat", cat, "<= 5x");
     if (found.position != at)
         std::printf("Find past 2 GiB found %lld, not %ld?!\n", qlonglong(found.position), at);
-    const double all = medianMs([&] {
-        if (search::highlightAll(e, needle, 0) != 1)
-            std::printf("Highlight All past 2 GiB does not count one?!\n");
-        e->viewport()->repaint();
-    }, 1);
+    const double all = medianMs(
+        [&] {
+            if (search::highlightAll(e, needle, 0) != 1)
+                std::printf("Highlight All past 2 GiB does not count one?!\n");
+            e->viewport()->repaint();
+        },
+        1);
     line("Highlight All past 2 GiB", all, "cat", cat, "<= 5x");
     e->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
 }
