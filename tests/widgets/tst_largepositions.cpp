@@ -23,9 +23,7 @@ public:
     void deleted(qint64 position, qint64 length) override {
         heard << QStringLiteral("-%1 %2").arg(position).arg(length);
     }
-    void replaced(QByteArrayView text) override {
-        heard << QStringLiteral("=%1").arg(text.size());
-    }
+    void replaced(QByteArrayView text) override { heard << QStringLiteral("=%1").arg(text.size()); }
     void settled() override {}
 };
 
@@ -75,11 +73,10 @@ private slots:
         editor.settleChanges();
         QVERIFY(editor.textBytes().endsWith("fox\r\nend"));
         QTest::keyClick(&editor, Qt::Key_Backspace);
-        QCOMPARE(recorder.heard,
-                 (QStringList{QStringLiteral("+%1 e").arg(text.size()),
-                              QStringLiteral("+%1 n").arg(text.size() + 1),
-                              QStringLiteral("+%1 d").arg(text.size() + 2),
-                              QStringLiteral("-%1 1").arg(text.size() + 2)}));
+        QCOMPARE(recorder.heard, (QStringList{QStringLiteral("+%1 e").arg(text.size()),
+                                              QStringLiteral("+%1 n").arg(text.size() + 1),
+                                              QStringLiteral("+%1 d").arg(text.size() + 2),
+                                              QStringLiteral("-%1 1").arg(text.size() + 2)}));
 
         search::goToLine(&editor, 1500);
         QCOMPARE(search::caretLine(&editor), 1500);
