@@ -123,14 +123,21 @@ void Document::load(const QString &path, const std::optional<EncodingChoice> &re
         Prompts::current().showMessage(tooLargeToOpenText(path, needed, *room));
         return;
     }
+    const QString caption = m_window.window->windowTitle();
     setCaption(displayPath(path));
     // Half the bar for reading, half for filling the Editor.
     ProgressFeedback progress(m_window.statusBar,
-                              QStringLiteral("Loading %1").arg(fileNameOf(path)));
-    QByteArray bytes = file.readInBlocks(
-        [&progress](qint64 done, qint64 expected) { progress(done, 2 * expected); });
-    // Everything is read before the Editor changes: a failed read keeps the old text.
-    takeLoadedText(path, std::move(bytes), file.stamp(), reading, progress);
+                              QStringLiteral("Loading %1").arg(fileNameOf(path)),
+                              ProgressFeedback::Cancel::Yes);
+    try {
+        QByteArray bytes = file.readInBlocks(
+            [&progress](qint64 done, qint64 expected) { progress(done, 2 * expected); });
+        // Everything is read before the Editor changes: a failed read keeps the old text.
+        takeLoadedText(path, std::move(bytes), file.stamp(), reading, progress);
+    } catch (const ProgressCancelled &) {
+        // The Editor, the journal and the file stay those of the old text.
+        setCaption(caption);
+    }
 }
 
 void Document::takeLoadedText(const QString &path, QByteArray bytes, const journal::FileStamp &read,

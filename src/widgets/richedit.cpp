@@ -341,23 +341,32 @@ void TRichEdit::applyColors() {
 void TRichEdit::setTextBytes(QByteArrayView utf8,
                              const std::function<void(qint64 done, qint64 total)> &progress) {
     settleChanges();
-    m_history.clear();
     // A new document: dropping the old one whole is much faster than
-    // deleting its text line by line, above all while it is wrapped.
-    startPlainDocument(utf8.size());
-    fillDocument(utf8.size(), [&](const Append &append) {
-        constexpr qint64 Block = 4 << 20;
-        const qint64 total = utf8.size();
-        if (progress)
-            progress(0, total);
-        for (qint64 done = 0; done < total;) {
-            const qint64 n = qMin(Block, total - done);
-            append(utf8.sliced(done, n));
-            done += n;
+    // deleting its text line by line, above all while it is wrapped. The
+    // old one is kept until the new one is complete: a progress step that
+    // throws (the user cancelled, memory ran out) puts it back as it was.
+    const ReplacementHistory::Kept old = keepCurrentDocument();
+    try {
+        startPlainDocument(utf8.size());
+        fillDocument(utf8.size(), [&](const Append &append) {
+            constexpr qint64 Block = 4 << 20;
+            const qint64 total = utf8.size();
             if (progress)
-                progress(done, total);
-        }
-    });
+                progress(0, total);
+            for (qint64 done = 0; done < total;) {
+                const qint64 n = qMin(Block, total - done);
+                append(utf8.sliced(done, n));
+                done += n;
+                if (progress)
+                    progress(done, total);
+            }
+        });
+    } catch (...) {
+        putBack(old);
+        throw;
+    }
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, old.document);
+    m_history.clear();
     SendScintilla(SCI_GOTOPOS, 0L);
     emit textChanged();
 }
@@ -524,6 +533,19 @@ void TRichEdit::showKeptDocument(const ReplacementHistory::Kept &kept, bool undo
     scrollTo(kept);
     tellReplaced();
     emit textChanged();
+}
+
+void TRichEdit::putBack(const ReplacementHistory::Kept &kept) {
+    const DocumentSettingValues settings = documentSettings(this);
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, kept.document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, kept.document);
+    setDocumentSettings(this, settings);
+    m_marks.setStrike(m_look.font.strikeOut());
+    // The found marks were forgotten with the new document: none stay drawn.
+    m_marks.clearFound();
+    announceSavePoint();
+    SendScintilla(SCI_SETSEL, kept.anchor, kept.caret);
+    scrollTo(kept);
 }
 
 void TRichEdit::scrollTo(const ReplacementHistory::Kept &view) {

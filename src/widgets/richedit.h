@@ -35,7 +35,8 @@ public:
 
     // Replaces the whole text with UTF-8 bytes (any bytes, NUL included),
     // block by block with notifications off; progress hears of each block.
-    // The undo history starts afresh; the text counts as unchanged.
+    // The undo history starts afresh; the text counts as unchanged. When
+    // progress throws, the old text, its history and view stay as they were.
     void setTextBytes(QByteArrayView utf8,
                       const std::function<void(qint64 done, qint64 total)> &progress = {});
     // The whole text as the Editor holds it, without a copy; valid until the
@@ -174,6 +175,9 @@ private:
     // Puts a kept document in view; undoMark first takes back the mark that
     // the replacement left in the old document's history.
     void showKeptDocument(const ReplacementHistory::Kept &kept, bool undoMark);
+    // Puts a document kept by setTextBytes back in view as it was, telling
+    // nobody: to its listener the text never changed.
+    void putBack(const ReplacementHistory::Kept &kept);
     // The first line and horizontal scroll that view had.
     void scrollTo(const ReplacementHistory::Kept &view);
     void announceSavePoint();
