@@ -64,8 +64,8 @@ QList<GroupFiles> groupFiles(QByteArrayView selfCgroup) {
         if (fields[0] == "0" && fields[1].isEmpty()) {
             files.append({root + group + QStringLiteral("/memory.max"),
                           root + group + QStringLiteral("/memory.current")});
-            files.append({root + QStringLiteral("/memory.max"),
-                          root + QStringLiteral("/memory.current")});
+            files.append(
+                {root + QStringLiteral("/memory.max"), root + QStringLiteral("/memory.current")});
         } else if (fields[1].split(',').contains("memory")) {
             const QString v1 = root + QStringLiteral("/memory");
             files.append({v1 + group + QStringLiteral("/memory.limit_in_bytes"),

@@ -17,11 +17,11 @@ namespace memoryroom {
 // The figures read from the system; nullopt where there is no limit or the
 // figure cannot be read.
 struct Figures {
-    std::optional<qint64> available;     // MemAvailable
-    std::optional<qint64> addressLimit;  // RLIMIT_AS
-    std::optional<qint64> addressInUse;  // VmSize of the process
-    std::optional<qint64> groupLimit;    // memory.max of the control group
-    std::optional<qint64> groupInUse;    // memory.current of the control group
+    std::optional<qint64> available;    // MemAvailable
+    std::optional<qint64> addressLimit; // RLIMIT_AS
+    std::optional<qint64> addressInUse; // VmSize of the process
+    std::optional<qint64> groupLimit;   // memory.max of the control group
+    std::optional<qint64> groupInUse;   // memory.current of the control group
 };
 // Bytes the process may still take by these figures; nullopt when none
 // of them limits it.

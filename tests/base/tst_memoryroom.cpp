@@ -37,10 +37,13 @@ private slots:
         QCOMPARE(v2[0].limit, QStringLiteral("/sys/fs/cgroup/user.slice/app.scope/memory.max"));
         QCOMPARE(v2[0].inUse, QStringLiteral("/sys/fs/cgroup/user.slice/app.scope/memory.current"));
         QCOMPARE(v2[1].limit, QStringLiteral("/sys/fs/cgroup/memory.max"));
-        const QList<GroupFiles> v1 = groupFiles("5:devices:/\n4:memory:/box/one\n3:cpu,cpuacct:/\n");
+        const QList<GroupFiles> v1 =
+            groupFiles("5:devices:/\n4:memory:/box/one\n3:cpu,cpuacct:/\n");
         QCOMPARE(v1.size(), 2);
-        QCOMPARE(v1[0].limit, QStringLiteral("/sys/fs/cgroup/memory/box/one/memory.limit_in_bytes"));
-        QCOMPARE(v1[0].inUse, QStringLiteral("/sys/fs/cgroup/memory/box/one/memory.usage_in_bytes"));
+        QCOMPARE(v1[0].limit,
+                 QStringLiteral("/sys/fs/cgroup/memory/box/one/memory.limit_in_bytes"));
+        QCOMPARE(v1[0].inUse,
+                 QStringLiteral("/sys/fs/cgroup/memory/box/one/memory.usage_in_bytes"));
         QCOMPARE(v1[1].limit, QStringLiteral("/sys/fs/cgroup/memory/memory.limit_in_bytes"));
         QVERIFY(groupFiles("").isEmpty());
     }
