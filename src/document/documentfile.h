@@ -10,6 +10,7 @@
 #include "document/journalformat.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 
@@ -44,9 +45,12 @@ public:
     // which tells of the text, is left empty.
     const journal::FileStamp &stamp() const { return m_stamp; }
 
-    // Every byte, read in blocks of block bytes; progress runs after each
-    // block that brought bytes. Throws PlatformError with cannotOpenText
-    // when a read fails.
+    // Every byte, read in blocks of at most block bytes, each handed to
+    // take (valid until take returns); progress runs after each block.
+    // Throws PlatformError with cannotOpenText when a read fails.
+    using Take = std::function<void(QByteArrayView bytes)>;
+    void readBlocks(const Take &take, const Progress &progress = {}, qint64 block = DefaultBlock);
+    // The same, every byte in one array.
     QByteArray readInBlocks(const Progress &progress = {}, qint64 block = DefaultBlock);
 
 private:

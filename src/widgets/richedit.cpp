@@ -338,29 +338,49 @@ void TRichEdit::applyColors() {
     m_applyingColors = false;
 }
 
-void TRichEdit::setTextBytes(QByteArrayView utf8,
-                             const std::function<void(qint64 done, qint64 total)> &progress) {
+namespace {
+// Appends text to the Editor in blocks, with progress after each.
+void appendInBlocks(const TRichEdit::Append &append, QByteArrayView text,
+                    const TRichEdit::Progress &progress) {
+    constexpr qint64 Block = 4 << 20;
+    const qint64 total = text.size();
+    if (progress)
+        progress(0, total);
+    for (qint64 done = 0; done < total;) {
+        const qint64 n = qMin(Block, total - done);
+        append(text.sliced(done, n));
+        done += n;
+        if (progress)
+            progress(done, total);
+    }
+}
+} // namespace
+
+void TRichEdit::setTextBytes(QByteArrayView utf8, const Progress &progress) {
+    loadTextBytes(utf8.size(),
+                  [&](const Append &append) { appendInBlocks(append, utf8, progress); }, {});
+}
+
+void TRichEdit::loadTextBytes(qint64 sizeHint, const std::function<void(const Append &)> &fill,
+                              const Settle &settle, const Progress &progress) {
     settleChanges();
     // A new document: dropping the old one whole is much faster than
     // deleting its text line by line, above all while it is wrapped. The
-    // old one is kept until the new one is complete: a progress step that
-    // throws (the user cancelled, memory ran out) puts it back as it was.
+    // old one is kept until the new one is complete: a step that throws
+    // (the user cancelled, memory ran out) puts it back as it was.
     const ReplacementHistory::Kept old = keepCurrentDocument();
     try {
-        startPlainDocument(utf8.size());
-        fillDocument(utf8.size(), [&](const Append &append) {
-            constexpr qint64 Block = 4 << 20;
-            const qint64 total = utf8.size();
-            if (progress)
-                progress(0, total);
-            for (qint64 done = 0; done < total;) {
-                const qint64 n = qMin(Block, total - done);
-                append(utf8.sliced(done, n));
-                done += n;
-                if (progress)
-                    progress(done, total);
+        startPlainDocument(sizeHint);
+        fillDocument(sizeHint, fill);
+        if (settle) {
+            if (const std::optional<QByteArray> other = settle(textBytes())) {
+                // The bytes that came in are released with their document.
+                startPlainDocument(other->size());
+                fillDocument(other->size(), [&](const Append &append) {
+                    appendInBlocks(append, *other, progress);
+                });
             }
-        });
+        }
     } catch (...) {
         putBack(old);
         throw;

@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <Qsci/qsciscintilla.h>
 #include <functional>
+#include <optional>
 
 class TRichEdit : public QsciScintilla, private QAccessible::ActivationObserver {
     Q_OBJECT
@@ -37,8 +38,17 @@ public:
     // block by block with notifications off; progress hears of each block.
     // The undo history starts afresh; the text counts as unchanged. When
     // progress throws, the old text, its history and view stay as they were.
-    void setTextBytes(QByteArrayView utf8,
-                      const std::function<void(qint64 done, qint64 total)> &progress = {});
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+    void setTextBytes(QByteArrayView utf8, const Progress &progress = {});
+    // The same for a text that comes in piece by piece, by what fill hands
+    // to append (a file read block by block): no copy of it is made beside
+    // the Editor's. settle then sees the bytes that came in and may hand
+    // back the text they stand for (a decoded legacy file), which replaces
+    // them, with progress after each block.
+    using Append = std::function<void(QByteArrayView piece)>;
+    using Settle = std::function<std::optional<QByteArray>(QByteArrayView in)>;
+    void loadTextBytes(qint64 sizeHint, const std::function<void(const Append &append)> &fill,
+                       const Settle &settle, const Progress &progress = {});
     // The whole text as the Editor holds it, without a copy; valid until the
     // text changes.
     QByteArrayView textBytes();
@@ -63,7 +73,6 @@ public:
     // besides the text (a conversion's encoding) goes with the step: hook
     // runs with false each time the step is undone and with true each time
     // it is redone, whichever command or key did it.
-    using Append = std::function<void(QByteArrayView piece)>;
     using StepHook = ReplacementHistory::StepHook;
     void replaceWholeText(qint64 sizeHint, const std::function<long(const Append &append)> &fill,
                           const StepHook &hook = {});
