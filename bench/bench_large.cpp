@@ -316,9 +316,10 @@ int memory(TMainForm *main, const QString &path) {
     const long loaded = peakKb();
     const double size = double(QFile(path).size());
     const double ratio = double(loaded - empty) * 1024.0 / size;
-    std::printf("%-44s %9.1f MB | %-22s %8.1f MB | ratio %7.2fx | goal <= 3x file size\n",
-                "Peak memory above empty program, 50 MB open", (loaded - empty) / 1024.0,
-                "file size", size / 1e6, ratio);
+    char what[64];
+    std::snprintf(what, sizeof what, "Peak memory above empty program, %.0f MB open", size / 1e6);
+    std::printf("%-44s %9.1f MB | %-22s %8.1f MB | ratio %7.2fx | goal <= 1.25x file size\n", what,
+                (loaded - empty) / 1024.0, "file size", size / 1e6, ratio);
     return 0;
 }
 } // namespace
@@ -554,7 +555,8 @@ void past2GibFigures(TMainForm *main, const QString &path) {
         },
         1);
     line("Highlight All past 2 GiB", all, "cat", cat, "<= 5x");
-    e->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    // Dropped whole: clearing it would keep its 2.5 GB in the undo history.
+    e->setTextBytes({});
 }
 
 // The 50 MB text as a UTF-16 LE file with its mark (about 100 MB) at path.
