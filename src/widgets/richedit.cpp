@@ -142,14 +142,26 @@ TRichEdit::TRichEdit(QWidget *parent)
     for (QKeyCombination key : UnwantedKeys)
         clearKey(standardCommands(), key.toCombined());
     // Undo and redo keys run the Editor's own undo and redo, which also
-    // step over whole-text replacements.
+    // step over whole-text replacements; the paste keys its own paste,
+    // which makes room for a large text first.
     for (QsciCommand *command : standardCommands()->commands()) {
-        const bool isUndo = command->command() == QsciCommand::Undo;
-        if (!isUndo && command->command() != QsciCommand::Redo)
+        QList<int> *keys = nullptr;
+        switch (command->command()) {
+        case QsciCommand::Undo:
+            keys = &m_undoKeys;
+            break;
+        case QsciCommand::Redo:
+            keys = &m_redoKeys;
+            break;
+        case QsciCommand::Paste:
+            keys = &m_pasteKeys;
+            break;
+        default:
             continue;
+        }
         for (int key : {command->key(), command->alternateKey()})
             if (key)
-                (isUndo ? m_undoKeys : m_redoKeys).append(key);
+                keys->append(key);
         command->setKey(0);
         command->setAlternateKey(0);
     }
@@ -738,6 +750,12 @@ void TRichEdit::keyPressEvent(QKeyEvent *event) {
     const bool undoKey = m_undoKeys.contains(pressed);
     if (undoKey || m_redoKeys.contains(pressed)) {
         undoKey ? undo() : redo();
+        event->accept();
+        return;
+    }
+    if (m_pasteKeys.contains(pressed)) {
+        if (!isReadOnly())
+            paste();
         event->accept();
         return;
     }

@@ -219,6 +219,7 @@ private:
     QList<QKeySequence> m_released;
     QList<int> m_undoKeys;
     QList<int> m_redoKeys;
+    QList<int> m_pasteKeys;
     Look m_look;
     bool m_applyingColors = false;
     ViewMarks m_marks{*this};

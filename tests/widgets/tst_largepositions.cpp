@@ -128,6 +128,10 @@ private slots:
         QCOMPARE(editor.textBytes(), QByteArrayView("abc"));
         QVERIFY(!editor.hasLargePositions());
         QVERIFY(!editor.isModified());
+        // Scintilla's own paste key goes the same way.
+        QTest::keyClick(&editor, Qt::Key_Insert, Qt::ShiftModifier);
+        QVERIFY(editor.hasLargePositions());
+        QCOMPARE(editor.textBytes(), QByteArrayView("a" + text + "bc"));
     }
 };
 
