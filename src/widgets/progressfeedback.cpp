@@ -55,12 +55,20 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Shortcut)
+            return true;
         // Input reaches a window first and its widget after: the widget decides.
         if (!watched->isWidgetType())
             return false;
         if (event->type() == QEvent::Close) {
             // The window stays open until the load is over.
             event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Claimed, so that no shortcut of the window runs; the key then
+            // goes to the widget, and nowhere.
+            event->accept();
             return true;
         }
         if (!isInput(event->type()))
@@ -78,7 +86,9 @@ private:
 };
 
 ProgressFeedback::ProgressFeedback(QStatusBar *bar, QString text, Cancel cancel)
-    : m_bar(bar), m_text(std::move(text)), m_cancel(cancel) {}
+    : m_bar(bar), m_text(std::move(text)), m_cancel(cancel) {
+    m_started.start();
+}
 
 ProgressFeedback::~ProgressFeedback() {
     m_guard.reset();
@@ -101,15 +111,16 @@ void ProgressFeedback::operator()(qint64 done, qint64 total) {
         // a widget added to the bar would raise the window's minimum width
         // and so widen the window.
         m_progress->show();
-        if (m_cancel == Cancel::Yes) {
-            m_button = new QPushButton(QStringLiteral("Cancel"), m_bar);
-            m_button->setObjectName(QStringLiteral("FileProgressCancel"));
-            m_button->setFocusPolicy(Qt::NoFocus);
-            m_button->show();
-            m_guard = std::make_unique<InputGuard>(m_button);
-        }
         ++shownCount;
         qCDebug(lcProgress, "shown: %s", qUtf8Printable(m_text));
+    }
+    if (m_cancel == Cancel::Yes && !m_button && m_started.hasExpired(CancelAfterMs)) {
+        m_button = new QPushButton(QStringLiteral("Cancel"), m_bar);
+        m_button->setObjectName(QStringLiteral("FileProgressCancel"));
+        m_button->setFocusPolicy(Qt::NoFocus);
+        m_button->show();
+        m_guard = std::make_unique<InputGuard>(m_button);
+        qCDebug(lcProgress, "cancellable: %s", qUtf8Printable(m_text));
     }
     const QRect area = m_bar->contentsRect();
     const int width = qMin(250, area.width() / 2);
@@ -125,7 +136,8 @@ void ProgressFeedback::operator()(qint64 done, qint64 total) {
     // No timers: the Editor's idle work on the old text (wrapping it in
     // 10 ms slices) would run at every step.
     if (!m_guard) {
-        // Paint, but take no input yet: it comes once the save is done.
+        // Paint, but take no input yet: it comes once the load or the save
+        // is done, as typed.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                         QEventLoop::X11ExcludeTimers);
         return;

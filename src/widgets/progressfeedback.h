@@ -1,11 +1,13 @@
 #pragma once
 // Feedback while a large file is read or written: a progress bar in the
 // status bar, with the window repainting between blocks. Small files show
-// nothing. A load can be stopped: a Cancel button beside the bar, or
-// Escape, makes the next step throw ProgressCancelled. Meanwhile the window
-// repaints and can be moved, but takes no other input: no command can run
-// in the middle of a load or a save.
+// nothing. Input waits until the work is done, as typed, so that no command
+// runs in the middle of a load or a save. A load that goes on for longer
+// than a moment can be stopped: a Cancel button appears beside the bar, and
+// it or Escape makes the next step throw ProgressCancelled; from then on
+// other keys and clicks go nowhere.
 
+#include <QElapsedTimer>
 #include <QString>
 #include <memory>
 
@@ -30,6 +32,8 @@ public:
 
     // Files from this size on show the bar.
     static constexpr qint64 Threshold = 2 << 20;
+    // How long a load goes on before it can be cancelled.
+    static constexpr qint64 CancelAfterMs = 1000;
     // How many bars were shown in this run (tests look at it).
     static int barsShown();
 
@@ -40,5 +44,6 @@ private:
     Cancel m_cancel;
     QProgressBar *m_progress = nullptr;
     QPushButton *m_button = nullptr;
+    QElapsedTimer m_started;
     std::unique_ptr<InputGuard> m_guard;
 };

@@ -1,4 +1,4 @@
-"""Large files: a long load stopped with Escape keeps the text, name,
+"""Large files: a long load stopped with Escape or Cancel keeps the text, name,
 modified flag and undo history of the document before it (the file is
 large enough to take seconds to load; the test waits until the program
 shows the load's progress before it cancels), and a file that cannot fit
@@ -17,7 +17,7 @@ SAVE_QUESTION = "The Text has Changed - Save Yes or No?"
 LOGGING = "vornemo.prompt.debug=true;vornemo.progress.debug=true"
 
 
-def write_big(path, size=1_500_000_000):
+def write_big(path, size=2_000_000_000):
     line = b"a line of a big file that takes seconds to load\r\n"
     block = line * (4_000_000 // len(line))
     with open(path, "wb") as f:
@@ -40,9 +40,9 @@ class CancelledLoad(unittest.TestCase):
         cls.folder.rmdir()
 
     def progress_shown(self, s, seen):
-        """Waits until a new progress bar of the load is on the screen."""
+        """Waits until the load's progress can be cancelled (it shows Cancel)."""
         def shown():
-            return s.program_output().count("vornemo.progress: shown: Loading big.txt") > seen
+            return s.program_output().count("vornemo.progress: cancellable: Loading big.txt") > seen
         deadline = time.monotonic() + WAIT
         while not shown():
             self.assertLess(time.monotonic(), deadline, "no progress shown")
@@ -71,7 +71,7 @@ class CancelledLoad(unittest.TestCase):
         dialog = s.wait_for_window(r"^Open$")
         s.key("ctrl+a", window=dialog)
         s.x("xdotool", "type", "--delay", "10", str(self.big))
-        seen = s.program_output().count("vornemo.progress: shown: Loading big.txt")
+        seen = s.program_output().count("vornemo.progress: cancellable: Loading big.txt")
         s.key("Return", window=dialog)
         s.wait_for_no_window(r"^Open$")
         self.progress_shown(s, seen)
@@ -97,6 +97,16 @@ class CancelledLoad(unittest.TestCase):
 
     def test_escape_keeps_the_old_document(self):
         self.cancel_open(lambda s: s.key("Escape"))
+
+    def test_cancel_button_keeps_the_old_document(self):
+        def click_cancel(s):
+            # The button sits left of the bar (250 pixels wide) at the status
+            # bar's right end; the click goes where it reads "Cancel".
+            left, top, width, height = s.geometry()
+            spot = (width - 330, height - 26, 90, 26)
+            self.assertIn("Cancel", s.window_text(s.main_window, crop=spot))
+            s.click(left + spot[0] + spot[2] // 2, top + spot[1] + spot[3] // 2)
+        self.cancel_open(click_cancel)
 
 
 
