@@ -42,8 +42,8 @@ bool isInput(QEvent::Type type) {
 }
 } // namespace
 
-// While the bar is shown: every key, click and close request of the
-// application goes nowhere, but for a click on Cancel; Escape cancels.
+// Once Cancel is shown: every key, shortcut, click and close request of
+// the application goes nowhere, but for a click on Cancel; Escape cancels.
 class ProgressFeedback::InputGuard : public QObject {
 public:
     explicit InputGuard(QPushButton *button) : m_button(button) {
