@@ -10,6 +10,8 @@
 //   bench_large --accessibility DATA_FOLDER  keys with a screen reader only
 //   bench_large --reload DATA_FOLDER   File > Reload and the changed-file check only
 //   bench_large --search DATA_FOLDER   Find and Highlight All only
+//   bench_large --open DATA_FOLDER     opening and the first keys only
+//   bench_large --past-2gib FILE       a file past 2 GiB: its true text everywhere
 //
 // The data folder is written by scripts/bench-data.py.
 //
@@ -314,9 +316,10 @@ int memory(TMainForm *main, const QString &path) {
     const long loaded = peakKb();
     const double size = double(QFile(path).size());
     const double ratio = double(loaded - empty) * 1024.0 / size;
-    std::printf("%-44s %9.1f MB | %-22s %8.1f MB | ratio %7.2fx | goal <= 3x file size\n",
-                "Peak memory above empty program, 50 MB open", (loaded - empty) / 1024.0,
-                "file size", size / 1e6, ratio);
+    char what[64];
+    std::snprintf(what, sizeof what, "Peak memory above empty program, %.0f MB open", size / 1e6);
+    std::printf("%-44s %9.1f MB | %-22s %8.1f MB | ratio %7.2fx | goal <= 1.25x file size\n", what,
+                (loaded - empty) / 1024.0, "file size", size / 1e6, ratio);
     return 0;
 }
 } // namespace
@@ -502,6 +505,131 @@ void searchFigures(TMainForm *main, const QString &text50) {
     }
 }
 
+// A file past 2 GiB, whose last line is unique: open, Ctrl+End, a key
+// typed there, Go to Line to its last line, Find of its last line, Highlight
+// All, each checked for the true text (too slow for the tests).
+void past2GibFigures(TMainForm *main, const QString &path) {
+    TRichEdit *e = main->editor();
+    setWrap(main, false);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= (qint64(2) << 30)) {
+        std::printf("%s is not past 2 GiB?!\n", qPrintable(path));
+        return;
+    }
+    file.seek(file.size() - 4096);
+    const QByteArray tail = file.read(4096);
+    const QByteArray lastLine = tail.mid(tail.lastIndexOf('\n', tail.size() - 2) + 1).trimmed();
+    const double cat = shellMs(QStringLiteral("cat %1 > /dev/null").arg(quoted(path)), 1);
+    const double open = medianMs([&] { openAndPaint(main, path); }, 1);
+    line("Open past 2 GiB", open, "cat", cat, "true text");
+    if (!e->hasLargePositions() || !e->textBytes().endsWith(tail))
+        std::printf("the text past 2 GiB is not the file's?!\n");
+    const double end = medianMs([&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(e, &press);
+        e->viewport()->repaint();
+    });
+    line("Ctrl+End past 2 GiB", end, "16 ms frame", 16.0, "<= 1x");
+    const double key = medianMs([&] { typeKey(e); });
+    line("Key at the end past 2 GiB", key, "16 ms frame", 16.0, "<= 1x");
+    if (!e->textBytes().endsWith(QByteArray(g_runs, 'a')))
+        std::printf("the keys past 2 GiB did not land at the end?!\n");
+    const qsizetype lines = search::lineCount(e);
+    search::goToLine(e, lines - 2);
+    const long at = long(e->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+    const QByteArray shown(e->textBytes().sliced(at, lastLine.size()).toByteArray());
+    if (shown != lastLine)
+        std::printf("Go to Line past 2 GiB shows \"%s\"?!\n", shown.constData());
+    e->SendScintilla(QsciScintillaBase::SCI_SETSEL, 0L, 1L);
+    const QString needle = QString::fromUtf8(lastLine);
+    search::Match found;
+    const double find = medianMs([&] { found = search::findInEditor(e, needle, 0); }, 1);
+    line("Find the last line past 2 GiB", find, "cat", cat, "<= 5x");
+    if (found.position != at)
+        std::printf("Find past 2 GiB found %lld, not %ld?!\n", qlonglong(found.position), at);
+    const double all = medianMs(
+        [&] {
+            if (search::highlightAll(e, needle, 0) != 1)
+                std::printf("Highlight All past 2 GiB does not count one?!\n");
+            e->viewport()->repaint();
+        },
+        1);
+    line("Highlight All past 2 GiB", all, "cat", cat, "<= 5x");
+    // Dropped whole: clearing it would keep its 2.5 GB in the undo history.
+    e->setTextBytes({});
+}
+
+// The 50 MB text as a UTF-16 LE file with its mark (about 100 MB) at path.
+DocumentFormat wideFormat() {
+    DocumentFormat format;
+    format.encoding = TextEncoding::Utf16Le;
+    format.byteOrderMark = true;
+    return format;
+}
+
+QString writeWideCopy(const QString &text50, const QString &path) {
+    QFile in(text50);
+    in.open(QIODevice::ReadOnly);
+    saveFileSafely(path, *encodeText(in.readAll(), wideFormat(), legacyAnsiCodePage()));
+    return path;
+}
+
+// Opening the 50 MB files (UTF-8 with wrap off and on, windows-1252,
+// UTF-16) and the 200 MB one, and the keys typed right after.
+double openFigures(TMainForm *main, const QString &dir, const QString &wide50) {
+    TRichEdit *e = main->editor();
+    const QString text50 = dir + QStringLiteral("/text-50mb.txt");
+    const QString text200 = dir + QStringLiteral("/text-200mb.txt");
+    const QString legacy50 = dir + QStringLiteral("/legacy-50mb.txt");
+    // Open.
+    setWrap(main, false);
+    const double cat50 = shellMs(QStringLiteral("cat %1 > /dev/null").arg(quoted(text50)));
+    const double open50 = medianMs([&] { openAndPaint(main, text50); });
+    line("Open 50 MB UTF-8, wrap off", open50, "cat", cat50, "<= 10x");
+    setWrap(main, true);
+    const double open50Wrap = medianMs([&] { openAndPaint(main, text50); });
+    line("Open 50 MB UTF-8, wrap on", open50Wrap, "open, wrap off", open50, "about 1x");
+    setWrap(main, false);
+    const double catLegacy = shellMs(QStringLiteral("cat %1 > /dev/null").arg(quoted(legacy50)));
+    const double openLegacy = medianMs([&] { openAndPaint(main, legacy50); });
+    line("Open 50 MB windows-1252", openLegacy, "cat", catLegacy, "<= 20x");
+    const double openWide = medianMs([&] { openAndPaint(main, wide50); });
+    // Each character converted, as for windows-1252, from twice the bytes.
+    line("Open 50 MB text as UTF-16 LE", openWide, "open windows-1252", openLegacy, "<= 1.5x");
+    {
+        const int runs = std::min(g_runs, 3);
+        const double cat200 =
+            shellMs(QStringLiteral("cat %1 > /dev/null").arg(quoted(text200)), runs);
+        const double open200 = medianMs([&] { openAndPaint(main, text200); }, runs);
+        char what[64];
+        std::snprintf(what, sizeof what, "Open 200 MB UTF-8 (median of %d)", runs);
+        line(what, open200, "cat", cat200, "progress shown, window repaints");
+        e->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    }
+
+    // The keys typed right after opening 50 MB: the first and the worst of
+    // 20, each timed until painted.
+    {
+        setWrap(main, false);
+        openAndPaint(main, text50);
+        settle();
+        std::vector<double> keys;
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer t;
+            t.start();
+            typeKey(e);
+            keys.push_back(double(t.nsecsElapsed()) / 1e6);
+            settle();
+        }
+        if (e->textBytes().first(20) != QByteArray(20, 'a'))
+            std::printf("keys did not reach the Editor?!\n");
+        line("First key after opening 50 MB", keys.front(), "16 ms frame", 16.0, "<= 1x");
+        line("Worst of 20 keys after opening 50 MB", *std::max_element(keys.begin(), keys.end()),
+             "16 ms frame", 16.0, "<= 1x");
+    }
+    return open50;
+}
+
 int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -550,6 +678,19 @@ int main(int argc, char *argv[]) {
                           QStringLiteral("/text-50mb.txt"));
         return 0;
     }
+    if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--past-2gib") && argc > 2) {
+        past2GibFigures(main.get(),
+                        QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])));
+        return 0;
+    }
+    if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--open") && argc > 2) {
+        const QString dir = QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2]));
+        QTemporaryDir out;
+        openFigures(main.get(), dir,
+                    writeWideCopy(dir + QStringLiteral("/text-50mb.txt"),
+                                  out.path() + QStringLiteral("/text-50mb-utf16le.txt")));
+        return 0;
+    }
     if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--journal") && argc > 2) {
         journalFigures(main.get(),
                        QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])) +
@@ -568,62 +709,10 @@ int main(int argc, char *argv[]) {
     std::printf("median of %d runs; legacy code page %s\n", g_runs,
                 legacyAnsiCodePage().name().constData());
 
-    // Open.
-    setWrap(main.get(), false);
-    const double cat50 = shellMs(QStringLiteral("cat %1 > /dev/null").arg(quoted(text50)));
-    const double open50 = medianMs([&] { openAndPaint(main.get(), text50); });
-    line("Open 50 MB UTF-8, wrap off", open50, "cat", cat50, "<= 10x");
-    setWrap(main.get(), true);
-    const double open50Wrap = medianMs([&] { openAndPaint(main.get(), text50); });
-    line("Open 50 MB UTF-8, wrap on", open50Wrap, "open, wrap off", open50, "about 1x");
-    setWrap(main.get(), false);
-    const double catLegacy = shellMs(QStringLiteral("cat %1 > /dev/null").arg(quoted(legacy50)));
-    const double openLegacy = medianMs([&] { openAndPaint(main.get(), legacy50); });
-    line("Open 50 MB windows-1252", openLegacy, "cat", catLegacy, "<= 20x");
-    // The 50 MB text as a UTF-16 LE file with its mark (about 100 MB), made here once.
-    const QString wide50 = out.path() + QStringLiteral("/text-50mb-utf16le.txt");
-    DocumentFormat wideFormat;
-    wideFormat.encoding = TextEncoding::Utf16Le;
-    wideFormat.byteOrderMark = true;
-    {
-        QFile in(text50);
-        in.open(QIODevice::ReadOnly);
-        saveFileSafely(wide50, *encodeText(in.readAll(), wideFormat, legacyAnsiCodePage()));
-    }
-    const double openWide = medianMs([&] { openAndPaint(main.get(), wide50); });
-    // Each character converted, as for windows-1252, from twice the bytes.
-    line("Open 50 MB text as UTF-16 LE", openWide, "open windows-1252", openLegacy, "<= 1.5x");
-    {
-        const int runs = std::min(g_runs, 3);
-        const double cat200 =
-            shellMs(QStringLiteral("cat %1 > /dev/null").arg(quoted(text200)), runs);
-        const double open200 = medianMs([&] { openAndPaint(main.get(), text200); }, runs);
-        char what[64];
-        std::snprintf(what, sizeof what, "Open 200 MB UTF-8 (median of %d)", runs);
-        line(what, open200, "cat", cat200, "progress shown, window repaints");
-        e->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-    }
-
-    // The keys typed right after opening 50 MB: the first and the worst of
-    // 20, each timed until painted.
-    {
-        setWrap(main.get(), false);
-        openAndPaint(main.get(), text50);
-        settle();
-        std::vector<double> keys;
-        for (int i = 0; i < 20; ++i) {
-            QElapsedTimer t;
-            t.start();
-            typeKey(e);
-            keys.push_back(double(t.nsecsElapsed()) / 1e6);
-            settle();
-        }
-        if (e->textBytes().first(20) != QByteArray(20, 'a'))
-            std::printf("keys did not reach the Editor?!\n");
-        line("First key after opening 50 MB", keys.front(), "16 ms frame", 16.0, "<= 1x");
-        line("Worst of 20 keys after opening 50 MB", *std::max_element(keys.begin(), keys.end()),
-             "16 ms frame", 16.0, "<= 1x");
-    }
+    const QString wide50 =
+        writeWideCopy(text50, out.path() + QStringLiteral("/text-50mb-utf16le.txt"));
+    const DocumentFormat wideFormat = ::wideFormat();
+    const double open50 = openFigures(main.get(), dir, wide50);
     reloadFigures(main.get(), text50);
     journalFigures(main.get(), text50);
     accessibilityFigures(main.get(), dir + QStringLiteral("/text-20mb.txt"));

@@ -109,9 +109,20 @@ def english(f):
     f.write(b"".join(out))
 
 
+def past_2gib(f):
+    # 2.5 GB of numbered lines and a last line found nowhere else.
+    block = b"".join(b"%-48s\r\n" % (b"quick brown fox line %d" % i) for i in range(100000))
+    for _ in range(500):
+        f.write(block)
+    f.write(b"the one last line past 2 GiB\r\n")
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
+    if sys.argv[2:] == ["--past-2gib"]:
+        write(os.path.join(folder, "text-2500mb.txt"), past_2gib)
+        return
     write(os.path.join(folder, "text-50mb.txt"), text_file(1_000_000, 1))
     write(os.path.join(folder, "text-10mb.txt"), text_file(200_000, 2))
     write(os.path.join(folder, "text-20mb.txt"), text_file(400_000, 4))

@@ -2,6 +2,7 @@
 
 #include "base/appinfo.h"
 #include "base/filecontent.h"
+#include "base/memoryroom.h"
 #include "base/nativepath.h"
 #include "base/platformerror.h"
 #include "base/statefolder.h"
@@ -64,11 +65,11 @@ void Document::syncJournal() { m_journal->journal.sync(); }
 
 void Document::endJournal() { m_journal->journal.end(); }
 
-bool Document::isTextEmpty() const { return m_window.editor->length() == 0; }
+bool Document::isTextEmpty() const { return m_window.editor->textBytes().isEmpty(); }
 
 // Deliberate: an empty text is never offered for saving, changed or not: no text is lost.
 bool Document::isChanged() const {
-    return m_window.editor->isModified() && m_window.editor->length() > 0;
+    return m_window.editor->isModified() && !m_window.editor->textBytes().isEmpty();
 }
 
 void Document::setFileFormat(const DocumentFormat &format) {
@@ -114,41 +115,71 @@ void Document::load(const QString &path, const std::optional<EncodingChoice> &re
         setCaption(displayPath(path));
         throw PlatformError(file.message());
     }
+    // A file that cannot fit is refused before a byte is read: the
+    // out-of-memory killer would end the program, unsaved text and all.
+    const std::optional<qint64> room = memoryroom::room();
+    const qint64 needed = memoryToLoad(file.stamp().size);
+    if (room && needed > *room) {
+        Prompts::current().showMessage(tooLargeToOpenText(path, needed, *room));
+        return;
+    }
+    const QString caption = m_window.window->windowTitle();
     setCaption(displayPath(path));
     // Half the bar for reading, half for filling the Editor.
     ProgressFeedback progress(m_window.statusBar,
-                              QStringLiteral("Loading %1").arg(fileNameOf(path)));
-    QByteArray bytes = file.readInBlocks(
-        [&progress](qint64 done, qint64 expected) { progress(done, 2 * expected); });
-    // Everything is read before the Editor changes: a failed read keeps the old text.
-    takeLoadedText(path, std::move(bytes), file.stamp(), reading, progress);
+                              QStringLiteral("Loading %1").arg(fileNameOf(path)),
+                              ProgressFeedback::Cancel::Yes);
+    try {
+        takeFile(path, file, reading, progress);
+    } catch (const ProgressCancelled &) {
+        // The Editor, the journal and the file stay those of the old text.
+        setCaption(caption);
+    } catch (const NotInEncoding &) {
+        setCaption(caption);
+        Prompts::current().showMessage(
+            QStringLiteral("\"%1\" is not %2 text - it cannot be reopened in that encoding.")
+                .arg(displayPath(path), QString(reading->caption).remove(QLatin1Char('&'))));
+    }
 }
 
-void Document::takeLoadedText(const QString &path, QByteArray bytes, const journal::FileStamp &read,
-                              const std::optional<EncodingChoice> &reading,
-                              ProgressFeedback &progress) {
-    const quint64 fileHash = contentHash(bytes);
-    std::optional<DecodedText> chosen;
-    if (reading) {
-        chosen = decodeAs(std::move(bytes), reading->encoding, singleBytePage(reading->codePage));
-        if (!chosen) {
-            Prompts::current().showMessage(
-                QStringLiteral("\"%1\" is not %2 text - it cannot be reopened in that encoding.")
-                    .arg(displayPath(path), QString(reading->caption).remove(QLatin1Char('&'))));
-            return;
-        }
-        chosen->format.codePage = reading->codePage;
-    }
-    DecodedText text =
-        chosen ? std::move(*chosen) : decodeFile(std::move(bytes), legacyAnsiCodePage());
-    const qint64 size = text.utf8.size();
-    m_window.editor->setTextBytes(text.utf8, [&](qint64 done, qint64 total) {
-        progress(size + (total ? done * size / total : size), 2 * size);
-    });
-    setFileFormat(text.format);
+void Document::takeFile(const QString &path, DocumentFile &file,
+                        const std::optional<EncodingChoice> &reading, ProgressFeedback &progress) {
+    quint64 fileHash = 0;
+    DocumentFormat format;
+    // The file goes into the Editor block by block, with no copy beside it;
+    // a read that fails or is cancelled leaves the old text in place.
+    m_window.editor->loadTextBytes(
+        file.stamp().size,
+        [&](const TRichEdit::Append &append) {
+            file.readBlocks(append, [&progress](qint64 done, qint64 expected) {
+                progress(done, 2 * expected);
+            });
+        },
+        [&](QByteArrayView in) -> std::optional<QByteArray> {
+            fileHash = contentHash(in);
+            // Decoded in place: a UTF-8 file's text is its own bytes, the same array.
+            const QByteArray bytes = QByteArray::fromRawData(in.data(), in.size());
+            std::optional<DecodedText> text;
+            if (reading) {
+                text = decodeAs(bytes, reading->encoding, singleBytePage(reading->codePage));
+                if (!text)
+                    throw NotInEncoding{};
+                text->format.codePage = reading->codePage;
+            } else {
+                text = decodeFile(bytes, legacyAnsiCodePage());
+            }
+            format = text->format;
+            if (text->utf8.constData() == in.data() && text->utf8.size() == in.size())
+                return std::nullopt;
+            // Detached from the Editor's bytes, which go with their document.
+            text->utf8.detach();
+            return std::move(text->utf8);
+        },
+        [&](qint64 done, qint64 total) { progress(total + done, 2 * qMax<qint64>(total, 1)); });
+    setFileFormat(format);
     m_window.editor->setModified(false);
     m_reading = reading;
-    beginJournal(path, text.utf8, fileHash, read);
+    beginJournal(path, m_window.editor->textBytes(), fileHash, file.stamp());
 }
 
 void Document::beginJournal(const QString &path, QByteArrayView text, quint64 fileHash,

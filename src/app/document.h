@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class DocumentFile;
 class EditorJournal;
 class ProgressFeedback;
 class QStatusBar;
@@ -98,10 +99,12 @@ private:
         std::optional<LineBreak> lineBreak;
     };
     void setCaption(const QString &caption);
-    // The Editor takes the bytes read from path, decoded; the second half
-    // of the load's progress bar.
-    void takeLoadedText(const QString &path, QByteArray bytes, const journal::FileStamp &read,
-                        const std::optional<EncodingChoice> &reading, ProgressFeedback &progress);
+    // The Editor takes the text of file, read from path, decoded by the
+    // file's own rules or as reading says. Throws NotInEncoding when the
+    // bytes are not text of the encoding chosen.
+    struct NotInEncoding {};
+    void takeFile(const QString &path, DocumentFile &file,
+                  const std::optional<EncodingChoice> &reading, ProgressFeedback &progress);
     // The text is now the file's at path as loaded or saved (empty path:
     // an Untitled text), whose bytes have the content hash fileHash: the
     // journal starts afresh from it. read: the file's stamp when it was read.

@@ -226,12 +226,13 @@ bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect,
     return true;
 }
 
-void previewEditor(TRichEdit &editor, QPrinter &preview, const PageRect &pageRect) {
+void previewEditor(TRichEdit &editor, QPrinter &preview, const PageRect &pageRect,
+                   const PrintProgress &progress) {
     QPainter painter;
     // A preview that cannot be painted shows no pages; nothing to report.
     if (!painter.begin(&preview))
         return;
-    paintEditorPages(editor, preview, painter, pageRect, {});
+    paintEditorPages(editor, preview, painter, pageRect, progress);
     painter.end();
 }
 

@@ -74,8 +74,9 @@ bool printEditor(TRichEdit &editor, QPrinter &printer, const PageRect &pageRect,
                  const QString &title, const PrintProgress &progress);
 
 // Paints the pages that printEditor would print onto a print preview's
-// printer.
-void previewEditor(TRichEdit &editor, QPrinter &preview, const PageRect &pageRect);
+// printer; progress as for printEditor (a cancel shows the pages so far).
+void previewEditor(TRichEdit &editor, QPrinter &preview, const PageRect &pageRect,
+                   const PrintProgress &progress = {});
 
 // Progress for long jobs: a window with a Cancel button that appears when
 // printing takes a while.

@@ -5,6 +5,7 @@
 #include "base/platformerror.h"
 #include "document/journalrecovery.h"
 
+#include <QLocale>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +23,22 @@ QString notRegularToSaveText(const QString &path) {
 
 QString cannotOpenText(const QString &path) {
     return QStringLiteral("Cannot open file %1").arg(displayPath(path));
+}
+
+qint64 memoryToLoad(qint64 fileSize) {
+    // The file goes straight into the Editor's text: its bytes, an eighth
+    // of room to type in, and an index entry of 8 bytes per line (an eighth
+    // for lines of 64 bytes; shorter lines are rare in files this large),
+    // and a quarter to spare for the rest of the program.
+    return fileSize + fileSize / 8 + fileSize / 8 + fileSize / 4;
+}
+
+QString tooLargeToOpenText(const QString &path, qint64 needed, qint64 room) {
+    const QLocale c = QLocale::c();
+    return QStringLiteral("\"%1\" is too large to open: it needs about %2 of memory, and %3 "
+                          "are free.")
+        .arg(displayPath(path), c.formattedDataSize(needed, 1, QLocale::DataSizeTraditionalFormat),
+             c.formattedDataSize(room, 1, QLocale::DataSizeTraditionalFormat));
 }
 
 DocumentFile::DocumentFile(const QString &path) : m_path(path) {
@@ -42,27 +59,33 @@ DocumentFile::DocumentFile(const QString &path) : m_path(path) {
     m_stamp = fileStampOf(status);
 }
 
-QByteArray DocumentFile::readInBlocks(const Progress &progress, qint64 block) {
+void DocumentFile::readBlocks(const Take &take, const Progress &progress, qint64 block) {
     if (!m_fd)
         throw PlatformError(m_message);
     const qint64 expected = qMax<qint64>(m_stamp.size, 1);
-    QByteArray bytes;
-    bytes.reserve(m_stamp.size + block); // room for the last, partly filled block
-    adviseHugePages(bytes);
+    // One buffer for every block: the bytes are touched once more only
+    // where take copies them, while they are still in the cache.
+    QByteArray buffer(qMin(block, qMax<qint64>(m_stamp.size, 1) + 1), Qt::Uninitialized);
+    qint64 done = 0;
     for (;;) {
-        const qsizetype start = bytes.size();
-        bytes.resize(start + block);
-        const ssize_t got = ::read(m_fd.get(), bytes.data() + start, size_t(block));
-        if (got < 0 && errno == EINTR) {
-            bytes.resize(start);
+        const ssize_t got = ::read(m_fd.get(), buffer.data(), size_t(buffer.size()));
+        if (got < 0 && errno == EINTR)
             continue;
-        }
         if (got < 0)
             throw PlatformError(cannotOpenText(m_path));
-        bytes.resize(start + got);
         if (got == 0)
-            return bytes;
+            return;
+        take(QByteArrayView(buffer.constData(), got));
+        done += got;
         if (progress)
-            progress(qMin<qint64>(bytes.size(), expected), expected);
+            progress(qMin(done, expected), expected);
     }
+}
+
+QByteArray DocumentFile::readInBlocks(const Progress &progress, qint64 block) {
+    QByteArray bytes;
+    bytes.reserve(m_stamp.size + 1);
+    adviseHugePages(bytes);
+    readBlocks([&bytes](QByteArrayView got) { bytes.append(got); }, progress, block);
+    return bytes;
 }

@@ -10,6 +10,7 @@
 #include "document/journalformat.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 
@@ -19,6 +20,14 @@ QString notRegularToOpenText(const QString &path);
 QString notRegularToSaveText(const QString &path);
 // What the user reads when the file cannot be opened or read.
 QString cannotOpenText(const QString &path);
+
+// The memory a load of a file of fileSize bytes takes at its peak, about:
+// the Editor's text, the room it keeps to type in, its index of lines and
+// what the read holds beside it.
+qint64 memoryToLoad(qint64 fileSize);
+// What the user reads when loading path would take needed bytes of memory
+// and only room are free.
+QString tooLargeToOpenText(const QString &path, qint64 needed, qint64 room);
 
 class DocumentFile {
 public:
@@ -36,9 +45,12 @@ public:
     // which tells of the text, is left empty.
     const journal::FileStamp &stamp() const { return m_stamp; }
 
-    // Every byte, read in blocks of block bytes; progress runs after each
-    // block that brought bytes. Throws PlatformError with cannotOpenText
-    // when a read fails.
+    // Every byte, read in blocks of at most block bytes, each handed to
+    // take (valid until take returns); progress runs after each block.
+    // Throws PlatformError with cannotOpenText when a read fails.
+    using Take = std::function<void(QByteArrayView bytes)>;
+    void readBlocks(const Take &take, const Progress &progress = {}, qint64 block = DefaultBlock);
+    // The same, every byte in one array.
     QByteArray readInBlocks(const Progress &progress = {}, qint64 block = DefaultBlock);
 
 private:

@@ -3,6 +3,7 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
@@ -141,14 +142,26 @@ TRichEdit::TRichEdit(QWidget *parent)
     for (QKeyCombination key : UnwantedKeys)
         clearKey(standardCommands(), key.toCombined());
     // Undo and redo keys run the Editor's own undo and redo, which also
-    // step over whole-text replacements.
+    // step over whole-text replacements; the paste keys its own paste,
+    // which makes room for a large text first.
     for (QsciCommand *command : standardCommands()->commands()) {
-        const bool isUndo = command->command() == QsciCommand::Undo;
-        if (!isUndo && command->command() != QsciCommand::Redo)
+        QList<int> *keys = nullptr;
+        switch (command->command()) {
+        case QsciCommand::Undo:
+            keys = &m_undoKeys;
+            break;
+        case QsciCommand::Redo:
+            keys = &m_redoKeys;
+            break;
+        case QsciCommand::Paste:
+            keys = &m_pasteKeys;
+            break;
+        default:
             continue;
+        }
         for (int key : {command->key(), command->alternateKey()})
             if (key)
-                (isUndo ? m_undoKeys : m_redoKeys).append(key);
+                keys->append(key);
         command->setKey(0);
         command->setAlternateKey(0);
     }
@@ -168,9 +181,9 @@ TRichEdit::TRichEdit(QWidget *parent)
         if ((updated & SC_UPDATE_CONTENT) && !accessibilityActive)
             emit textChanged();
     });
-    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char *, int length, int, int, int, int, int token,
-                   int) {
+    // The signal whose position and length stay whole past 2 GiB.
+    connect(this, &QsciScintillaBase::SCN_MODIFIED_AT, this,
+            [this](qint64 position, int type, qint64 length, int token) {
                 if ((type & SC_MOD_CONTAINER) && (type & SC_PERFORMED_REDO) &&
                     token == ReplacementMark)
                     m_markRedone = true;
@@ -245,11 +258,27 @@ TRichEdit::~TRichEdit() {
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, m_initialDocument);
 }
 
-void TRichEdit::startPlainDocument() {
+qint64 TRichEdit::largeTextFrom = qint64(1) << 30;
+
+bool TRichEdit::hasLargePositions() const {
+    return SendScintilla(SCI_GETDOCUMENTOPTIONS) & SC_DOCUMENTOPTION_TEXT_LARGE;
+}
+
+void *TRichEdit::createPlainDocument(qint64 sizeHint) {
+    // Positions of 64 bits for large texts: without them Scintilla keeps
+    // line starts in 32 bits, and past 2 GiB it shows and edits memory that
+    // is not the text. They cost 4 more bytes a line (0.13 of a 50 MB
+    // file's size at its peak), so smaller texts go without.
+    long options = SC_DOCUMENTOPTION_STYLES_NONE;
+    if (sizeHint >= largeTextFrom)
+        options |= SC_DOCUMENTOPTION_TEXT_LARGE;
+    return reinterpret_cast<void *>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, options));
+}
+
+void TRichEdit::startPlainDocument(qint64 sizeHint) {
     m_marks.forgetFound();
     const DocumentSettingValues settings = documentSettings(this);
-    void *plain = reinterpret_cast<void *>(
-        SendScintilla(SCI_CREATEDOCUMENT, 0UL, long(SC_DOCUMENTOPTION_STYLES_NONE)));
+    void *plain = createPlainDocument(sizeHint);
     SendScintilla(SCI_SETDOCPOINTER, 0UL, plain);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, plain);
     setDocumentSettings(this, settings);
@@ -321,26 +350,55 @@ void TRichEdit::applyColors() {
     m_applyingColors = false;
 }
 
-void TRichEdit::setTextBytes(QByteArrayView utf8,
-                             const std::function<void(qint64 done, qint64 total)> &progress) {
-    settleChanges();
-    m_history.clear();
-    // A new document: dropping the old one whole is much faster than
-    // deleting its text line by line, above all while it is wrapped.
-    startPlainDocument();
-    fillDocument(utf8.size(), [&](const Append &append) {
-        constexpr qint64 Block = 4 << 20;
-        const qint64 total = utf8.size();
+namespace {
+// Appends text to the Editor in blocks, with progress after each.
+void appendInBlocks(const TRichEdit::Append &append, QByteArrayView text,
+                    const TRichEdit::Progress &progress) {
+    constexpr qint64 Block = 4 << 20;
+    const qint64 total = text.size();
+    if (progress)
+        progress(0, total);
+    for (qint64 done = 0; done < total;) {
+        const qint64 n = qMin(Block, total - done);
+        append(text.sliced(done, n));
+        done += n;
         if (progress)
-            progress(0, total);
-        for (qint64 done = 0; done < total;) {
-            const qint64 n = qMin(Block, total - done);
-            append(utf8.sliced(done, n));
-            done += n;
-            if (progress)
-                progress(done, total);
+            progress(done, total);
+    }
+}
+} // namespace
+
+void TRichEdit::setTextBytes(QByteArrayView utf8, const Progress &progress) {
+    loadTextBytes(utf8.size(),
+                  [&](const Append &append) { appendInBlocks(append, utf8, progress); }, {});
+}
+
+void TRichEdit::loadTextBytes(qint64 sizeHint, const std::function<void(const Append &)> &fill,
+                              const Settle &settle, const Progress &progress) {
+    settleChanges();
+    // A new document: dropping the old one whole is much faster than
+    // deleting its text line by line, above all while it is wrapped. The
+    // old one is kept until the new one is complete: a step that throws
+    // (the user cancelled, memory ran out) puts it back as it was.
+    const ReplacementHistory::Kept old = keepCurrentDocument();
+    try {
+        startPlainDocument(sizeHint);
+        fillDocument(sizeHint, fill);
+        if (settle) {
+            if (const std::optional<QByteArray> other = settle(textBytes())) {
+                // The bytes that came in are released with their document.
+                startPlainDocument(other->size());
+                fillDocument(other->size(), [&](const Append &append) {
+                    appendInBlocks(append, *other, progress);
+                });
+            }
         }
-    });
+    } catch (...) {
+        putBack(old);
+        throw;
+    }
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, old.document);
+    m_history.clear();
     SendScintilla(SCI_GOTOPOS, 0L);
     emit textChanged();
 }
@@ -395,9 +453,63 @@ void TRichEdit::fillDocument(qint64 sizeHint,
     const long room = long(qBound(qint64(4096), sizeHint / 8, qint64(64) << 20));
     SendScintilla(SCI_ALLOCATE, long(sizeHint) + room);
     fill([this](QByteArrayView piece) {
-        if (!piece.isEmpty())
-            SendScintilla(SCI_APPENDTEXT, uintptr_t(piece.size()), piece.data());
+        if (piece.isEmpty())
+            return;
+        // A fill that grows past its hint gets the large positions in time.
+        if (!hasLargePositions() && textBytes().size() + piece.size() >= largeTextFrom)
+            moveFillToLargeDocument();
+        SendScintilla(SCI_APPENDTEXT, uintptr_t(piece.size()), piece.data());
     });
+}
+
+void TRichEdit::moveFillToLargeDocument() {
+    // The document being filled has no history and no view of its own yet:
+    // its bytes go over into one with large positions as they are.
+    const QByteArrayView filled = textBytes();
+    const DocumentSettingValues settings = documentSettings(this);
+    void *large = createPlainDocument(largeTextFrom);
+    void *old = reinterpret_cast<void *>(SendScintilla(SCI_GETDOCPOINTER));
+    SendScintilla(SCI_ADDREFDOCUMENT, 0UL, old);
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, large);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, large);
+    setDocumentSettings(this, settings);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SendScintilla(SCI_ALLOCATE, long(filled.size() + (filled.size() >> 2)));
+    SendScintilla(SCI_APPENDTEXT, uintptr_t(filled.size()), filled.data());
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, old);
+}
+
+void TRichEdit::makeRoomFor(qint64 incoming) {
+    const qint64 length = textBytes().size();
+    if (hasLargePositions() || length + incoming < largeTextFrom || isReadOnly())
+        return;
+    // The same text in a document with large positions, as one step that
+    // undo takes back: the text does not change, the caret stays.
+    const long caret = long(SendScintilla(SCI_GETCURRENTPOS));
+    const long anchor = long(SendScintilla(SCI_GETANCHOR));
+    // The old document stays in the history, unchanged: its bytes stay put.
+    const QByteArrayView text = textBytes();
+    replaceWholeText(qMax(length + incoming, largeTextFrom), [&](const Append &append) {
+        append(text);
+        return caret;
+    });
+    SendScintilla(SCI_SETSEL, anchor, caret);
+}
+
+namespace {
+// At most the bytes that the text of mime takes in UTF-8.
+qint64 incomingBytes(const QMimeData *mime) {
+    if (!mime)
+        return 0;
+    if (mime->hasText())
+        return qint64(mime->text().size()) * 3;
+    return qint64(mime->html().size()) * 3;
+}
+} // namespace
+
+void TRichEdit::paste() {
+    makeRoomFor(incomingBytes(QApplication::clipboard()->mimeData()));
+    QsciScintilla::paste();
 }
 
 void TRichEdit::replaceWholeText(qint64 sizeHint,
@@ -414,7 +526,7 @@ void TRichEdit::replaceWholeText(qint64 sizeHint,
     // Noted first, so that a fill that fails halfway still counts as a change.
     m_history.replaced(old, hook);
     // The old document stays whole and unchanged: fill may read it.
-    startPlainDocument();
+    startPlainDocument(sizeHint);
     long caret = 0;
     fillDocument(sizeHint, [&](const Append &append) { caret = fill(append); });
     announceSavePoint();
@@ -453,6 +565,19 @@ void TRichEdit::showKeptDocument(const ReplacementHistory::Kept &kept, bool undo
     scrollTo(kept);
     tellReplaced();
     emit textChanged();
+}
+
+void TRichEdit::putBack(const ReplacementHistory::Kept &kept) {
+    const DocumentSettingValues settings = documentSettings(this);
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, kept.document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, kept.document);
+    setDocumentSettings(this, settings);
+    m_marks.setStrike(m_look.font.strikeOut());
+    // The found marks were forgotten with the new document: none stay drawn.
+    m_marks.clearFound();
+    announceSavePoint();
+    SendScintilla(SCI_SETSEL, kept.anchor, kept.caret);
+    scrollTo(kept);
 }
 
 void TRichEdit::scrollTo(const ReplacementHistory::Kept &view) {
@@ -628,6 +753,12 @@ void TRichEdit::keyPressEvent(QKeyEvent *event) {
         event->accept();
         return;
     }
+    if (m_pasteKeys.contains(pressed)) {
+        if (!isReadOnly())
+            paste();
+        event->accept();
+        return;
+    }
     // The keyboard's ways to the context menu; it opens below the caret.
     if ((event->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
         (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
@@ -683,6 +814,7 @@ void TRichEdit::dragMoveEvent(QDragMoveEvent *event) {
 void TRichEdit::dropEvent(QDropEvent *event) {
     const QString path = droppedFile(event->mimeData());
     if (path.isEmpty()) {
+        makeRoomFor(incomingBytes(event->mimeData()));
         QsciScintilla::dropEvent(event);
         return;
     }

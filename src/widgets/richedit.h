@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <Qsci/qsciscintilla.h>
 #include <functional>
+#include <optional>
 
 class TRichEdit : public QsciScintilla, private QAccessible::ActivationObserver {
     Q_OBJECT
@@ -35,9 +36,19 @@ public:
 
     // Replaces the whole text with UTF-8 bytes (any bytes, NUL included),
     // block by block with notifications off; progress hears of each block.
-    // The undo history starts afresh; the text counts as unchanged.
-    void setTextBytes(QByteArrayView utf8,
-                      const std::function<void(qint64 done, qint64 total)> &progress = {});
+    // The undo history starts afresh; the text counts as unchanged. When
+    // progress throws, the old text, its history and view stay as they were.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+    void setTextBytes(QByteArrayView utf8, const Progress &progress = {});
+    // The same for a text that comes in piece by piece, by what fill hands
+    // to append (a file read block by block): no copy of it is made beside
+    // the Editor's. settle then sees the bytes that came in and may hand
+    // back the text they stand for (a decoded legacy file), which replaces
+    // them, with progress after each block.
+    using Append = std::function<void(QByteArrayView piece)>;
+    using Settle = std::function<std::optional<QByteArray>(QByteArrayView in)>;
+    void loadTextBytes(qint64 sizeHint, const std::function<void(const Append &append)> &fill,
+                       const Settle &settle, const Progress &progress = {});
     // The whole text as the Editor holds it, without a copy; valid until the
     // text changes.
     QByteArrayView textBytes();
@@ -62,10 +73,19 @@ public:
     // besides the text (a conversion's encoding) goes with the step: hook
     // runs with false each time the step is undone and with true each time
     // it is redone, whichever command or key did it.
-    using Append = std::function<void(QByteArrayView piece)>;
     using StepHook = ReplacementHistory::StepHook;
     void replaceWholeText(qint64 sizeHint, const std::function<long(const Append &append)> &fill,
                           const StepHook &hook = {});
+
+    // Texts from this size on are held with positions of 64 bits (the
+    // document's large option); smaller ones with 32-bit line starts, which
+    // take less memory. A text that grows past it by a paste, a drop or a
+    // fill moves into a large document first. Tests set it lower.
+    static qint64 largeTextFrom;
+    bool hasLargePositions() const;
+    // Pastes the clipboard, in a document with large positions when the
+    // text would grow past largeTextFrom.
+    void paste() override;
 
     // Undo and redo, across whole-text replacements too.
     void undo() override;
@@ -144,7 +164,16 @@ private:
     // Puts a new, empty document without style bytes (the Editor shows all
     // text in one look) in place of the current one, with the settings that
     // Scintilla keeps per document.
-    void startPlainDocument();
+    void startPlainDocument(qint64 sizeHint = 0);
+    // A new document, with large positions when sizeHint asks for them; the
+    // caller holds its one reference.
+    void *createPlainDocument(qint64 sizeHint);
+    // The text being filled in goes over into a document with large positions.
+    void moveFillToLargeDocument();
+    // Before incoming bytes arrive: the text moves into a document with
+    // large positions, as a step of the undo history, when it would grow
+    // past largeTextFrom.
+    void makeRoomFor(qint64 incoming);
     // Fills the current, empty document with what fill appends, without
     // notifications, undo history or drawing.
     void fillDocument(qint64 sizeHint, const std::function<void(const Append &append)> &fill);
@@ -155,6 +184,9 @@ private:
     // Puts a kept document in view; undoMark first takes back the mark that
     // the replacement left in the old document's history.
     void showKeptDocument(const ReplacementHistory::Kept &kept, bool undoMark);
+    // Puts a document kept by setTextBytes back in view as it was, telling
+    // nobody: to its listener the text never changed.
+    void putBack(const ReplacementHistory::Kept &kept);
     // The first line and horizontal scroll that view had.
     void scrollTo(const ReplacementHistory::Kept &view);
     void announceSavePoint();
@@ -187,6 +219,7 @@ private:
     QList<QKeySequence> m_released;
     QList<int> m_undoKeys;
     QList<int> m_redoKeys;
+    QList<int> m_pasteKeys;
     Look m_look;
     bool m_applyingColors = false;
     ViewMarks m_marks{*this};

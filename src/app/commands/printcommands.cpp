@@ -30,7 +30,7 @@ void TMainForm::PrintPreviewClick() {
     const PageRect pageRect = setup.pageRect();
     const bool printWanted =
         Prompts::current().printPreview(printer, [this, &pageRect](QPrinter &preview) {
-            previewEditor(*editor(), preview, pageRect);
+            previewEditor(*editor(), preview, pageRect, progressWindow(this, windowTitle()));
         });
     // Print checks for file handles as the menu's Print does.
     if (printWanted && fileHandlesLeft())
