@@ -181,15 +181,21 @@ TRichEdit::TRichEdit(QWidget *parent)
         if ((updated & SC_UPDATE_CONTENT) && !accessibilityActive)
             emit textChanged();
     });
+    const auto modified = [this](qint64 position, int type, qint64 length, int token) {
+        if ((type & SC_MOD_CONTAINER) && (type & SC_PERFORMED_REDO) && token == ReplacementMark)
+            m_markRedone = true;
+        if (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))
+            textAboutToChange(type, position, length);
+    };
+#ifdef VORNEMO_UNPATCHED_QSCINTILLA
+    // The system's QScintilla has only the signal of int positions.
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [modified](int position, int type, const char *, int length, int, int, int, int,
+                       int token, int) { modified(position, type, length, token); });
+#else
     // The signal whose position and length stay whole past 2 GiB.
-    connect(this, &QsciScintillaBase::SCN_MODIFIED_AT, this,
-            [this](qint64 position, int type, qint64 length, int token) {
-                if ((type & SC_MOD_CONTAINER) && (type & SC_PERFORMED_REDO) &&
-                    token == ReplacementMark)
-                    m_markRedone = true;
-                if (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))
-                    textAboutToChange(type, position, length);
-            });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED_AT, this, modified);
+#endif
 }
 
 // Each blink of the caret redraws its line, and Scintilla lays out the
