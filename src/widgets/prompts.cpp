@@ -248,6 +248,16 @@ public:
 
     QString chosenPath() const { return m_chosen; }
 
+    void proposeMissingPath(const QString &path) {
+        QString folder = path;
+        do
+            folder.truncate(qMax<qsizetype>(1, folder.lastIndexOf(QLatin1Char('/'))));
+        while (folder.size() > 1 && !fileStatus(folder).folder);
+        setDirectory(folder);
+        if (QLineEdit *edit = nameEdit())
+            edit->setText(path);
+    }
+
     // The dialog keeps its accept button off for some names it misreads.
     void keepAcceptButtonForAnyName() {
         QLineEdit *edit = nameEdit();
@@ -389,10 +399,16 @@ std::optional<Prompts::FileChoice> runFileDialog(const Prompts::FileRequest &req
     }
     // A name with a folder in it, as typed on the command line, is the file
     // in that folder: the dialog would take only its last part.
-    if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName.contains(QLatin1Char('/'))
-                              ? absolutePath(request.fileName)
-                              : request.fileName);
+    if (!request.fileName.isEmpty()) {
+        const bool withFolder = request.fileName.contains(QLatin1Char('/'));
+        const QString proposed = withFolder ? absolutePath(request.fileName) : request.fileName;
+        dialog.selectFile(proposed);
+        // Of a path whose folder is gone the dialog shows what follows its
+        // first slash, which it reads from the folder it stands in: the name
+        // box gets the whole path, the view the nearest folder still there.
+        if (withFolder && !fileStatus(proposed.left(proposed.lastIndexOf(QLatin1Char('/')))).folder)
+            dialog.proposeMissingPath(proposed);
+    }
     dialog.keepAcceptButtonForAnyName();
     const FormatBoxes boxes = save ? addFormatBoxes(dialog, request) : FormatBoxes{};
     if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty())
