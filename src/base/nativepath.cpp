@@ -1,5 +1,6 @@
 #include "base/nativepath.h"
 
+#include "base/longpath.h"
 #include "base/utf8.h"
 
 #include <QStringList>
@@ -145,12 +146,12 @@ NativeFileStatus fileStatus(const QString &path, bool followLink) {
     const QByteArray native = nativePath(path);
     struct stat info {};
     NativeFileStatus status;
-    if (::lstat(native.constData(), &info) != 0) {
+    if (!statPath(native, info, false)) {
         status.error = errno;
         return status;
     }
     status.link = S_ISLNK(info.st_mode);
-    if (status.link && followLink && ::stat(native.constData(), &info) != 0) {
+    if (status.link && followLink && !statPath(native, info)) {
         status.error = errno;
         return status; // a dangling link: there, but not a file
     }
