@@ -189,6 +189,13 @@ bool Document::saveTo(const QString &path, const std::optional<DocumentFormat> &
         Prompts::current().showMessage(notRegularToSaveText(path));
         return false;
     }
+    // Written over, such a file would keep at most what the kernel takes
+    // from the text, which would then count as saved.
+    if (const QString kernel = target.regular ? pseudoFileSystemOf(path) : QString();
+        !kernel.isEmpty()) {
+        Prompts::current().showMessage(pseudoFileToSaveText(path, kernel));
+        return false;
+    }
     if (!mayOverwrite(path))
         return false;
     TRichEdit *editor = m_window.editor;

@@ -20,6 +20,14 @@ QString notRegularToSaveText(const QString &path);
 // What the user reads when the file cannot be opened or read.
 QString cannotOpenText(const QString &path);
 
+// The kernel's file system ("proc", "sysfs", ...) when path (links
+// followed) is one of its made-up files, whose content is computed on each
+// read and which no save can replace (/proc/cpuinfo, /sys/...): empty for
+// a file kept on a disk, or when it cannot be told.
+QString pseudoFileSystemOf(const QString &path);
+// What the user reads when a save would go to such a file.
+QString pseudoFileToSaveText(const QString &path, const QString &fileSystem);
+
 class DocumentFile {
 public:
     // done bytes read of expected (the size at the opening, at least 1).
