@@ -28,6 +28,8 @@
 #include <QScreen>
 #include <QSpacerItem>
 
+#include <climits>
+
 // Each box's kind, title and text as one line, for the system tests, which
 // switch the category on (QT_LOGGING_RULES) instead of reading the box by OCR.
 Q_LOGGING_CATEGORY(lcPrompt, "vornemo.prompt", QtWarningMsg)
@@ -248,11 +250,18 @@ public:
 
     QString chosenPath() const { return m_chosen; }
 
-    void proposeMissingPath(const QString &path) {
+    // The file the name box names, as accept() reads it.
+    QString typedPath() const {
+        const QLineEdit *edit = nameEdit();
+        return edit ? QDir(directory()).absoluteFilePath(edit->text()) : QString();
+    }
+
+    void proposeWholePath(const QString &path) {
         QString folder = path;
         do
             folder.truncate(qMax<qsizetype>(1, folder.lastIndexOf(QLatin1Char('/'))));
-        while (folder.size() > 1 && !fileStatus(folder).folder);
+        while (folder.size() > 1 &&
+               (nativePath(folder).size() >= PATH_MAX || !fileStatus(folder).folder));
         setDirectory(folder);
         if (QLineEdit *edit = nameEdit())
             edit->setText(path);
@@ -403,11 +412,15 @@ std::optional<Prompts::FileChoice> runFileDialog(const Prompts::FileRequest &req
         const bool withFolder = request.fileName.contains(QLatin1Char('/'));
         const QString proposed = withFolder ? absolutePath(request.fileName) : request.fileName;
         dialog.selectFile(proposed);
-        // Of a path whose folder is gone the dialog shows what follows its
-        // first slash, which it reads from the folder it stands in: the name
-        // box gets the whole path, the view the nearest folder still there.
-        if (withFolder && !fileStatus(proposed.left(proposed.lastIndexOf(QLatin1Char('/')))).folder)
-            dialog.proposeMissingPath(proposed);
+        // Of a path whose folder is gone, or too long for Qt to take, the
+        // dialog shows a part that it reads from another folder: the name
+        // box gets the whole path, the view the nearest folder it can show.
+        // A bare name is in the current folder, where the dialog stands
+        // unless that folder is too deep for it.
+        const QString whole = withFolder ? proposed : absolutePath(proposed);
+        if ((withFolder || nativePath(whole).size() >= PATH_MAX) &&
+            displayPath(dialog.typedPath()) != displayPath(whole))
+            dialog.proposeWholePath(whole);
     }
     dialog.keepAcceptButtonForAnyName();
     const FormatBoxes boxes = save ? addFormatBoxes(dialog, request) : FormatBoxes{};

@@ -116,6 +116,10 @@ class DeepFolder(PathCase):
         is read, is not taken for removed, and a change to it on disk is
         noticed as a change and reloaded."""
         relative = "/".join([DEEP_NAME] * DEEP_LEVELS)
+        # Where a save that lost the folder would land.
+        stray = "/deep.txt"
+        if not os.path.exists(stray):
+            self.addCleanup(lambda: os.path.exists(stray) and os.unlink(stray))
         s = self.session(wait_for_main=False, binary=sys.executable,
                          args=["-c", LAUNCH, relative, str(vs.BINARY), "deep.txt"],
                          prepare=lambda s: write_deep(s.workdir, "deep.txt", b"Dear Sir,\n"),
@@ -128,8 +132,33 @@ class DeepFolder(PathCase):
         # The first box of the run is about the change.
         self.answer(s, 0, 'File "deep.txt" has changed on disk - Reload it?', "alt+y")
         self.assertEqual(s.editor_text_when("Dear Madam,\n"), "Dear Madam,\n")
-        s.key("alt+x")
-        self.assertEqual(s.wait_exit(), 0)
+        # Ctrl+S and Return name the file by its whole path, which the save
+        # cannot take in one call: it says so, and nothing is written
+        # elsewhere (the dialog, unable to stand in the folder, stands in /).
+        self.typed_into(s, "Dear Madam,\n", "typed")
+        seen = len(s.prompts())
+        s.key("ctrl+s")
+        dialog = s.wait_for_window(SAVE_AS)
+        s.key("Return", window=dialog)
+        question = vs._wait_until("the overwrite question", lambda: next(
+            (w for w in s.find_windows(SAVE_AS) if w != dialog), None))
+        s.key("alt+y", window=question)
+        box = s.prompt_when(lambda box: True, after=seen)
+        self.assertEqual(box["title"], vs.APP_TITLE)
+        self.assertTrue(box["text"].startswith("Cannot create file %s/%s/" % (s.workdir, DEEP_NAME)),
+                        box["text"][:200])
+        self.assertTrue(box["text"].endswith("/deep.txt: File name too long."), box["text"][-80:])
+        s.key("Return", window=s.wait_for_window("^%s$" % re.escape(vs.APP_TITLE)))
+        s.wait_for_no_window(SAVE_AS)
+        self.assertFalse(os.path.exists(stray))
+        self.assertEqual(os.listdir(s.workdir), [DEEP_NAME])
+        folder = deep_folder(s.workdir)
+        try:
+            self.assertEqual(sorted(os.listdir(folder)), ["Vornemo-log.txt", "deep.txt"])
+        finally:
+            os.close(folder)
+        self.assertEqual(s.title(), "deep.txt")
+        self.close_offers_the_text(s)
 
 
 class KernelFile(PathCase):
