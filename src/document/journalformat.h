@@ -87,9 +87,9 @@ QByteArray savingBody(quint64 hash, qint64 size, QByteArrayView nativePath);
 // The length word and kind byte in front of a body of bodySize bytes.
 QByteArray recordPrefix(Kind kind, qint64 bodySize);
 // What a record's prefix at the start of bytes says: its kind, where its
-// body starts and how long it is. nullopt when the prefix is cut off. long:
-// read LongLength as the extended form (else as a length of its own, as a
-// writer before the extended form wrote it).
+// body starts and how long it is. nullopt when the prefix is cut off.
+// extended: read LongLength as the extended form (else as a length of its
+// own, as a writer before the extended form wrote it).
 struct RecordFrame {
     Kind kind = Kind::Insert;
     qint64 bodyAt = 0;

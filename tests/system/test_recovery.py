@@ -254,9 +254,11 @@ class KilledAndRecovered(unittest.TestCase):
         data = (state / names[0]).read_bytes()
         records, at = [], 0
         while at + 9 <= len(data):
-            length = int.from_bytes(data[at:at + 4], "little")
-            records.append((chr(data[at + 4]), data[at + 5:at + 5 + length]))
-            at += 9 + length
+            length, head = int.from_bytes(data[at:at + 4], "little"), 5
+            if length == 0xFFFFFFFF:  # the length follows in 64 bits
+                length, head = int.from_bytes(data[at + 4:at + 12], "little"), 13
+            records.append((chr(data[at + head - 1]), data[at + head:at + head + length]))
+            at += head + length + 4
         return records
 
     def run_step(self, s, step):
