@@ -216,7 +216,7 @@ bool Document::saveTo(const QString &path, const std::optional<DocumentFormat> &
     const quint64 hash = contentHash(*bytes);
     m_journal->journal.saving(hash, bytes->size(), nativePath(absolutePath(path)));
     // Deliberate: a backup that cannot be made stays unreported and does not stop the save.
-    saveDocumentFile(path, *bytes, m_window.backups(),
+    saveDocumentFile(pathWithinReach(path), *bytes, m_window.backups(),
                      [&progress](qint64 done, qint64 total) { progress(done, total); });
     if (lineBreaks && converted != editor->textBytes())
         takeSavedLineBreaks(*lineBreaks);

@@ -132,6 +132,15 @@ private slots:
         missingFolder.replace(missingFolder.size() - 1, 1, "x");
         QVERIFY(!openPath(missingFolder + "/deep.txt", O_RDONLY) && errno == ENOENT);
         QVERIFY(!statPath(QByteArray(PATH_MAX + 10, 'n'), info) && errno == ENAMETOOLONG);
+        // From inside the deep folder its file is in reach by its own name;
+        // a short path and one elsewhere stay as they are.
+        const FileDescriptor here(::open(".", O_PATH | O_DIRECTORY));
+        QVERIFY(::fchdir(levels.back()) == 0);
+        const auto back = qScopeGuard([&] { QVERIFY(::fchdir(here.get()) == 0); });
+        QCOMPARE(pathWithinReach(pathFromNative(file)), QStringLiteral("deep.txt"));
+        QCOMPARE(pathWithinReach(dir.path()), dir.path());
+        const QString elsewhere = QStringLiteral("/elsewhere") + pathFromNative(file);
+        QCOMPARE(pathWithinReach(elsewhere), elsewhere);
     }
 };
 

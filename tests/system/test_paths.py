@@ -42,6 +42,16 @@ def deep_folder(workdir):
     return fd
 
 
+def read_deep(workdir, name):
+    folder = deep_folder(workdir)
+    try:
+        fd = os.open(name, os.O_RDONLY, dir_fd=folder)
+        with os.fdopen(fd, "rb") as file:
+            return file.read()
+    finally:
+        os.close(folder)
+
+
 def write_deep(workdir, name, data):
     folder = deep_folder(workdir)
     try:
@@ -113,8 +123,8 @@ class RemovedFolder(PathCase):
 class DeepFolder(PathCase):
     def test_file_in_a_folder_past_path_max_opens_and_follows_the_disk(self):
         """Started inside a folder some 5000 bytes deep on deep.txt: the file
-        is read, is not taken for removed, and a change to it on disk is
-        noticed as a change and reloaded."""
+        is read, is not taken for removed, a change to it on disk is noticed
+        as a change and reloaded, and Save As writes it there."""
         relative = "/".join([DEEP_NAME] * DEEP_LEVELS)
         # Where a save that lost the folder would land.
         stray = "/deep.txt"
@@ -132,9 +142,9 @@ class DeepFolder(PathCase):
         # The first box of the run is about the change.
         self.answer(s, 0, 'File "deep.txt" has changed on disk - Reload it?', "alt+y")
         self.assertEqual(s.editor_text_when("Dear Madam,\n"), "Dear Madam,\n")
-        # Ctrl+S and Return name the file by its whole path, which the save
-        # cannot take in one call: it says so, and nothing is written
-        # elsewhere (the dialog, unable to stand in the folder, stands in /).
+        # Ctrl+S, Return and Yes save over the file by its whole path, and
+        # nothing is written elsewhere (Qt's dialog, unable to stand in the
+        # folder, stands in /).
         self.typed_into(s, "Dear Madam,\n", "typed")
         seen = len(s.prompts())
         s.key("ctrl+s")
@@ -143,13 +153,11 @@ class DeepFolder(PathCase):
         question = vs._wait_until("the overwrite question", lambda: next(
             (w for w in s.find_windows(SAVE_AS) if w != dialog), None))
         s.key("alt+y", window=question)
-        box = s.prompt_when(lambda box: True, after=seen)
-        self.assertEqual(box["title"], vs.APP_TITLE)
-        self.assertTrue(box["text"].startswith("Cannot create file %s/%s/" % (s.workdir, DEEP_NAME)),
-                        box["text"][:200])
-        self.assertTrue(box["text"].endswith("/deep.txt: File name too long."), box["text"][-80:])
-        s.key("Return", window=s.wait_for_window("^%s$" % re.escape(vs.APP_TITLE)))
         s.wait_for_no_window(SAVE_AS)
+        self.assertEqual(vs.settled(lambda: read_deep(s.workdir, "deep.txt"),
+                                    lambda b: b == b"Dear Madam,\ntyped"), b"Dear Madam,\ntyped")
+        whole = "%s/%s/deep.txt" % (s.workdir, relative)
+        self.assertEqual(vs.settled(s.title, lambda title: title == whole), whole)
         self.assertFalse(os.path.exists(stray))
         self.assertEqual(os.listdir(s.workdir), [DEEP_NAME])
         folder = deep_folder(s.workdir)
@@ -157,8 +165,10 @@ class DeepFolder(PathCase):
             self.assertEqual(sorted(os.listdir(folder)), ["Vornemo-log.txt", "deep.txt"])
         finally:
             os.close(folder)
-        self.assertEqual(s.title(), "deep.txt")
-        self.close_offers_the_text(s)
+        self.assertEqual(s.prompts()[seen:], [])
+        # Saved: closing asks nothing.
+        s.key("alt+x")
+        self.assertEqual(s.wait_exit(), 0)
 
 
 class KernelFile(PathCase):
