@@ -220,6 +220,13 @@ bool Document::saveTo(const QString &path, const std::optional<DocumentFormat> &
         Prompts::current().showMessage(notRegularToSaveText(path));
         return false;
     }
+    // Written over, such a file would keep at most what the kernel takes
+    // from the text, which would then count as saved.
+    if (const QString kernel = target.regular ? pseudoFileSystemOf(path) : QString();
+        !kernel.isEmpty()) {
+        Prompts::current().showMessage(pseudoFileToSaveText(path, kernel));
+        return false;
+    }
     if (!mayOverwrite(path))
         return false;
     TRichEdit *editor = m_window.editor;
@@ -240,7 +247,7 @@ bool Document::saveTo(const QString &path, const std::optional<DocumentFormat> &
     const quint64 hash = contentHash(*bytes);
     m_journal->journal.saving(hash, bytes->size(), nativePath(absolutePath(path)));
     // Deliberate: a backup that cannot be made stays unreported and does not stop the save.
-    saveDocumentFile(path, *bytes, m_window.backups(),
+    saveDocumentFile(pathWithinReach(path), *bytes, m_window.backups(),
                      [&progress](qint64 done, qint64 total) { progress(done, total); });
     if (lineBreaks && converted != editor->textBytes())
         takeSavedLineBreaks(*lineBreaks);

@@ -1,5 +1,6 @@
 #include "base/filecontent.h"
 
+#include "base/longpath.h"
 #include "base/posixfile.h"
 
 #include <cerrno>
@@ -13,8 +14,7 @@ quint64 contentHash(QByteArrayView bytes) {
 }
 
 std::optional<quint64> contentHashOfFile(QByteArrayView nativePath) {
-    const FileDescriptor file(
-        ::open(nativePath.toByteArray().constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const FileDescriptor file = openPath(nativePath, O_RDONLY | O_NONBLOCK);
     if (!file)
         return std::nullopt;
     const int fd = file.get();
@@ -65,9 +65,8 @@ std::optional<QByteArray> readOpenFile(int fd) {
 
 std::optional<QByteArray> readRegularFile(QByteArrayView nativePath, bool noFollow) {
     // Non-blocking: a pipe that took the name must not hang the reader.
-    const FileDescriptor fd(
-        ::open(nativePath.toByteArray().constData(),
-               O_RDONLY | O_CLOEXEC | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0)));
+    const FileDescriptor fd =
+        openPath(nativePath, O_RDONLY | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0));
     if (!fd)
         return std::nullopt;
     return readOpenFile(fd.get());

@@ -1,11 +1,13 @@
 #include "base/nativepath.h"
 
+#include "base/longpath.h"
 #include "base/utf8.h"
 
 #include <QStringList>
 #include <QUrl>
 
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,18 +100,35 @@ QString localPathOf(const QUrl &url) {
     return QStringLiteral("//") + host + path;
 }
 
-QString absolutePath(const QString &path) {
-    if (path.startsWith(QLatin1Char('/')))
-        return path;
+namespace {
+// The current folder with a slash at its end; empty when it has no name.
+QString currentFolder() {
     QByteArray folder(4096, Qt::Uninitialized);
     while (!::getcwd(folder.data(), size_t(folder.size()))) {
         if (errno != ERANGE)
-            return path;
+            return {};
         folder.resize(folder.size() * 2);
     }
     folder.truncate(qstrlen(folder.constData()));
     const QString base = pathFromNative(folder);
-    return base.endsWith(QLatin1Char('/')) ? base + path : base + QLatin1Char('/') + path;
+    return base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+}
+} // namespace
+
+QString absolutePath(const QString &path) {
+    if (path.startsWith(QLatin1Char('/')))
+        return path;
+    const QString base = currentFolder();
+    return base.isEmpty() ? path : base + path;
+}
+
+QString pathWithinReach(const QString &path) {
+    if (nativePath(path).size() < PATH_MAX || !path.startsWith(QLatin1Char('/')))
+        return path;
+    const QString base = currentFolder();
+    return !base.isEmpty() && path.startsWith(base) && path.size() > base.size()
+               ? path.mid(base.size())
+               : path;
 }
 
 QString resolveDisplayedPath(const QString &path) {
@@ -148,12 +167,12 @@ NativeFileStatus fileStatus(const QString &path, bool followLink) {
     const QByteArray native = nativePath(path);
     struct stat info {};
     NativeFileStatus status;
-    if (::lstat(native.constData(), &info) != 0) {
+    if (!statPath(native, info, false)) {
         status.error = errno;
         return status;
     }
     status.link = S_ISLNK(info.st_mode);
-    if (status.link && followLink && ::stat(native.constData(), &info) != 0) {
+    if (status.link && followLink && !statPath(native, info)) {
         status.error = errno;
         return status; // a dangling link: there, but not a file
     }

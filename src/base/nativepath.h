@@ -29,6 +29,11 @@ QString localPathOf(const QUrl &url);
 // itself hold stray bytes. An absolute path is returned unchanged.
 QString absolutePath(const QString &path);
 
+// path itself, or when it is too long for one system call (PATH_MAX) and
+// lies below the current folder, the same file named from there. The
+// program never changes its current folder, so both name one file.
+QString pathWithinReach(const QString &path);
+
 // A path typed or chosen in a Qt dialog, where stray bytes arrive as U+FFFD:
 // each part holding U+FFFD is matched against the names in its folder and
 // replaced by the one name shown that way. Parts without a single match stay

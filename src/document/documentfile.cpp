@@ -1,6 +1,7 @@
 #include "document/documentfile.h"
 
 #include "base/largepages.h"
+#include "base/longpath.h"
 #include "base/nativepath.h"
 #include "base/platformerror.h"
 #include "document/journalrecovery.h"
@@ -8,7 +9,9 @@
 #include <QLocale>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 QString notRegularToOpenText(const QString &path) {
@@ -41,10 +44,46 @@ QString tooLargeToOpenText(const QString &path, qint64 needed, qint64 room) {
              c.formattedDataSize(room, 1, QLocale::DataSizeTraditionalFormat));
 }
 
+QString pseudoFileSystemOf(const QString &path) {
+    static constexpr struct {
+        decltype(statfs::f_type) magic;
+        const char *name;
+    } Kernel[] = {
+        {PROC_SUPER_MAGIC, "proc"},
+        {SYSFS_MAGIC, "sysfs"},
+        {DEBUGFS_MAGIC, "debugfs"},
+        {TRACEFS_MAGIC, "tracefs"},
+        {SECURITYFS_MAGIC, "securityfs"},
+        {CGROUP_SUPER_MAGIC, "cgroup"},
+        {CGROUP2_SUPER_MAGIC, "cgroup2"},
+        {BPF_FS_MAGIC, "bpf"},
+        {PSTOREFS_MAGIC, "pstore"},
+        {EFIVARFS_MAGIC, "efivarfs"},
+        {SELINUX_MAGIC, "selinuxfs"},
+        {BINFMTFS_MAGIC, "binfmt_misc"},
+        {0x62656570 /* configfs */, "configfs"},
+        {0x65735543 /* fusectl */, "fusectl"},
+    };
+    const FileDescriptor file = openPath(nativePath(path), O_PATH);
+    struct statfs system {};
+    if (!file || ::fstatfs(file.get(), &system) != 0)
+        return {};
+    for (const auto &kernel : Kernel)
+        if (system.f_type == kernel.magic)
+            return QString::fromLatin1(kernel.name);
+    return {};
+}
+
+QString pseudoFileToSaveText(const QString &path, const QString &fileSystem) {
+    return QStringLiteral("\"%1\" is made up by the system (a %2 file), not kept on a disk - the "
+                          "text cannot be saved there.")
+        .arg(displayPath(path), fileSystem);
+}
+
 DocumentFile::DocumentFile(const QString &path) : m_path(path) {
     // Non-blocking for the opening alone: a pipe without a writer would
     // hold open() until one comes.
-    FileDescriptor fd(::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor fd = openPath(nativePath(path), O_RDONLY | O_NONBLOCK);
     struct stat status {};
     if (!fd || ::fstat(fd.get(), &status) != 0) {
         m_message = cannotOpenText(path);

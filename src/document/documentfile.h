@@ -28,6 +28,13 @@ qint64 memoryToLoad(qint64 fileSize);
 // What the user reads when loading path would take needed bytes of memory
 // and only room are free.
 QString tooLargeToOpenText(const QString &path, qint64 needed, qint64 room);
+// The kernel's file system ("proc", "sysfs", ...) when path (links
+// followed) is one of its made-up files, whose content is computed on each
+// read and which no save can replace (/proc/cpuinfo, /sys/...): empty for
+// a file kept on a disk, or when it cannot be told.
+QString pseudoFileSystemOf(const QString &path);
+// What the user reads when a save would go to such a file.
+QString pseudoFileToSaveText(const QString &path, const QString &fileSystem);
 
 class DocumentFile {
 public:

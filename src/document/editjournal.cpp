@@ -43,7 +43,7 @@ bool writeRecordTo(int fd, Kind kind, std::initializer_list<QByteArrayView> body
         if (!piece.isEmpty())
             pieces.push_back({const_cast<char *>(piece.data()), size_t(piece.size())});
     pieces.push_back({const_cast<char *>(suffix.constData()), size_t(suffix.size())});
-    *size = RecordOverhead + bodySize;
+    *size = recordSize(bodySize);
     // All of the pieces, in one writev where the kernel takes them at once.
     return writeAll(fd, std::span<iovec>(pieces));
 }

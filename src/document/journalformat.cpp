@@ -303,9 +303,34 @@ QByteArray formatBody(const DocumentFormat &format, quint16 version) {
 
 QByteArray recordPrefix(Kind kind, qint64 bodySize) {
     QByteArray out;
-    putU32(out, quint32(bodySize));
+    if (bodySize >= LongLength) {
+        putU32(out, LongLength);
+        putI64(out, bodySize);
+    } else {
+        putU32(out, quint32(bodySize));
+    }
     putU8(out, quint8(kind));
     return out;
+}
+
+std::optional<RecordFrame> readRecordPrefix(QByteArrayView bytes, bool extended) {
+    if (bytes.size() < 5)
+        return std::nullopt;
+    RecordFrame frame;
+    frame.bodySize = qFromLittleEndian<quint32>(bytes.data());
+    frame.bodyAt = 5;
+    if (extended && frame.bodySize == LongLength) {
+        if (bytes.size() < 13)
+            return std::nullopt;
+        frame.bodySize = qFromLittleEndian<qint64>(bytes.data() + 4);
+        frame.bodyAt = 13;
+    }
+    frame.kind = Kind(quint8(bytes[frame.bodyAt - 1]));
+    return frame;
+}
+
+qint64 recordSize(qint64 bodySize) {
+    return RecordOverhead + (bodySize >= LongLength ? 8 : 0) + bodySize;
 }
 
 QByteArray recordSuffix(Kind kind, std::initializer_list<QByteArrayView> body) {
@@ -323,18 +348,29 @@ std::optional<Parsed> parse(QByteArrayView bytes) {
     qint64 at = 0;
     bool first = true;
     quint16 version = Version;
+    // The record at `at` when its frame fits and its checksum holds.
+    const auto frameAt = [&](bool extended) -> std::optional<RecordFrame> {
+        const std::optional<RecordFrame> frame = readRecordPrefix(bytes.sliced(at), extended);
+        if (!frame || frame->bodySize < 0 || frame->bodySize > MaxBody ||
+            frame->bodySize > bytes.size() - at - frame->bodyAt - 4)
+            return std::nullopt;
+        const qint64 end = at + frame->bodyAt + frame->bodySize;
+        const quint32 stored = qFromLittleEndian<quint32>(bytes.data() + end);
+        if (checksum(bytes.sliced(at + frame->bodyAt - 1, 1 + frame->bodySize)) != stored)
+            return std::nullopt;
+        return frame;
+    };
     while (at < bytes.size()) {
-        if (bytes.size() - at < RecordOverhead)
+        // A body of exactly LongLength bytes from a writer before the
+        // extended form reads too.
+        std::optional<RecordFrame> frame = frameAt(true);
+        if (!frame && bytes.size() - at >= 4 &&
+            qFromLittleEndian<quint32>(bytes.data() + at) == LongLength)
+            frame = frameAt(false);
+        if (!frame)
             break;
-        const qint64 length = qFromLittleEndian<quint32>(bytes.data() + at);
-        if (length > bytes.size() - at - RecordOverhead)
-            break;
-        const QByteArrayView kindAndBody = bytes.sliced(at + 4, 1 + length);
-        const quint32 stored = qFromLittleEndian<quint32>(bytes.data() + at + 5 + length);
-        if (checksum(kindAndBody) != stored)
-            break;
-        const Kind kind = Kind(quint8(kindAndBody[0]));
-        const QByteArrayView body = kindAndBody.sliced(1);
+        const Kind kind = frame->kind;
+        const QByteArrayView body = bytes.sliced(at + frame->bodyAt, frame->bodySize);
         if (first) {
             const std::optional<Header> header =
                 kind == Kind::Header ? readHeader(body, &version) : std::nullopt;
@@ -354,7 +390,7 @@ std::optional<Parsed> parse(QByteArrayView bytes) {
                 parsed.format = record->format;
             parsed.records.append(*record);
         }
-        at += RecordOverhead + length;
+        at += frame->bodyAt + frame->bodySize + 4;
     }
     if (first)
         return std::nullopt;

@@ -3,11 +3,13 @@
 //
 // A journal is a row of records, each
 //     u32 length of the body | u8 kind | body | u32 CRC-32 of kind and body
-// in little-endian order. The first record is the header: the document's
-// name, its format and the file it was loaded from or saved to (size,
-// modification time, and the size and a fingerprint of its decoded text),
-// if its text is that file's, and a hash of the file's whole content. Then
-// come the changes, in the Editor's byte positions of its UTF-8 text:
+// in little-endian order; a body of 4 GiB - 1 bytes or more has the length
+// word LongLength and then its length as a u64 before the kind byte. The
+// first record is the header: the document's name, its format and the file
+// it was loaded from or saved to (size, modification time, and the size
+// and a fingerprint of its decoded text), if its text is that file's, and a
+// hash of the file's whole content. Then come the changes, in the Editor's
+// byte positions of its UTF-8 text:
 //     Insert   i64 position | the bytes
 //     Delete   i64 position | i64 length
 //     Snapshot the whole text, in place of everything before
@@ -39,8 +41,10 @@ enum class Kind : quint8 {
 // Headers of version 1 have no content hash; from version 3 a format holds
 // its code page and a file stamp the encoding its bytes were read in.
 constexpr quint16 Version = 3;
-// Length word, kind byte and checksum around each body.
+// Length word, kind byte and checksum around a body shorter than LongLength.
 constexpr qint64 RecordOverhead = 4 + 1 + 4;
+// The length word of a body whose length follows in 64 bits.
+constexpr quint32 LongLength = 0xFFFFFFFF;
 // Bodies above this are damage, not text (the Editor holds less).
 constexpr qint64 MaxBody = qint64(1) << 40;
 
@@ -82,6 +86,18 @@ QByteArray formatBody(const DocumentFormat &format, quint16 version = Version);
 QByteArray savingBody(quint64 hash, qint64 size, QByteArrayView nativePath);
 // The length word and kind byte in front of a body of bodySize bytes.
 QByteArray recordPrefix(Kind kind, qint64 bodySize);
+// What a record's prefix at the start of bytes says: its kind, where its
+// body starts and how long it is. nullopt when the prefix is cut off.
+// extended: read LongLength as the extended form (else as a length of its
+// own, as a writer before the extended form wrote it).
+struct RecordFrame {
+    Kind kind = Kind::Insert;
+    qint64 bodyAt = 0;
+    qint64 bodySize = 0;
+};
+std::optional<RecordFrame> readRecordPrefix(QByteArrayView bytes, bool extended = true);
+// The bytes a record of a body of bodySize bytes takes in the journal.
+qint64 recordSize(qint64 bodySize);
 // The checksum after a body: over the kind byte and the body pieces.
 QByteArray recordSuffix(Kind kind, std::initializer_list<QByteArrayView> body);
 

@@ -1,6 +1,7 @@
 #include "document/journalrecovery.h"
 
 #include "base/filecontent.h"
+#include "base/longpath.h"
 #include "base/nativepath.h"
 #include "base/posixfile.h"
 #include "document/codepage.h"
@@ -87,7 +88,7 @@ FileStamp fileStampOf(const struct stat &status) {
 
 std::optional<FileStamp> fileStampNow(QByteArrayView nativePath) {
     struct stat st {};
-    if (::stat(nativePath.toByteArray().constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!statPath(nativePath, st) || !S_ISREG(st.st_mode))
         return std::nullopt;
     return fileStampOf(st);
 }

@@ -29,6 +29,8 @@
 #include <QScreen>
 #include <QSpacerItem>
 
+#include <climits>
+
 // Each box's kind, title and text as one line, for the system tests, which
 // switch the category on (QT_LOGGING_RULES) instead of reading the box by OCR.
 Q_LOGGING_CATEGORY(lcPrompt, "vornemo.prompt", QtWarningMsg)
@@ -249,6 +251,23 @@ public:
 
     QString chosenPath() const { return m_chosen; }
 
+    // The file the name box names, as accept() reads it.
+    QString typedPath() const {
+        const QLineEdit *edit = nameEdit();
+        return edit ? QDir(directory()).absoluteFilePath(edit->text()) : QString();
+    }
+
+    void proposeWholePath(const QString &path) {
+        QString folder = path;
+        do
+            folder.truncate(qMax<qsizetype>(1, folder.lastIndexOf(QLatin1Char('/'))));
+        while (folder.size() > 1 &&
+               (nativePath(folder).size() >= PATH_MAX || !fileStatus(folder).folder));
+        setDirectory(folder);
+        if (QLineEdit *edit = nameEdit())
+            edit->setText(path);
+    }
+
     // The dialog keeps its accept button off for some names it misreads.
     void keepAcceptButtonForAnyName() {
         QLineEdit *edit = nameEdit();
@@ -390,10 +409,20 @@ std::optional<Prompts::FileChoice> runFileDialog(const Prompts::FileRequest &req
     }
     // A name with a folder in it, as typed on the command line, is the file
     // in that folder: the dialog would take only its last part.
-    if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName.contains(QLatin1Char('/'))
-                              ? absolutePath(request.fileName)
-                              : request.fileName);
+    if (!request.fileName.isEmpty()) {
+        const bool withFolder = request.fileName.contains(QLatin1Char('/'));
+        const QString proposed = withFolder ? absolutePath(request.fileName) : request.fileName;
+        dialog.selectFile(proposed);
+        // Of a path whose folder is gone, or too long for Qt to take, the
+        // dialog shows a part that it reads from another folder: the name
+        // box gets the whole path, the view the nearest folder it can show.
+        // A bare name is in the current folder, where the dialog stands
+        // unless that folder is too deep for it.
+        const QString whole = withFolder ? proposed : absolutePath(proposed);
+        if ((withFolder || nativePath(whole).size() >= PATH_MAX) &&
+            displayPath(dialog.typedPath()) != displayPath(whole))
+            dialog.proposeWholePath(whole);
+    }
     dialog.keepAcceptButtonForAnyName();
     const FormatBoxes boxes = save ? addFormatBoxes(dialog, request) : FormatBoxes{};
     if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty())

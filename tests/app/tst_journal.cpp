@@ -6,6 +6,8 @@
 #include "base/statefolder.h"
 #include "document/codepage.h"
 #include "document/editjournal.h"
+#include "document/encodingchoice.h"
+#include "document/journalformat.h"
 #include "document/journalrecovery.h"
 #include "document/safetycopy.h"
 #include "filebytes.h"
@@ -24,6 +26,8 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+
+Q_DECLARE_METATYPE(DocumentFormat)
 
 namespace {
 const QString Question = QStringLiteral("Recover the unsaved changes?");
@@ -97,6 +101,76 @@ private slots:
             again.main->ui()->FileSaveAsItem->trigger();
             QVERIFY(journalsIn(state).isEmpty());
         }
+    }
+
+    // The journal's header tells how the file just opened was read: its
+    // encoding, mark and code page, not those of the text before it. The
+    // next start reads the file again that way to rebuild the text.
+    void headerTellsHowTheOpenedFileWasRead_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("reopenAs"); // an encoding for Reopen with Encoding, or -1
+        QTest::addColumn<QByteArray>("reopenPage");
+        QTest::addColumn<DocumentFormat>("format");
+        const QByteArray wide = QByteArray("D\0e\0a\0r\0 \0S\0i\0r\0\r\0\n\0", 20);
+        QTest::newRow("UTF-16 LE with its mark")
+            << "\xFF\xFE" + wide << -1 << QByteArray()
+            << DocumentFormat{TextEncoding::Utf16Le, true, LineBreak::CrLf, {}};
+        QTest::newRow("UTF-32 BE with its mark")
+            << QByteArray("\0\0\xFE\xFF\0\0\0D\0\0\0\n", 12) << -1 << QByteArray()
+            << DocumentFormat{TextEncoding::Utf32Be, true, LineBreak::Lf, {}};
+        QTest::newRow("the legacy page")
+            << QByteArray("Cher Ma\xEEtre\n") << -1 << QByteArray()
+            << DocumentFormat{TextEncoding::LegacyAnsi, false, LineBreak::Lf, {}};
+        QTest::newRow("reopened as UTF-16 LE")
+            << wide << int(TextEncoding::Utf16Le) << QByteArray()
+            << DocumentFormat{TextEncoding::Utf16Le, false, LineBreak::CrLf, {}};
+        QTest::newRow("reopened in another code page")
+            << QByteArray("\x8F\xE0\xA8\xA2\xA5\xE2\n") << int(TextEncoding::LegacyAnsi)
+            << QByteArray("CP866")
+            << DocumentFormat{TextEncoding::LegacyAnsi, false, LineBreak::Lf, "CP866"};
+    }
+    void headerTellsHowTheOpenedFileWasRead() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, reopenAs);
+        QFETCH(QByteArray, reopenPage);
+        QFETCH(DocumentFormat, format);
+        ScriptedPrompts prompts;
+        QTemporaryDir dir;
+        const QString file = dir.filePath("letter.txt");
+        writeFile(file, bytes);
+        WindowFixture w;
+        const QString state = stateFolder();
+        TRichEdit *e = w.editor();
+        // The Untitled text before it has a journal of its own.
+        e->setFocus();
+        QTest::keyClicks(e, QStringLiteral("x"));
+        prompts.answers.enqueue(Prompts::Answer::No);
+        prompts.openAnswers.enqueue(Prompts::FileChoice{file, 0});
+        w.main->ui()->FileOpenItem->trigger();
+        if (reopenAs >= 0) {
+            const QList<EncodingChoice> choices = encodingChoices(false);
+            const auto choice = std::find_if(choices.begin(), choices.end(), [&](const auto &c) {
+                return int(c.encoding) == reopenAs && c.codePage == reopenPage;
+            });
+            QVERIFY(choice != choices.end());
+            w.main->ReopenWithEncodingClick(*choice);
+        }
+        QCOMPARE(w.main->windowTitle(), file);
+        QVERIFY(journalsIn(state).isEmpty());
+        e->setFocus();
+        QTest::keyClicks(e, QStringLiteral("y"));
+        const QStringList journals = journalsIn(state);
+        QCOMPARE(journals.size(), 1);
+        const std::optional<journal::Parsed> parsed =
+            journal::parse(readFile(state + QLatin1Char('/') + journals[0]));
+        QVERIFY(parsed.has_value());
+        QCOMPARE(parsed->header.path, nativePath(file));
+        QCOMPARE(parsed->header.format, format);
+        QVERIFY(parsed->header.file.has_value());
+        QCOMPARE(parsed->header.file->decodedAs, std::optional(format.encoding));
+        const QByteArray page =
+            format.codePage.isEmpty() ? legacyAnsiCodePage().name() : format.codePage;
+        QCOMPARE(parsed->header.file->codePage, page);
     }
 
     // A window that is never activated still offers an earlier run's text,

@@ -12,6 +12,7 @@
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <algorithm>
@@ -287,6 +288,67 @@ private slots:
         QCOMPARE(seeded->format.codePage, QByteArray("CP866"));
         QCOMPARE(seeded->records.size(), 3);
         QVERIFY(!seeded->damaged);
+    }
+
+    // Every body length the Editor can hold comes back from its record's
+    // prefix: past 4 GiB - 2 in the extended form.
+    void recordLengthsOfEverySize_data() {
+        QTest::addColumn<qint64>("bodySize");
+        QTest::addColumn<qint64>("prefixSize");
+        QTest::newRow("empty") << qint64(0) << qint64(5);
+        QTest::newRow("the longest short form") << qint64(0xFFFFFFFE) << qint64(5);
+        QTest::newRow("the length word itself") << qint64(0xFFFFFFFF) << qint64(13);
+        QTest::newRow("4 GiB") << (qint64(1) << 32) << qint64(13);
+        QTest::newRow("Upper Case on a 4.5 GB text") << qint64(4500000000) << qint64(13);
+        QTest::newRow("the largest body") << journal::MaxBody << qint64(13);
+    }
+    void recordLengthsOfEverySize() {
+        QFETCH(qint64, bodySize);
+        QFETCH(qint64, prefixSize);
+        const QByteArray prefix = journal::recordPrefix(journal::Kind::Snapshot, bodySize);
+        QCOMPARE(prefix.size(), prefixSize);
+        const std::optional<journal::RecordFrame> frame = journal::readRecordPrefix(prefix);
+        QVERIFY(frame.has_value());
+        QCOMPARE(frame->kind, journal::Kind::Snapshot);
+        QCOMPARE(frame->bodyAt, prefixSize);
+        QCOMPARE(frame->bodySize, bodySize);
+        // What the writer counts for the journal's size.
+        QCOMPARE(journal::recordSize(bodySize), prefixSize + bodySize + 4);
+        QVERIFY(!journal::readRecordPrefix(prefix.chopped(1)));
+    }
+
+    // A record in the extended form reads back whatever its size (here small
+    // ones, written by hand, in a journal between records of the short form),
+    // and one cut off is damage after which nothing is read.
+    void extendedRecordsReadBack() {
+        const auto record = [](journal::Kind kind, const QByteArray &body, bool extended) {
+            QByteArray prefix = journal::recordPrefix(kind, body.size());
+            if (extended) {
+                prefix = QByteArray(4, '\xff');
+                QByteArray length(8, Qt::Uninitialized);
+                qToLittleEndian(qint64(body.size()), length.data());
+                prefix += length + char(kind);
+            }
+            return prefix + body + journal::recordSuffix(kind, {body});
+        };
+        QByteArray at(8, Qt::Uninitialized);
+        qToLittleEndian(qint64(5), at.data());
+        const QByteArray bytes = record(journal::Kind::Header, journal::headerBody({}), true) +
+                                 record(journal::Kind::Snapshot, "whole text", true) +
+                                 record(journal::Kind::Insert, at + " long", false) +
+                                 record(journal::Kind::Insert, at + ",", true);
+        const std::optional<journal::Parsed> parsed = journal::parse(bytes);
+        QVERIFY(parsed.has_value());
+        QCOMPARE(parsed->records.size(), 3);
+        QVERIFY(!parsed->damaged);
+        const std::optional<journal::Replayed> text = journal::replay(*parsed, std::nullopt);
+        QVERIFY(text && text->complete);
+        QCOMPARE(text->text, QByteArray("whole, long text"));
+        // Cut inside the last record's long length: the records before it stay.
+        const std::optional<journal::Parsed> cut = journal::parse(bytes.chopped(20));
+        QVERIFY(cut.has_value());
+        QCOMPARE(cut->records.size(), 2);
+        QVERIFY(cut->damaged);
     }
 
     // The file a journal refers to changed: the journal's own snapshot is

@@ -238,9 +238,11 @@ class KilledAndRecovered(unittest.TestCase):
         data = (state / names[0]).read_bytes()
         records, at = [], 0
         while at + 9 <= len(data):
-            length = int.from_bytes(data[at:at + 4], "little")
-            records.append((chr(data[at + 4]), data[at + 5:at + 5 + length]))
-            at += 9 + length
+            length, head = int.from_bytes(data[at:at + 4], "little"), 5
+            if length == 0xFFFFFFFF:  # the length follows in 64 bits
+                length, head = int.from_bytes(data[at + 4:at + 12], "little"), 13
+            records.append((chr(data[at + head - 1]), data[at + head:at + head + length]))
+            at += head + length + 4
         return records
 
     def run_step(self, s, step):
@@ -376,6 +378,54 @@ class KilledAndRecovered(unittest.TestCase):
         lines = text.split("\r\n")
         self.assertIn("Typed into %s" % path, lines[0])
         self.assertEqual(lines[1:], ["typed first", "and last", ""])
+
+    # A text in UTF-16 too large for the journal to copy: the recovery reads
+    # the file again, in the encoding the journal's header names.
+    WIDE = "".join("ligne %06d d'une grande lettre, déjà écrite\r\n" % i for i in range(9000))
+
+    def recover_wide_file(self, data, mark, reopen_keys=None):
+        """Starts on letter.txt holding data (after reopen_keys, File >
+        Reopen with Encoding), types, kills, starts again and takes the
+        recovered text: it is what was shown, the file was not taken for
+        changed, and Save As writes it in UTF-16 LE after mark."""
+        def write(s):
+            (s.workdir / "letter.txt").write_bytes(data)
+        s = self.session(prepare=write, args=["letter.txt"])
+        path = s.workdir / "letter.txt"
+        vs._wait_until("the file loaded", lambda: s.title() == "letter.txt")
+        if reopen_keys:
+            s.key(*reopen_keys)
+        expected = self.WIDE.encode()
+        self.assertEqual(vs.settled(s.shown_text, lambda b: b == expected), expected)
+        s.key("ctrl+Home")
+        s.type_text("typed first ")
+        s.key("ctrl+End")
+        s.type_text("and last")
+        shown = s.shown_text()
+        self.assertEqual(shown, b"typed first " + expected + b"and last")
+        # The journal refers to the file: no copy of the text in it.
+        kinds = [kind for kind, _ in self.journal_records(s.home / ".local/state/vornemo")]
+        self.assertNotIn("S", kinds)
+        s.kill_program()
+        s.start_again()
+        box = s.answer(0, [str(path), QUESTION])
+        self.assertNotIn("changed on disk", box["text"])
+        self.assertEqual(s.shown_text(), shown)
+        self.assertEqual(path.read_bytes(), data)
+        saved = s.workdir / "saved.txt"
+        s.save_as(saved)
+        expected_bytes = mark + shown.decode("utf-8").encode("utf-16-le")
+        self.assertEqual(vs.settled(lambda: saved.read_bytes() if saved.exists() else b"",
+                                    lambda b: b == expected_bytes), expected_bytes)
+
+    def test_large_utf16_file_with_its_mark_recovers(self):
+        self.recover_wide_file(b"\xff\xfe" + self.WIDE.encode("utf-16-le"), b"\xff\xfe")
+
+    def test_large_file_reopened_as_utf16_recovers(self):
+        # Without a mark the file reads as UTF-8 (its zero bytes are valid
+        # there) until the user reopens it as UTF-16 LE.
+        self.recover_wide_file(self.WIDE.encode("utf-16-le"), b"",
+                               reopen_keys=["alt+f", "e", "l"])
 
     def test_kill_right_after_a_save_offers_nothing(self):
         for size in ("small", "large"):
