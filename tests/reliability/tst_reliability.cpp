@@ -138,7 +138,9 @@ private slots:
         }
         QFETCH(bool, writable);
         QTemporaryDir dir;
-        const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+        // One state folder for the killed saves and the start that follows.
+        StateHome stateHome;
+        const QString state = stateHome.dir.path();
         const QString path = dir.filePath("letter.txt");
         const QString newTextPath = dir.filePath("new-text");
         const QByteArray oldText = document("old", 100000);
