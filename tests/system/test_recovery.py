@@ -398,9 +398,9 @@ class KilledAndRecovered(unittest.TestCase):
         expected = self.WIDE.encode()
         self.assertEqual(vs.settled(s.shown_text, lambda b: b == expected), expected)
         s.key("ctrl+Home")
-        s.type_text("typed first ")
+        s.type("typed first ")
         s.key("ctrl+End")
-        s.type_text("and last")
+        s.type("and last")
         shown = s.shown_text()
         self.assertEqual(shown, b"typed first " + expected + b"and last")
         # The journal refers to the file: no copy of the text in it.
