@@ -500,6 +500,47 @@ void searchFigures(TMainForm *main, const QString &text50) {
         }
         e->clearFoundMarks();
     }
+
+    // Replace All on the 50 MB document: the new text built in one pass
+    // and put in as one step, until painted; Undo between the runs.
+    {
+        const struct {
+            const char *name;
+            search::ReplaceAllRequest request;
+            const char *sed;
+        } replacements[] = {
+            {"Replace All, fox, case ignored",
+             {QStringLiteral("fox"), QStringLiteral("dog"), 0, false},
+             "sed s/fox/dog/Ig"},
+            {"Replace All, fox, match case",
+             {QStringLiteral("fox"), QStringLiteral("dog"), search::MatchCase, false},
+             "sed s/fox/dog/g"},
+            {"Replace All, regex ^(\\w+) (\\w+)",
+             {QStringLiteral("^(\\w+) (\\w+)"), QStringLiteral("$2 $1"), 0, true},
+             "sed -E 's/^(\\w+) (\\w+)/\\2 \\1/'"},
+        };
+        for (const auto &r : replacements) {
+            qsizetype count = 0;
+            const double ms = medianMs(
+                [&] {
+                    count = search::replaceAllInEditor(e, r.request).count;
+                    e->viewport()->repaint();
+                },
+                g_runs,
+                [&] {
+                    if (count)
+                        e->undo();
+                    settle();
+                });
+            e->undo();
+            settle();
+            const double sedMs = shellMs(
+                QStringLiteral("%1 %2 > /dev/null").arg(QLatin1String(r.sed), quoted(text50)));
+            char what[96];
+            std::snprintf(what, sizeof what, "%s: %lld", r.name, qlonglong(count));
+            line(what, ms, r.sed, sedMs, "<= 1000 ms");
+        }
+    }
 }
 
 int main(int argc, char *argv[]) {

@@ -317,6 +317,12 @@ void TMainForm::DisplayHint() {
     m_panels[3]->setToolTip(m_hint);
 }
 
+void TMainForm::showHint(const QString &text) {
+    m_hint = text;
+    m_hintHeld = true;
+    DisplayHint();
+}
+
 void TMainForm::warnUnprotected(const QString &folder) {
     // Said once: the program works on as before, without a journal.
     if (m_unprotectedTold)
@@ -343,6 +349,12 @@ bool TMainForm::event(QEvent *event) {
         const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
         const qsizetype bar = tip.indexOf(QLatin1Char('|'));
         const QString hint = bar < 0 ? tip : tip.mid(bar + 1);
+        // A message of the program stays until a control's hint takes its
+        // place: the pointer entering the Editor (as the dialog that asked
+        // for it closes) does not wipe it.
+        if (m_hintHeld && hint.isEmpty())
+            return true;
+        m_hintHeld = false;
         if (hint != m_hint) {
             m_hint = hint;
             DisplayHint();

@@ -22,6 +22,7 @@ class QLabel;
 class QSessionManager;
 class TFormat;
 class TFnugryLogFile;
+class TReplaceAllDialog;
 class TSpellChecker;
 class TRichEdit;
 
@@ -95,7 +96,9 @@ public slots:
     void SelectAllClick();
     void FindClick();
     void AgainClick();
+    void FindPreviousClick();
     void ReplaceClick();
+    void ReplaceAllClick();
     void GoToLineClick();
     void HighlightAllClick();
     void GrossbuchstabenClick();
@@ -157,8 +160,12 @@ private:
     void buildReopenMenu();
     void convertWholeText(CodePageDirection direction);
     // One find step and one find-and-replace step (Search menu).
-    void DoFind();
-    void DoReplace();
+    // backwards: Find Previous's step, nearest before the selection.
+    void DoFind(bool backwards = false);
+    void DoReplace(bool backwards = false);
+    // Puts a message of the program's own into the hint panel, where it
+    // stays until a control's hint replaces it.
+    void showHint(const QString &text);
 
     // The parts the constructor sets up: the log of runs, the document
     // with what it hears of the program and the Editor, the spell checker.
@@ -180,6 +187,7 @@ private:
     ActivationTracker *m_activation = nullptr;
     QLabel *m_panels[4] = {};
     QString m_hint;
+    bool m_hintHeld = false;
     bool m_activatedBefore = false;
     bool m_openingStarted = false;
     bool m_openingFinished = false;
@@ -187,6 +195,8 @@ private:
     bool m_fitFramePending = false;
     bool m_unprotectedTold = false;
     std::unique_ptr<Document> m_document;
+    // Made at the first Replace All.
+    TReplaceAllDialog *m_replaceAll = nullptr;
 };
 
 extern TMainForm *MainForm;
