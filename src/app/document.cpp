@@ -149,6 +149,8 @@ void Document::takeLoadedText(const QString &path, QByteArray bytes, const journ
     m_window.editor->setModified(false);
     m_reading = reading;
     beginJournal(path, text.utf8, fileHash, read);
+    if (m_window.fileUsed)
+        m_window.fileUsed(absolutePath(path));
 }
 
 void Document::beginJournal(const QString &path, QByteArrayView text, quint64 fileHash,
@@ -221,6 +223,8 @@ bool Document::saveTo(const QString &path, const std::optional<DocumentFormat> &
     editor->setModified(false);
     // The saved file is the journal's base now; a failed save keeps the journal.
     beginJournal(path, editor->textBytes(), hash);
+    if (m_window.fileUsed)
+        m_window.fileUsed(absolutePath(path));
     return true;
 }
 

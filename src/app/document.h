@@ -33,6 +33,8 @@ struct DocumentWindow {
     // The window's options: BackUp, and the standard extensions the file dialogs list.
     std::function<bool()> backups;
     std::function<QString()> extensions;
+    // The text is now the file at path (absolute), just loaded or saved.
+    std::function<void(const QString &path)> fileUsed;
 };
 
 class Document {

@@ -104,14 +104,14 @@ void TMainForm::startLog() {
 }
 
 void TMainForm::startDocument() {
-    m_document = std::make_unique<Document>(
-        DocumentWindow{this, editor(), statusBar(),
-                       [this](bool hasFile) {
-                           m_ui->FileReloadItem->setEnabled(hasFile);
-                           m_ui->ReopenWithEncoding->menuAction()->setEnabled(hasFile);
-                       },
-                       [this](const QString &folder) { warnUnprotected(folder); },
-                       [this] { return FBackup; }, [this] { return FExtensions; }});
+    m_document = std::make_unique<Document>(DocumentWindow{
+        this, editor(), statusBar(),
+        [this](bool hasFile) {
+            m_ui->FileReloadItem->setEnabled(hasFile);
+            m_ui->ReopenWithEncoding->menuAction()->setEnabled(hasFile);
+        },
+        [this](const QString &folder) { warnUnprotected(folder); }, [this] { return FBackup; },
+        [this] { return FExtensions; }, [this](const QString &path) { m_recentFiles.add(path); }});
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state != Qt::ApplicationActive) {

@@ -6,6 +6,7 @@
 // caption and the status bar, and the file commands forward to it.
 
 #include "app/document.h"
+#include "document/recentfiles.h"
 #include "document/textconversion.h"
 #include "search/editorsearch.h"
 
@@ -74,6 +75,10 @@ public:
     // Reads the document's file again in the chosen encoding, asking first
     // to save a changed text; nothing for an Untitled text.
     void ReopenWithEncodingClick(const EncodingChoice &choice);
+    // An item of Recent Files: opens the file as Open does, asking first to
+    // save a changed text.
+    void RecentFileClick(const QString &path);
+    void ClearRecentFilesClick();
     // The application is active again, back from another program: once the
     // opening is through, the document checks its file on disk.
     void ApplicationActivate();
@@ -158,6 +163,9 @@ private:
     void warnUnprotected(const QString &folder);
     // The Reopen with Encoding submenu's items, one per encoding.
     void buildReopenMenu();
+    // The Recent Files submenu's items, read from the shared list each
+    // time it opens.
+    void buildRecentMenu();
     void convertWholeText(CodePageDirection direction);
     // One find step and one find-and-replace step (Search menu).
     // backwards: Find Previous's step, nearest before the selection.
@@ -197,6 +205,7 @@ private:
     std::unique_ptr<Document> m_document;
     // Made at the first Replace All.
     TReplaceAllDialog *m_replaceAll = nullptr;
+    RecentFiles m_recentFiles;
 };
 
 extern TMainForm *MainForm;

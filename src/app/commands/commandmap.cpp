@@ -2,6 +2,7 @@
 // item and key of the window runs, and the Reopen with Encoding submenu.
 
 #include "app/mainform.h"
+#include "base/nativepath.h"
 #include "ui_mainform.h"
 #include "widgets/prompts.h"
 #include "widgets/richedit.h"
@@ -136,8 +137,44 @@ void TMainForm::bindCommands() {
     connect(u.Tabulator, &QMenu::aboutToShow, this,
             [this] { runGuarded([this] { TabulatorClick(); }); });
     buildReopenMenu();
+    buildRecentMenu();
     connect(editor(), &TRichEdit::contextMenuWanted, this,
             [this](const QPoint &pos) { m_ui->PopupMenu1->popup(pos); });
+}
+
+void TMainForm::buildRecentMenu() {
+    connect(m_ui->RecentFiles, &QMenu::aboutToShow, this, [this] {
+        QMenu *menu = m_ui->RecentFiles;
+        menu->clear();
+        const QList<QString> files = m_recentFiles.files();
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString &path = files[i];
+            // 1 to 9 and 0 for the tenth as access keys; the path's own & shown as it is.
+            const QString shown = displayPath(path);
+            QAction *item = menu->addAction(QStringLiteral("&%1 %2").arg(
+                QString::number((i + 1) % 10),
+                QString(shown).replace(QLatin1Char('&'), QLatin1String("&&"))));
+            item->setObjectName(QStringLiteral("RecentFile%1").arg(i + 1));
+            // A file that is gone, or no longer a file, cannot be opened.
+            const bool there = fileStatus(path).regular;
+            item->setEnabled(there);
+            item->setStatusTip(there ? QStringLiteral("Open %1").arg(shown)
+                                     : QStringLiteral("%1 is no longer on disk").arg(shown));
+            connect(item, &QAction::triggered, this, [this, path] {
+                if (fileHandlesLeft())
+                    runGuarded([this, &path] { RecentFileClick(path); });
+            });
+        }
+        if (files.isEmpty())
+            menu->addAction(QStringLiteral("No recent Files"))->setEnabled(false);
+        menu->addSeparator();
+        QAction *clear = menu->addAction(QStringLiteral("Clear List"));
+        clear->setObjectName(QStringLiteral("RecentFilesClear"));
+        clear->setStatusTip(QStringLiteral("Forget the recently used Files"));
+        clear->setEnabled(!files.isEmpty());
+        connect(clear, &QAction::triggered, this,
+                [this] { runGuarded([this] { ClearRecentFilesClick(); }); });
+    });
 }
 
 void TMainForm::buildReopenMenu() {
