@@ -20,6 +20,7 @@
 #include "app/mainform.h"
 #include "app/windows.h"
 #include "document/codepage.h"
+#include "document/filewatch.h"
 #include "document/safesave.h"
 #include "document/textformat.h"
 #include "search/editorsearch.h"
@@ -33,10 +34,12 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -543,6 +546,60 @@ void searchFigures(TMainForm *main, const QString &text50) {
     }
 }
 
+// The watch on the document's file: the CPU it takes while nothing
+// happens, and what a change to another file of its folder costs.
+double cpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+void watchFigures() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.txt"));
+    const auto write = [](const QString &name, const QByteArray &bytes) {
+        QFile f(name);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+    };
+    write(path, "text");
+    const auto idleCpu = [] {
+        QEventLoop loop;
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        const double before = cpuMs();
+        loop.exec();
+        return cpuMs() - before;
+    };
+    const double without = idleCpu();
+    FileWatch watch;
+    watch.watch(path);
+    const double with = idleCpu();
+    fineLine("File watch: CPU in 2 s idle, watching", with, "not watching", without,
+             "about 1x (no polling)");
+    // 1000 writes to another file of the folder, each heard and looked
+    // at, against the same writes in a folder nobody watches.
+    const QString other = dir.filePath(QStringLiteral("other.txt"));
+    QTemporaryDir unwatched;
+    const QString alone = unwatched.filePath(QStringLiteral("other.txt"));
+    int changes = 0;
+    QObject::connect(&watch, &FileWatch::changed, [&changes] { ++changes; });
+    const auto writes = [&](const QString &name) {
+        const double before = cpuMs();
+        for (int i = 0; i < 1000; ++i) {
+            write(name, QByteArray::number(i));
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        return (cpuMs() - before) / 1000;
+    };
+    const double plain = writes(alone);
+    const double perChange = writes(other);
+    char what[80];
+    std::snprintf(what, sizeof what, "  per write beside the file (%d heard)", changes);
+    fineLine(what, perChange, "unwatched folder", plain, "small, 0 heard");
+}
+
 int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -591,6 +648,10 @@ int main(int argc, char *argv[]) {
         searchFigures(main.get(),
                       QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])) +
                           QStringLiteral("/text-50mb.txt"));
+        return 0;
+    }
+    if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--watch")) {
+        watchFigures();
         return 0;
     }
     if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--journal") && argc > 2) {
@@ -672,6 +733,7 @@ int main(int argc, char *argv[]) {
     accessibilityFigures(main.get(), dir + QStringLiteral("/text-20mb.txt"));
 
     searchFigures(main.get(), text50);
+    watchFigures();
 
     // Steps on the 50 MB document against the open time, wrap off and on.
     const auto painted = [e] { e->viewport()->repaint(); };

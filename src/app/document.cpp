@@ -175,6 +175,7 @@ void Document::beginJournal(const QString &path, QByteArrayView text, quint64 fi
 void Document::setFile(const QString &path, const std::optional<journal::FileStamp> &stamp) {
     m_file = path;
     m_diskChange.reset(stamp);
+    m_watch.watch(path.isEmpty() ? QString() : absolutePath(path));
     // An Untitled text has no file to read again.
     if (m_window.fileCommands)
         m_window.fileCommands(!path.isEmpty());

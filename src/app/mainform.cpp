@@ -19,6 +19,7 @@
 #include "widgets/richedit.h"
 #include "widgets/toolbar.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -112,6 +113,22 @@ void TMainForm::startDocument() {
         },
         [this](const QString &folder) { warnUnprotected(folder); }, [this] { return FBackup; },
         [this] { return FExtensions; }, [this](const QString &path) { m_recentFiles.add(path); }});
+    // A change on disk seen while the window is active is asked about once
+    // the user has not typed for a second; in another program, the
+    // activation asks when the user comes back.
+    m_diskQuiet.setSingleShot(true);
+    m_diskQuiet.setInterval(DiskQuietMs);
+    connect(&m_document->fileWatch(), &FileWatch::changed, this, [this] { m_diskQuiet.start(); });
+    connect(&m_diskQuiet, &QTimer::timeout, this, [this] {
+        if (!isActiveWindow() || !m_openingFinished)
+            return;
+        // Not over a dialog or an open menu: when it is gone.
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+            m_diskQuiet.start();
+            return;
+        }
+        runGuarded([this] { m_document->noticeDiskChange(); });
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state != Qt::ApplicationActive) {
@@ -365,8 +382,12 @@ bool TMainForm::event(QEvent *event) {
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == editor() && event->type() == QEvent::KeyPress)
+    if (watched == editor() && event->type() == QEvent::KeyPress) {
         RichEditKeyDown(static_cast<QKeyEvent *>(event));
+        // Typing puts off the question about a change on disk.
+        if (m_diskQuiet.isActive())
+            m_diskQuiet.start();
+    }
     if (event->type() == QEvent::Expose && watched == windowHandle() &&
         windowHandle()->isExposed()) {
         watched->removeEventFilter(this);

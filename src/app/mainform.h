@@ -12,6 +12,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -206,6 +207,9 @@ private:
     // Made at the first Replace All.
     TReplaceAllDialog *m_replaceAll = nullptr;
     RecentFiles m_recentFiles;
+    // Runs from a change on disk seen until a second without a key.
+    static constexpr int DiskQuietMs = 1000;
+    QTimer m_diskQuiet;
 };
 
 extern TMainForm *MainForm;
