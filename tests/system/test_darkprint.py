@@ -1,7 +1,8 @@
 """Printing on a dark desktop, on the real program: with GTK's Adwaita dark
 the screen shows light text on dark paper, and File > Print (Ctrl+P, OK in
-the page setup by a click) must still give dark text on white pages. The
-PDF printer stands in for a real one (no print server is reachable)."""
+the page setup) must still give dark text on white pages. The
+PDF printer stands in for a real one (no print server is reachable). The
+page setup is left with OK by its access key, Alt+O."""
 
 import subprocess
 import tempfile
@@ -14,8 +15,6 @@ from test_shell import SessionCase
 TEXT = "MMMM WWWW #### on a dark desktop\nthe second line of the letter\n"
 DARK = {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark",
         "CUPS_SERVER": "/nonexistent/cups.sock"}
-# OK in the page setup, from the dialog's bottom right corner.
-OK_BUTTON = (45, 22)
 
 
 def grey(pixel):
@@ -41,8 +40,8 @@ class DarkDesktopPrint(SessionCase):
         s.main_window = s.wait_for_window(r"^letter\.txt$")
         s.key("ctrl+p")
         setup = s.wait_for_window(r"^Page Setup$")
-        left, top, width, height = s.geometry(setup)
-        s.click(left + width - OK_BUTTON[0], top + height - OK_BUTTON[1])
+        # Alt+O is OK's alone (it was Portrait's too, which took it).
+        s.key("alt+o", window=setup)
         s.wait_for_no_window(r"^Page Setup$")
         # The PDF takes its name only once the job is complete.
         pdf = s.workdir / "letter.pdf"

@@ -84,6 +84,9 @@ const Command Commands[] = {
     // Keys of the tool bar's spelling controls.
     {"SpellCheckKey", &TMainForm::CheckBtnClick},
     {"DictionaryKey", &TMainForm::DictionaryKeyClick},
+    // Keys other desktop programs have, beside the menu items' own.
+    {"HelpKey", &TMainForm::HelpAboutItemClick},
+    {"ExitKey", &TMainForm::FileExitItemClick},
     // Context menu.
     {"Undo1", &TMainForm::UndoClick},
     {"Cut1", &TMainForm::CutItemClick},
@@ -117,6 +120,10 @@ void TMainForm::bindCommands() {
     keyCommand(QStringLiteral("SpellCheckKey"), u.CheckBtn->text(), Qt::Key_F7);
     keyCommand(QStringLiteral("DictionaryKey"), u.SpellLanguageComboBox1->toolTip(),
                Qt::CTRL | Qt::SHIFT | Qt::Key_L);
+    // F1 for the help's contents and Ctrl+Q for Exit, as elsewhere on the
+    // desktop; the menu items keep showing the program's own keys.
+    keyCommand(QStringLiteral("HelpKey"), u.Contents->text(), Qt::Key_F1);
+    keyCommand(QStringLiteral("ExitKey"), u.FileExitItem->text(), Qt::CTRL | Qt::Key_Q);
     QList<QKeySequence> shortcuts;
     for (const auto &[name, handler] : Commands) {
         QAction *action = findChild<QAction *>(QString::fromLatin1(name));
