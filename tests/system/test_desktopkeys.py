@@ -1,6 +1,7 @@
 """The keys other desktop programs have, on the real window: F1 shows the
-help's contents in Assistant (a stand-in that notes what it is asked), and
-Ctrl+Q runs Exit, with the save question for a changed text."""
+help's contents in Assistant (a stand-in that notes what it is asked, and
+the real one, whose status bar must not complain), and Ctrl+Q runs Exit,
+with the save question for a changed text."""
 
 import os
 import pathlib
@@ -30,6 +31,18 @@ class DesktopKeys(SessionCase):
                         if os.path.exists(record) else [])
         lines = vs.settled(read, lambda lines: help_requests()["Contents"] in lines)
         self.assertEqual(lines[1:], [help_requests()["Contents"]])
+
+    def test_help_opens_clean(self):
+        s = self.session()
+        s.key("F1")
+        help_window = s.wait_for_window(r"^Vornemo Help$")
+        # The first read that shows the page: a complaint about the contents
+        # would be in the status bar for three seconds from then.
+        text = vs._wait_until("the manual's first page", lambda: (
+            lambda t: t if "small editor" in t else None)(" ".join(
+                s.window_text(help_window).split())))
+        s.screenshot(vs.ARTIFACTS / "help_contents.png", window=help_window)
+        self.assertNotIn("Could not find", text)
 
     def test_ctrl_q_exits_asking_about_changes(self):
         s = self.session()
