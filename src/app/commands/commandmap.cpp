@@ -3,6 +3,7 @@
 
 #include "app/mainform.h"
 #include "base/nativepath.h"
+#include "document/codepage.h"
 #include "ui_mainform.h"
 #include "widgets/prompts.h"
 #include "widgets/richedit.h"
@@ -189,8 +190,14 @@ void TMainForm::buildReopenMenu() {
     connect(m_ui->ReopenWithEncoding, &QMenu::aboutToShow, this, [this] {
         QMenu *menu = m_ui->ReopenWithEncoding;
         menu->clear();
-        for (const EncodingChoice &choice : encodingChoices(false)) {
+        const QList<EncodingChoice> choices = encodingChoices(false);
+        // The document's own encoding is ticked.
+        const qsizetype current = choiceOf(choices, documentFormat(), legacyAnsiCodePage().name());
+        for (qsizetype i = 0; i < choices.size(); ++i) {
+            const EncodingChoice &choice = choices[i];
             QAction *item = menu->addAction(choice.caption);
+            item->setCheckable(true);
+            item->setChecked(i == current);
             item->setStatusTip(QStringLiteral("Reopen File as %1")
                                    .arg(QString(choice.caption).remove(QLatin1Char('&'))));
             connect(item, &QAction::triggered, this, [this, choice] {
