@@ -120,10 +120,13 @@ void TMainForm::startDocument() {
     m_diskQuiet.setInterval(DiskQuietMs);
     connect(&m_document->fileWatch(), &FileWatch::changed, this, [this] { m_diskQuiet.start(); });
     connect(&m_diskQuiet, &QTimer::timeout, this, [this] {
-        if (!isActiveWindow() || !m_openingFinished)
+        // In another program: the activation asks when the user is back.
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
             return;
-        // Not over a dialog or an open menu: when it is gone.
-        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        // Not over a dialog or an open menu, nor while the window manager
+        // has not given the window the focus back after one: a little later.
+        if (!isActiveWindow() || !m_openingFinished || QApplication::activeModalWidget() ||
+            QApplication::activePopupWidget()) {
             m_diskQuiet.start();
             return;
         }

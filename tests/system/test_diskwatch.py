@@ -75,10 +75,17 @@ class DiskWatch(ReloadCase):
         self.save_over_the_file(s)
         vs._wait_until("the save", lambda: (s.workdir / NAMED).read_bytes()
                        == ("first\n" + typed).encode())
+        # A key typed after the save is handled after the save's own steps
+        # (the stamp of the saved file among them): only then the other
+        # program writes, so that its write cannot pass for the save's.
+        s.key("ctrl+End")
+        s.x("xdotool", "type", "!")
+        self.assertEqual(s.editor_text_when("first\n" + typed + "!"), "first\n" + typed + "!")
         seen = len(s.prompts())
         self.rewrite(s, "after the save\n")
         # The caption, and so the question, names the file as saved: its whole path.
-        question = 'File "%s" has changed on disk - Reload it?' % (s.workdir / NAMED)
+        question = ('File "%s" has changed on disk - Reload it?\nThe unsaved changes would be lost.'
+                    % (s.workdir / NAMED))
         self.answer(s, seen, question, "alt+y")
         self.assertEqual(s.editor_text_when("after the save\n"), "after the save\n")
         self.assertEqual([box["text"] for box in s.prompts()[seen:]], [question])
