@@ -86,7 +86,8 @@ void TMainForm::DoReplace(bool backwards) {
         selectNextOccurrence(editor(), needle, FindReplace->searchFlags(), backwards);
     if (!match.found())
         return;
-    // Deliberate: one occurrence per step, each one asked about; there is no Replace All.
+    // Deliberate: one occurrence per step, each one asked about; Replace All is a dialog of
+    // its own.
     // The Editor keeps showing the selection while the question is open.
     const QString replacement = FindReplace->replacementText();
     if (Prompts::current().confirm(search::replaceQuestion(needle, replacement)) ==
