@@ -22,6 +22,7 @@
 #include "app/mainform.h"
 #include "app/windows.h"
 #include "document/codepage.h"
+#include "document/filewatch.h"
 #include "document/safesave.h"
 #include "document/textformat.h"
 #include "search/editorsearch.h"
@@ -35,10 +36,12 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -503,6 +506,101 @@ void searchFigures(TMainForm *main, const QString &text50) {
         }
         e->clearFoundMarks();
     }
+
+    // Replace All on the 50 MB document: the new text built in one pass
+    // and put in as one step, until painted; Undo between the runs.
+    {
+        const struct {
+            const char *name;
+            search::ReplaceAllRequest request;
+            const char *sed;
+        } replacements[] = {
+            {"Replace All, fox, case ignored",
+             {QStringLiteral("fox"), QStringLiteral("dog"), 0, false},
+             "sed s/fox/dog/Ig"},
+            {"Replace All, fox, match case",
+             {QStringLiteral("fox"), QStringLiteral("dog"), search::MatchCase, false},
+             "sed s/fox/dog/g"},
+            {"Replace All, regex ^(\\w+) (\\w+)",
+             {QStringLiteral("^(\\w+) (\\w+)"), QStringLiteral("$2 $1"), 0, true},
+             "sed -E 's/^(\\w+) (\\w+)/\\2 \\1/'"},
+        };
+        for (const auto &r : replacements) {
+            qsizetype count = 0;
+            const double ms = medianMs(
+                [&] {
+                    count = search::replaceAllInEditor(e, r.request).count;
+                    e->viewport()->repaint();
+                },
+                g_runs,
+                [&] {
+                    if (count)
+                        e->undo();
+                    settle();
+                });
+            e->undo();
+            settle();
+            const double sedMs = shellMs(
+                QStringLiteral("%1 %2 > /dev/null").arg(QLatin1String(r.sed), quoted(text50)));
+            char what[96];
+            std::snprintf(what, sizeof what, "%s: %lld", r.name, qlonglong(count));
+            line(what, ms, r.sed, sedMs, "<= 1000 ms");
+        }
+    }
+}
+
+// The watch on the document's file: the CPU it takes while nothing
+// happens, and what a change to another file of its folder costs.
+double cpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+void watchFigures() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.txt"));
+    const auto write = [](const QString &name, const QByteArray &bytes) {
+        QFile f(name);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+    };
+    write(path, "text");
+    const auto idleCpu = [] {
+        QEventLoop loop;
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        const double before = cpuMs();
+        loop.exec();
+        return cpuMs() - before;
+    };
+    const double without = idleCpu();
+    FileWatch watch;
+    watch.watch(path);
+    const double with = idleCpu();
+    fineLine("File watch: CPU in 2 s idle, watching", with, "not watching", without,
+             "about 1x (no polling)");
+    // 1000 writes to another file of the folder, each heard and looked
+    // at, against the same writes in a folder nobody watches.
+    const QString other = dir.filePath(QStringLiteral("other.txt"));
+    QTemporaryDir unwatched;
+    const QString alone = unwatched.filePath(QStringLiteral("other.txt"));
+    int changes = 0;
+    QObject::connect(&watch, &FileWatch::changed, [&changes] { ++changes; });
+    const auto writes = [&](const QString &name) {
+        const double before = cpuMs();
+        for (int i = 0; i < 1000; ++i) {
+            write(name, QByteArray::number(i));
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        return (cpuMs() - before) / 1000;
+    };
+    const double plain = writes(alone);
+    const double perChange = writes(other);
+    char what[80];
+    std::snprintf(what, sizeof what, "  per write beside the file (%d heard)", changes);
+    fineLine(what, perChange, "unwatched folder", plain, "small, 0 heard");
 }
 
 // A file past 2 GiB, whose last line is unique: open, Ctrl+End, a key
@@ -635,6 +733,8 @@ int main(int argc, char *argv[]) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    // The list of recent files, which every load adds to.
+    qputenv("XDG_DATA_HOME", (config.path() + QStringLiteral("/data")).toLocal8Bit());
     // Journals of unsaved changes go there too.
     qputenv("XDG_STATE_HOME", (config.path() + QStringLiteral("/state")).toLocal8Bit());
     // The log of runs goes to the current folder: a private one.
@@ -691,6 +791,10 @@ int main(int argc, char *argv[]) {
                                   out.path() + QStringLiteral("/text-50mb-utf16le.txt")));
         return 0;
     }
+    if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--watch")) {
+        watchFigures();
+        return 0;
+    }
     if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--journal") && argc > 2) {
         journalFigures(main.get(),
                        QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])) +
@@ -718,6 +822,7 @@ int main(int argc, char *argv[]) {
     accessibilityFigures(main.get(), dir + QStringLiteral("/text-20mb.txt"));
 
     searchFigures(main.get(), text50);
+    watchFigures();
 
     // Steps on the 50 MB document against the open time, wrap off and on.
     const auto painted = [e] { e->viewport()->repaint(); };

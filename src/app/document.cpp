@@ -180,6 +180,8 @@ void Document::takeFile(const QString &path, DocumentFile &file,
     m_window.editor->setModified(false);
     m_reading = reading;
     beginJournal(path, m_window.editor->textBytes(), fileHash, file.stamp());
+    if (m_window.fileUsed)
+        m_window.fileUsed(absolutePath(path));
 }
 
 void Document::beginJournal(const QString &path, QByteArrayView text, quint64 fileHash,
@@ -204,6 +206,7 @@ void Document::beginJournal(const QString &path, QByteArrayView text, quint64 fi
 void Document::setFile(const QString &path, const std::optional<journal::FileStamp> &stamp) {
     m_file = path;
     m_diskChange.reset(stamp);
+    m_watch.watch(path.isEmpty() ? QString() : absolutePath(path));
     // An Untitled text has no file to read again.
     if (m_window.fileCommands)
         m_window.fileCommands(!path.isEmpty());
@@ -259,6 +262,8 @@ bool Document::saveTo(const QString &path, const std::optional<DocumentFormat> &
     editor->setModified(false);
     // The saved file is the journal's base now; a failed save keeps the journal.
     beginJournal(path, editor->textBytes(), hash);
+    if (m_window.fileUsed)
+        m_window.fileUsed(absolutePath(path));
     return true;
 }
 

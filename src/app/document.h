@@ -8,6 +8,7 @@
 #include "document/diskchange.h"
 #include "document/encodingchoice.h"
 #include "document/filefilter.h"
+#include "document/filewatch.h"
 #include "document/textformat.h"
 
 #include <QString>
@@ -34,6 +35,8 @@ struct DocumentWindow {
     // The window's options: BackUp, and the standard extensions the file dialogs list.
     std::function<bool()> backups;
     std::function<QString()> extensions;
+    // The text is now the file at path (absolute), just loaded or saved.
+    std::function<void(const QString &path)> fileUsed;
 };
 
 class Document {
@@ -79,6 +82,9 @@ public:
     // whether to reload it; when it is gone, says so once and keeps the text
     // as changed.
     void noticeDiskChange();
+    // Watches the document's file while the program runs: its changed()
+    // says the file may have changed on disk (see noticeDiskChange).
+    FileWatch &fileWatch() { return m_watch; }
 
     // A recovered text becomes the document: changed, named path (empty:
     // Untitled), in a journal of this run; no file holds it yet.
@@ -138,6 +144,7 @@ private:
     // keeps; nullopt after a load that found the encoding itself.
     std::optional<EncodingChoice> m_reading;
     DiskChangeCheck m_diskChange;
+    FileWatch m_watch;
     bool m_askingAboutDisk = false;
     // The file dialogs keep their file types and last choices for the run.
     QString m_saveFilter = InitialSaveFilter;

@@ -19,6 +19,7 @@
 #include "widgets/richedit.h"
 #include "widgets/toolbar.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -104,14 +105,33 @@ void TMainForm::startLog() {
 }
 
 void TMainForm::startDocument() {
-    m_document = std::make_unique<Document>(
-        DocumentWindow{this, editor(), statusBar(),
-                       [this](bool hasFile) {
-                           m_ui->FileReloadItem->setEnabled(hasFile);
-                           m_ui->ReopenWithEncoding->menuAction()->setEnabled(hasFile);
-                       },
-                       [this](const QString &folder) { warnUnprotected(folder); },
-                       [this] { return FBackup; }, [this] { return FExtensions; }});
+    m_document = std::make_unique<Document>(DocumentWindow{
+        this, editor(), statusBar(),
+        [this](bool hasFile) {
+            m_ui->FileReloadItem->setEnabled(hasFile);
+            m_ui->ReopenWithEncoding->menuAction()->setEnabled(hasFile);
+        },
+        [this](const QString &folder) { warnUnprotected(folder); }, [this] { return FBackup; },
+        [this] { return FExtensions; }, [this](const QString &path) { m_recentFiles.add(path); }});
+    // A change on disk seen while the window is active is asked about once
+    // the user has not typed for a second; in another program, the
+    // activation asks when the user comes back.
+    m_diskQuiet.setSingleShot(true);
+    m_diskQuiet.setInterval(DiskQuietMs);
+    connect(&m_document->fileWatch(), &FileWatch::changed, this, [this] { m_diskQuiet.start(); });
+    connect(&m_diskQuiet, &QTimer::timeout, this, [this] {
+        // In another program: the activation asks when the user is back.
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+            return;
+        // Not over a dialog or an open menu, nor while the window manager
+        // has not given the window the focus back after one: a little later.
+        if (!isActiveWindow() || !m_openingFinished || QApplication::activeModalWidget() ||
+            QApplication::activePopupWidget()) {
+            m_diskQuiet.start();
+            return;
+        }
+        runGuarded([this] { m_document->noticeDiskChange(); });
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state != Qt::ApplicationActive) {
@@ -339,6 +359,12 @@ void TMainForm::DisplayHint() {
     m_panels[3]->setToolTip(m_hint);
 }
 
+void TMainForm::showHint(const QString &text) {
+    m_hint = text;
+    m_hintHeld = true;
+    DisplayHint();
+}
+
 void TMainForm::warnUnprotected(const QString &folder) {
     // Said once: the program works on as before, without a journal.
     if (m_unprotectedTold)
@@ -365,6 +391,12 @@ bool TMainForm::event(QEvent *event) {
         const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
         const qsizetype bar = tip.indexOf(QLatin1Char('|'));
         const QString hint = bar < 0 ? tip : tip.mid(bar + 1);
+        // A message of the program stays until a control's hint takes its
+        // place: the pointer entering the Editor (as the dialog that asked
+        // for it closes) does not wipe it.
+        if (m_hintHeld && hint.isEmpty())
+            return true;
+        m_hintHeld = false;
         if (hint != m_hint) {
             m_hint = hint;
             DisplayHint();
@@ -375,8 +407,12 @@ bool TMainForm::event(QEvent *event) {
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == editor() && event->type() == QEvent::KeyPress)
+    if (watched == editor() && event->type() == QEvent::KeyPress) {
         RichEditKeyDown(static_cast<QKeyEvent *>(event));
+        // Typing puts off the question about a change on disk.
+        if (m_diskQuiet.isActive())
+            m_diskQuiet.start();
+    }
     if (event->type() == QEvent::Expose && watched == windowHandle() &&
         windowHandle()->isExposed()) {
         watched->removeEventFilter(this);

@@ -6,11 +6,13 @@
 // caption and the status bar, and the file commands forward to it.
 
 #include "app/document.h"
+#include "document/recentfiles.h"
 #include "document/textconversion.h"
 #include "search/editorsearch.h"
 
 #include <QMainWindow>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -22,6 +24,7 @@ class QLabel;
 class QSessionManager;
 class TFormat;
 class TFnugryLogFile;
+class TReplaceAllDialog;
 class TSpellChecker;
 class TRichEdit;
 
@@ -77,6 +80,10 @@ public:
     // Reads the document's file again in the chosen encoding, asking first
     // to save a changed text; nothing for an Untitled text.
     void ReopenWithEncodingClick(const EncodingChoice &choice);
+    // An item of Recent Files: opens the file as Open does, asking first to
+    // save a changed text.
+    void RecentFileClick(const QString &path);
+    void ClearRecentFilesClick();
     // The application is active again, back from another program: once the
     // opening is through, the document checks its file on disk.
     void ApplicationActivate();
@@ -99,7 +106,9 @@ public slots:
     void SelectAllClick();
     void FindClick();
     void AgainClick();
+    void FindPreviousClick();
     void ReplaceClick();
+    void ReplaceAllClick();
     void GoToLineClick();
     void HighlightAllClick();
     void GrossbuchstabenClick();
@@ -159,10 +168,17 @@ private:
     void warnUnprotected(const QString &folder);
     // The Reopen with Encoding submenu's items, one per encoding.
     void buildReopenMenu();
+    // The Recent Files submenu's items, read from the shared list each
+    // time it opens.
+    void buildRecentMenu();
     void convertWholeText(CodePageDirection direction);
     // One find step and one find-and-replace step (Search menu).
-    void DoFind();
-    void DoReplace();
+    // backwards: Find Previous's step, nearest before the selection.
+    void DoFind(bool backwards = false);
+    void DoReplace(bool backwards = false);
+    // Puts a message of the program's own into the hint panel, where it
+    // stays until a control's hint replaces it.
+    void showHint(const QString &text);
 
     // The parts the constructor sets up: the log of runs, the document
     // with what it hears of the program and the Editor, the spell checker.
@@ -184,6 +200,7 @@ private:
     ActivationTracker *m_activation = nullptr;
     QLabel *m_panels[4] = {};
     QString m_hint;
+    bool m_hintHeld = false;
     bool m_activatedBefore = false;
     bool m_appliedAtFirstShow = false;
     bool m_openingStarted = false;
@@ -192,6 +209,12 @@ private:
     bool m_fitFramePending = false;
     bool m_unprotectedTold = false;
     std::unique_ptr<Document> m_document;
+    // Made at the first Replace All.
+    TReplaceAllDialog *m_replaceAll = nullptr;
+    RecentFiles m_recentFiles;
+    // Runs from a change on disk seen until a second without a key.
+    static constexpr int DiskQuietMs = 1000;
+    QTimer m_diskQuiet;
 };
 
 extern TMainForm *MainForm;

@@ -182,8 +182,13 @@ std::optional<int> paintEditorPages(TRichEdit &editor, QPrinter &printer, QPaint
                             twipsToPixels(twips.bottom, metrics.dpiY) - 1));
 
     editor.SendScintilla(QsciScintillaBase::SCI_SETPRINTMAGNIFICATION, 0L);
+    // Paper is white. The text colour a user chose is printed as it is;
+    // one that only follows the screen's palette (near white on a dark
+    // desktop) is printed black.
     editor.SendScintilla(QsciScintillaBase::SCI_SETPRINTCOLOURMODE,
-                         long(QsciScintillaBase::SC_PRINT_COLOURONWHITE));
+                         long(editor.look().text.isValid()
+                                  ? QsciScintillaBase::SC_PRINT_COLOURONWHITE
+                                  : QsciScintillaBase::SC_PRINT_BLACKONWHITE));
     editor.SendScintilla(QsciScintillaBase::SCI_SETPRINTWRAPMODE,
                          long(QsciScintillaBase::SC_WRAP_WORD));
 

@@ -1,4 +1,5 @@
 #include "document/codepage.h"
+
 #include "base/utf8.h"
 
 #include <QSet>
@@ -6,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <uchardet/uchardet.h>
 
 namespace {
 // One byte through iconv; nullopt when the page leaves it undefined.
@@ -173,11 +175,31 @@ const SingleByteCodePage &singleBytePage(const QByteArray &name) {
     return *page;
 }
 
+QByteArray detectedNonLatinPage(QByteArrayView bytes) {
+    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(
+        uchardet_new(), uchardet_delete);
+    if (!detector)
+        return {};
+    const QByteArrayView head = bytes.first(qMin<qsizetype>(bytes.size(), 1 << 16));
+    if (uchardet_handle_data(detector.get(), head.data(), size_t(head.size())) != 0)
+        return {};
+    uchardet_data_end(detector.get());
+    const QByteArray found = QByteArray(uchardet_get_charset(detector.get())).toUpper();
+    // uchardet's names for the known pages that are not Latin ones.
+    static const QHash<QByteArray, QByteArray> pages = {
+        {"WINDOWS-1251", "CP1251"}, {"KOI8-R", "KOI8-R"},       {"IBM866", "CP866"},
+        {"WINDOWS-1253", "CP1253"}, {"WINDOWS-1255", "CP1255"}, {"WINDOWS-1256", "CP1256"},
+        {"TIS-620", "CP874"},       {"IBM737", "CP737"},
+    };
+    return pages.value(found);
+}
+
 const QList<KnownCodePage> &knownCodePages() {
     static const QList<KnownCodePage> pages = {
         {"CP1252", QStringLiteral("Western European")},
         {"CP1250", QStringLiteral("Central European")},
         {"CP1251", QStringLiteral("Cyrillic")},
+        {"KOI8-R", QStringLiteral("Cyrillic")},
         {"CP1253", QStringLiteral("Greek")},
         {"CP1254", QStringLiteral("Turkish")},
         {"CP1255", QStringLiteral("Hebrew")},

@@ -68,3 +68,9 @@ struct KnownCodePage {
     QString region;
 };
 const QList<KnownCodePage> &knownCodePages();
+
+// The known page a detector (uchardet) takes the bytes for, when it is not
+// a Latin one: Cyrillic, Greek, Hebrew, Arabic or Thai text is told apart
+// well, Western from Central European text is not, so those are left to
+// the locale. The first 64 KB decide. Empty when nothing fits.
+QByteArray detectedNonLatinPage(QByteArrayView bytes);

@@ -266,8 +266,45 @@ std::optional<DecodedText> decodeAs(QByteArray bytes, TextEncoding encoding,
     return result;
 }
 
+namespace {
+// UTF-16 without a byte-order mark, told by where its NUL bytes are: text
+// mostly of one script below U+0100 (Latin text, its spaces and line
+// breaks) has a NUL as the high byte of most units and hardly ever as the
+// low one. The first 64 KB decide.
+std::optional<TextEncoding> unmarkedUtf16(QByteArrayView bytes) {
+    // A few bytes tell nothing for sure: "a\0b\0" is UTF-8 too.
+    if (bytes.size() < 16 || bytes.size() % 2 != 0)
+        return std::nullopt;
+    const qsizetype n = qMin<qsizetype>(bytes.size(), 1 << 16);
+    qsizetype evenNul = 0;
+    qsizetype oddNul = 0;
+    for (qsizetype i = 0; i + 1 < n; i += 2) {
+        evenNul += bytes[i] == '\0';
+        oddNul += bytes[i + 1] == '\0';
+    }
+    const qsizetype units = n / 2;
+    // At least 30% of the units with a NUL high byte, below 2% with a NUL low one.
+    const auto pattern = [units](qsizetype high, qsizetype low) {
+        return high * 10 >= units * 3 && low * 50 < units;
+    };
+    if (pattern(oddNul, evenNul))
+        return TextEncoding::Utf16Le;
+    if (pattern(evenNul, oddNul))
+        return TextEncoding::Utf16Be;
+    return std::nullopt;
+}
+} // namespace
+
 DecodedText decodeFile(QByteArray bytes, const SingleByteCodePage &legacyPage) {
     const std::optional<ByteOrderMark> mark = byteOrderMarkOf(bytes);
+    // Read only when well-formed, so that it is written back as it is, and
+    // when it gives text: no NUL, no control character but tab and line breaks.
+    if (!mark)
+        if (const std::optional<TextEncoding> wide = unmarkedUtf16(bytes))
+            if (std::optional<DecodedText> text = decodeAs(bytes, *wide, legacyPage))
+                if (std::none_of(text->utf8.cbegin(), text->utf8.cend(),
+                                 [](char c) { return uchar(c) < 0x20 && (c < '\t' || c > '\r'); }))
+                    return std::move(*text);
     if (mark && isWideEncoding(mark->encoding)) {
         if (std::optional<DecodedText> text = decodeAs(bytes, mark->encoding, legacyPage))
             return std::move(*text);
@@ -291,6 +328,21 @@ DecodedText decodeFile(QByteArray bytes, const SingleByteCodePage &legacyPage) {
         return result;
     }
     result.format.encoding = TextEncoding::LegacyAnsi;
+    // Text of another script than the locale's page (Russian under an
+    // English locale), as the detector tells it, is read in its own page,
+    // but only when that page writes the same bytes back.
+    const QByteArray detected = detectedNonLatinPage(bytes);
+    if (!detected.isEmpty() && detected != legacyPage.name()) {
+        const SingleByteCodePage &page = singleBytePage(detected);
+        QByteArray utf8 = singleByteToUtf8(bytes, page);
+        DocumentFormat format = result.format;
+        format.codePage = detected;
+        if (encodeText(utf8, format, page) == bytes) {
+            result.format = format;
+            result.utf8 = std::move(utf8);
+            return result;
+        }
+    }
     result.utf8 = singleByteToUtf8(bytes, legacyPage);
     return result;
 }

@@ -64,7 +64,9 @@ QByteArrayView byteOrderMarkBytes(TextEncoding encoding);
 bool isWideEncoding(TextEncoding encoding);
 
 // The file's bytes as Editor text. A UTF-8 file's buffer is handed on as it
-// is (only a byte-order mark is taken off).
+// is (only a byte-order mark is taken off). A file without a mark whose NUL
+// bytes fall as UTF-16's do for Latin text (every second byte, mostly) is
+// read as UTF-16 LE or BE when it is well-formed, and written back so.
 DecodedText decodeFile(QByteArray bytes, const SingleByteCodePage &legacyPage);
 
 // The file's bytes read in the given encoding, as the user chooses it: its

@@ -36,6 +36,35 @@ Match findInEditor(QsciScintillaBase *editor, const QString &needle, int flags) 
     return match;
 }
 
+Match findPreviousInEditor(QsciScintillaBase *editor, const QString &needle, int flags) {
+    const qsizetype start = editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+    const qsizetype length = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    // Only the bytes up to just after the start are needed; asking for
+    // them moves Scintilla's gap only when it lies inside.
+    const qsizetype end = qMin(length, start + 4);
+    const auto pointer =
+        editor->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, 0UL, long(end));
+    const QByteArrayView text(reinterpret_cast<const char *>(pointer), end);
+    return Searcher(needle.toUtf8(), flags).previous(text, start);
+}
+
+ReplaceAllResult replaceAllInEditor(TRichEdit *editor, const ReplaceAllRequest &request) {
+    const QByteArrayView text = editor->textBytes();
+    const auto caret = qsizetype(editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+    ReplaceAllResult result = replaceAll(text, request, caret);
+    if (result.failed() || result.count == 0)
+        return result;
+    const QByteArray replaced = std::exchange(result.text, {});
+    editor->replaceWholeText(replaced.size(), [&](const TRichEdit::Append &append) {
+        // In slices, so that no single step of the Editor's growth is huge.
+        constexpr qsizetype Slice = 1 << 22;
+        for (qsizetype at = 0; at < replaced.size(); at += Slice)
+            append(QByteArrayView(replaced).sliced(at, qMin(Slice, replaced.size() - at)));
+        return long(result.mappedPosition);
+    });
+    return result;
+}
+
 void selectRange(QsciScintillaBase *editor, qsizetype position, qsizetype length) {
     editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(position),
                           long(position + length));

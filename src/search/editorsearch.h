@@ -2,6 +2,7 @@
 // The search steps on the Editor: its selection as the starting point, its
 // bytes read in place, the found text selected and scrolled into view.
 
+#include "search/replaceall.h"
 #include "search/textsearch.h"
 
 class QsciScintillaBase;
@@ -23,6 +24,16 @@ qsizetype stepStart(QsciScintillaBase *editor);
 // Editor's buffer in place from just before the start; only the distance
 // searched is touched.
 Match findInEditor(QsciScintillaBase *editor, const QString &needle, int flags);
+
+// Find Previous: the occurrence nearest before the start of the selection,
+// or before the caret when nothing is selected.
+Match findPreviousInEditor(QsciScintillaBase *editor, const QString &needle, int flags);
+
+// Replace All: every occurrence in the whole text replaced as one step of
+// the undo history (a whole-text replacement, which the journal hears of),
+// the caret on its character. When nothing is found or the request is at
+// fault the Editor is not touched. The result's text is not kept.
+ReplaceAllResult replaceAllInEditor(TRichEdit *editor, const ReplaceAllRequest &request);
 
 // Selects the range with the caret at its end and scrolls it into view.
 void selectRange(QsciScintillaBase *editor, qsizetype position, qsizetype length);

@@ -102,6 +102,10 @@ bool isWordChar(char32_t c) {
     return QChar::isLetter(c) || QChar::isDigit(c) || QChar::isMark(c);
 }
 
+bool isWholeWordAt(QByteArrayView text, qsizetype pos, qsizetype len) {
+    return wordBoundaries(reinterpret_cast<const uchar *>(text.data()), text.size(), pos, len);
+}
+
 Searcher::Searcher(QByteArrayView needle, int flags)
     : m_needle(needle.toByteArray()), m_wholeWord(flags & WholeWord),
       m_matchCase(flags & MatchCase) {
@@ -192,6 +196,26 @@ void Searcher::forEach(QByteArrayView text, qsizetype from, qsizetype to,
     for (Match m = next(text, from); m.found() && m.position < to;
          m = next(text, m.position + m.length))
         found(m);
+}
+
+Match Searcher::previous(QByteArrayView text, qsizetype before) const {
+    if (m_needle.isEmpty())
+        return {};
+    before = qBound<qsizetype>(0, before, text.size());
+    // The bytes just after an occurrence that ends at before decide whether
+    // it ends a word; nothing further is read.
+    const QByteArrayView view = text.first(qMin(text.size(), before + 4));
+    for (qsizetype window = 1 << 16;; window *= 2) {
+        const qsizetype low = qMax<qsizetype>(0, before - window);
+        Match best;
+        // Every place an occurrence begins, overlapping ones too.
+        for (Match m = next(view, low); m.found() && m.position < before;
+             m = next(view, m.position + 1))
+            if (m.position + m.length <= before)
+                best = m;
+        if (best.found() || low == 0)
+            return best;
+    }
 }
 
 qsizetype Searcher::count(QByteArrayView text) const {

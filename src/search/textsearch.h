@@ -43,6 +43,8 @@ struct Match {
 
 // Is the code point a word character (see above)?
 bool isWordChar(char32_t c);
+// Does no word character stand right before pos and right after pos + len?
+bool isWholeWordAt(QByteArrayView text, qsizetype pos, qsizetype len);
 
 // A search text with its options, prepared once for many searches.
 class Searcher {
@@ -58,6 +60,10 @@ public:
     // never overlap. found hears of each that begins before to.
     void forEach(QByteArrayView text, qsizetype from, qsizetype to,
                  const std::function<void(const Match &)> &found) const;
+    // The occurrence nearest before `before`: of those that end at or
+    // before it, the one that begins last. Reads backwards from there in
+    // growing windows, so a near occurrence costs only its distance.
+    Match previous(QByteArrayView text, qsizetype before) const;
     // How many occurrences those steps meet from the start of the text to
     // its end: one pass over the bytes.
     qsizetype count(QByteArrayView text) const;

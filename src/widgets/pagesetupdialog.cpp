@@ -70,7 +70,7 @@ PageSetupDialog::PageSetupDialog(const QPrinter &printer, const PageMargins &mar
     paperForm->addRow(QStringLiteral("Si&ze:"), m_paperBox);
 
     auto *orientationGroup = new QGroupBox(QStringLiteral("Orientation"), this);
-    m_portrait = new QRadioButton(QStringLiteral("P&ortrait"), orientationGroup);
+    m_portrait = new QRadioButton(QStringLiteral("&Portrait"), orientationGroup);
     m_portrait->setObjectName(QStringLiteral("Portrait"));
     m_landscape = new QRadioButton(QStringLiteral("L&andscape"), orientationGroup);
     m_landscape->setObjectName(QStringLiteral("Landscape"));
@@ -117,7 +117,7 @@ PageSetupDialog::PageSetupDialog(const QPrinter &printer, const PageMargins &mar
     m_pdfFile = new QLineEdit(pdfFile, printerGroup);
     m_pdfFile->setObjectName(QStringLiteral("PdfFile"));
     fitToText(m_pdfFile, 60);
-    m_browse = new QPushButton(QStringLiteral("B&rowse..."), printerGroup);
+    m_browse = new QPushButton(QStringLiteral("Bro&wse..."), printerGroup);
     m_browse->setObjectName(QStringLiteral("PdfBrowse"));
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(m_pdfFile, 1);
@@ -136,6 +136,12 @@ PageSetupDialog::PageSetupDialog(const QPrinter &printer, const PageMargins &mar
     // The dialog has no help topic: the button is there but does nothing.
     QPushButton *help = buttons->addButton(QDialogButtonBox::Help);
     help->setEnabled(false);
+    // The access keys the desktop's theme would give them, given here so
+    // that no other control of the dialog takes one of them whatever the
+    // theme (O was Portrait's under GTK).
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
+    help->setText(QStringLiteral("&Help"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -72,6 +72,26 @@ QPoint firstInk(const QString &pdf, int dpi) {
     return {left, top};
 }
 
+// The darkest pixel of page 1, rendered in colour.
+QColor darkestInk(const QString &pdf) {
+    const QString base = pdf + QStringLiteral(".colour");
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"), QStringLiteral("1"),
+         QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, base});
+    const QImage image(base + QStringLiteral(".ppm"));
+    QColor darkest = Qt::white;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < qGray(darkest.rgb()))
+                darkest = image.pixelColor(x, y);
+    return darkest;
+}
+
+struct PaletteGuard {
+    explicit PaletteGuard(const QPalette &p) { QApplication::setPalette(p); }
+    ~PaletteGuard() { QApplication::setPalette(QPalette()); }
+};
+
 QStringList numberedLines(int count) {
     QStringList lines;
     for (int i = 1; i <= count; ++i)
@@ -591,6 +611,59 @@ private slots:
         QVERIFY(printed.first() >= (lineCount > 100 ? 2 : 1));
         if (confirmed.size() > 1 && confirmed.last().left < 5000)
             QVERIFY2(printed.last() > printed.first(), "wider margins take more pages");
+    }
+
+    // Paper is white whatever the screen's palette: text that follows a dark
+    // desktop's palette (near white) is printed black, by Print and by the
+    // preview alike; a colour the user chose is printed in that colour.
+    void inkOnWhitePaper_data() {
+        QTest::addColumn<bool>("darkDesktop");
+        QTest::addColumn<QColor>("chosen"); // invalid: the palette's text colour
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<QColor>("ink");
+        for (const bool preview : {false, true}) {
+            const char *route = preview ? "preview" : "print";
+            QTest::addRow("%s, dark desktop", route)
+                << true << QColor() << preview << QColor(Qt::black);
+            QTest::addRow("%s, light desktop", route)
+                << false << QColor() << preview << QColor(Qt::black);
+            QTest::addRow("%s, dark desktop, blue chosen", route)
+                << true << QColor(0, 0, 200) << preview << QColor(0, 0, 200);
+        }
+    }
+    void inkOnWhitePaper() {
+        QFETCH(bool, darkDesktop);
+        QFETCH(QColor, chosen);
+        QFETCH(bool, preview);
+        QFETCH(QColor, ink);
+        QPalette palette;
+        if (darkDesktop) {
+            palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xec));
+            palette.setColor(QPalette::Base, QColor(0x2d, 0x2d, 0x2d));
+        }
+        PaletteGuard paletteGuard(palette);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("ink.pdf"));
+        WindowFixture w;
+        ScriptedPrompts prompts;
+        TRichEdit::Look look = w.editor()->look();
+        look.text = chosen;
+        look.paper = darkDesktop ? QColor() : QColor(Qt::white);
+        w.editor()->applyLook(look);
+        w.editor()->setText(QStringLiteral("MMMM WWWW ####\r\nHHHH"));
+        PageSetupComponent &setup = PageSetupComponent::of(w.main.get());
+        QPrinter &printer = setup.printer();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        const PageRect rect = setup.pageRect();
+        if (preview)
+            previewEditor(*w.editor(), printer, rect);
+        else
+            QVERIFY(printEditor(*w.editor(), printer, rect, QStringLiteral("ink"), {}));
+        const QColor darkest = darkestInk(pdf);
+        QVERIFY2(qAbs(darkest.red() - ink.red()) < 40 && qAbs(darkest.green() - ink.green()) < 40 &&
+                     qAbs(darkest.blue() - ink.blue()) < 40,
+                 qPrintable(darkest.name()));
     }
 
     // An empty text has no preview; the preview's Print button prints as

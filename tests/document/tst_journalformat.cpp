@@ -195,9 +195,14 @@ private slots:
         QTest::addColumn<QByteArray>("readPage");
         // Not noted: the journal has only the locale's page, as before.
         QTest::addColumn<bool>("noted");
-        // "line é\n" in UTF-16 LE without a mark, which Open reads as UTF-8 with NULs.
-        const QByteArray utf16 = QByteArray("l\0i\0n\0e\0 \0\xE9\0\n\0", 14).repeated(40000);
-        const QByteArray cp866 = QByteArray("\x8F\xE0\xA8\xA2\xA5\xE2\n").repeated(60000);
+        // Files Open reads otherwise. A Cyrillic line in UTF-16 LE without a
+        // mark, whose few NUL bytes do not tell UTF-16, is UTF-8 with control
+        // characters to Open.
+        const QByteArray utf16 =
+            QByteArray("\x41\x04\x42\x04\x40\x04\x3E\x04\x3A\x04\x30\x04\n\0", 14).repeated(40000);
+        // DOS box drawing in CP866, which no detector takes for a page of its own.
+        const QByteArray cp866 =
+            QByteArray("\xC9\xCD\xCD\xBB\xBA  \xBA\xC8\xCD\xCD\xBC\n").repeated(30000);
         const QByteArray marked = "\xFE\xFF" + QByteArray("\0a\0\n", 4).repeated(100000);
         const int u16le = int(TextEncoding::Utf16Le), ansi = int(TextEncoding::LegacyAnsi);
         QTest::newRow("UTF-16 LE chosen") << utf16 << u16le << QByteArray("CP1252") << true;

@@ -126,7 +126,11 @@ private slots:
                 utf8reference::isUtf8File(body.constData(), size_t(body.size()));
             QCOMPARE(text.format.encoding == TextEncoding::Utf8, expectUtf8);
             utf8 += expectUtf8;
-            const auto saved = encodeText(text.utf8, text.format, page);
+            // Written in the page the format names, as the document is saved
+            // (a page the detector found, or the locale's).
+            const SingleByteCodePage &savePage =
+                text.format.codePage.isEmpty() ? page : singleBytePage(text.format.codePage);
+            const auto saved = encodeText(text.utf8, text.format, savePage);
             QVERIFY(saved.has_value());
             QCOMPARE(*saved, bytes);
         }
@@ -290,6 +294,25 @@ private slots:
             << QString(u"\0\0þÿ\0\u0011\0\0"_qs) << LineBreak::CrLf;
         QTest::newRow("UTF-8 mark stays UTF-8")
             << bytesOf({0xEF, 0xBB, 0xBF, 'a'}) << U8 << true << u"a"_qs << LineBreak::CrLf;
+        // Without a mark, UTF-16 is told by its NUL bytes, and written back without one.
+        const auto le = [](const char16_t *text) {
+            const QString t = QString::fromUtf16(text);
+            return QByteArray(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
+        };
+        QTest::newRow("UTF-16 LE without a mark") << le(u"Hello, W\u00e4lt\r\n") << U16L << false
+                                                  << u"Hello, W\u00e4lt\r\n"_qs << LineBreak::CrLf;
+        QTest::newRow("UTF-16 BE without a mark")
+            << bytesOf({0, 'H', 0, 'e', 0, 'l', 0, 'l', 0, 'o', 0, ' ', 0x20, 0xAC, 0, '\n'})
+            << U16B << false << u"Hello €\n"_qs << LineBreak::Lf;
+        QTest::newRow("unmarked UTF-16 with a lone surrogate stays legacy")
+            << le(u"Hello, World") + bytesOf({0x00, 0xD8, 'x', 0}) << Ansi << false
+            << QString(u"H\0e\0l\0l\0o\0,\0 \0W\0o\0r\0l\0d\0\0Øx\0"_qs) << LineBreak::CrLf;
+        // NUL bytes as UTF-16's, but units no text has: a record of numbers.
+        QTest::newRow("unmarked UTF-16 of control characters stays UTF-8")
+            << bytesOf({1, 0, 2, 0, 3, 0, 4, 0, 'a', 0, 'b', 0, 'c', 0, 'd', 0}) << U8 << false
+            << QString(u"\u0001\0\u0002\0\u0003\0\u0004\0a\0b\0c\0d\0"_qs) << LineBreak::CrLf;
+        QTest::newRow("too short to tell stays UTF-8")
+            << le(u"Hi!") << U8 << false << QString(u"H\0i\0!\0"_qs) << LineBreak::CrLf;
     }
     void markedFilesOpenAsTheirText() {
         QFETCH(QByteArray, bytes);
@@ -306,6 +329,52 @@ private slots:
         const std::optional<QByteArray> saved = encodeText(decoded.utf8, decoded.format, page);
         QVERIFY(saved.has_value());
         QCOMPARE(*saved, bytes);
+    }
+
+    // Legacy files of another script than the locale's page: the detector's
+    // page, when it writes the bytes back; Latin text stays in the locale's.
+    void otherScriptsFindTheirPage_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("page"); // the file's
+        QTest::addColumn<QByteArray>("read"); // the page it is read in; empty: the locale's
+        const QString russian = QStringLiteral(
+            "\u0412 \u0447\u0430\u0449\u0430\u0445 \u044e\u0433\u0430 \u0436\u0438\u043b "
+            "\u0431\u044b \u0446\u0438\u0442\u0440\u0443\u0441? \u0414\u0430, \u043d\u043e "
+            "\u0444\u0430\u043b\u044c\u0448\u0438\u0432\u044b\u0439 \u044d\u043a\u0437"
+            "\u0435\u043c\u043f\u043b\u044f\u0440! \u0421\u044a\u0435\u0448\u044c \u0436"
+            "\u0435 \u0435\u0449\u0451 \u044d\u0442\u0438\u0445 \u043c\u044f\u0433\u043a"
+            "\u0438\u0445 \u0444\u0440\u0430\u043d\u0446\u0443\u0437\u0441\u043a\u0438"
+            "\u0445 \u0431\u0443\u043b\u043e\u043a \u0434\u0430 \u0432\u044b\u043f\u0435"
+            "\u0439 \u0447\u0430\u044e. \u0420\u043e\u0441\u0441\u0438\u044f \u0431\u043e"
+            "\u043b\u044c\u0448\u0430\u044f \u0441\u0442\u0440\u0430\u043d\u0430.\r\n");
+        QTest::newRow("Russian in windows-1251")
+            << russian.repeated(4) << QByteArray("CP1251") << QByteArray("CP1251");
+        QTest::newRow("Russian in KOI8-R")
+            << russian.repeated(4) << QByteArray("KOI8-R") << QByteArray("KOI8-R");
+        QTest::newRow("German stays in the locale's page")
+            << QStringLiteral("Gr\u00fc\u00dfe aus K\u00f6ln, sch\u00f6ne Gr\u00fc\u00dfe und "
+                              "viel Spa\u00df beim Lesen.\r\n")
+                   .repeated(4)
+            << QByteArray("CP1252") << QByteArray();
+    }
+    void otherScriptsFindTheirPage() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, page);
+        QFETCH(QByteArray, read);
+        const SingleByteCodePage locale("CP1252");
+        DocumentFormat format;
+        format.encoding = TextEncoding::LegacyAnsi;
+        format.codePage = page;
+        const std::optional<QByteArray> bytes =
+            encodeText(text.toUtf8(), format, singleBytePage(page));
+        QVERIFY(bytes.has_value());
+        const DecodedText decoded = decodeFile(*bytes, locale);
+        QCOMPARE(decoded.format.encoding, TextEncoding::LegacyAnsi);
+        QCOMPARE(decoded.format.codePage, read);
+        if (!read.isEmpty()) {
+            QCOMPARE(QString::fromUtf8(decoded.utf8), text);
+            QCOMPARE(encodeText(decoded.utf8, decoded.format, singleBytePage(read)), bytes);
+        }
     }
 
     // Reading bytes in the encoding the user chose; a chosen UTF-16 or

@@ -176,6 +176,55 @@ private slots:
         QCOMPARE(found, positions);
     }
 
+    // Find Previous: the occurrence nearest before a place, found by
+    // reading backwards.
+    void previous_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("length");
+        QTest::newRow("nearest of two") << QByteArray("cat cat dog") << 11 << "cat" << 0 << 4 << 3;
+        QTest::newRow("ending at before") << QByteArray("cat cat") << 7 << "cat" << 0 << 4 << 3;
+        QTest::newRow("reaching past before skipped")
+            << QByteArray("cat cat") << 6 << "cat" << 0 << 0 << 3;
+        QTest::newRow("at the start: none") << QByteArray("cat cat") << 2 << "cat" << 0 << -1 << 0;
+        QTest::newRow("overlapping: the later one")
+            << QByteArray("aaa") << 3 << "aa" << 0 << 1 << 2;
+        QTest::newRow("case ignored") << QByteArray("CAT x") << 5 << "cat" << 0 << 0 << 3;
+        QTest::newRow("match case skips")
+            << QByteArray("cat CAT") << 7 << "cat" << int(MatchCase) << 0 << 3;
+        // The word test looks at the byte after before, which stays in the text.
+        QTest::newRow("whole word ending at before, word goes on")
+            << QByteArray("cat cats") << 7 << "cat" << int(WholeWord) << 0 << 3;
+        QTest::newRow("folded non-ASCII") << QString::fromUtf16(u"xÄpfel äpfel!").toUtf8() << 14
+                                          << QString::fromUtf16(u"äpfel") << 0 << 8 << 6;
+        QTest::newRow("before beyond the end") << QByteArray("cat") << 99 << "cat" << 0 << 0 << 3;
+        QTest::newRow("empty needle") << QByteArray("cat") << 3 << "" << 0 << -1 << 0;
+    }
+    void previous() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, before);
+        QFETCH(QString, needle);
+        QFETCH(int, flags);
+        QFETCH(int, position);
+        QFETCH(int, length);
+        const search::Match m = search::Searcher(needle.toUtf8(), flags).previous(text, before);
+        QCOMPARE(int(m.position), position);
+        QCOMPARE(int(m.length), length);
+    }
+
+    // An occurrence far behind: the windows grow until they reach it.
+    void previousFarBehind() {
+        QByteArray text = "cat";
+        text.append(QByteArray(300000, 'x'));
+        text.append("cat");
+        const search::Searcher searcher("cat", 0);
+        QCOMPARE(int(searcher.previous(text, text.size() - 3).position), 0);
+        QCOMPARE(int(searcher.previous(text, text.size()).position), int(text.size() - 3));
+    }
+
     void messages() {
         QCOMPARE(search::notFoundMessage("cat"), QStringLiteral("\"cat\" Not Found!"));
         QCOMPARE(search::notFoundMessage(""), QStringLiteral("\"\" Not Found!"));

@@ -131,7 +131,7 @@ def help_requests():
     """The line each help command sends to Assistant, as its remote control
     reads it."""
     page = "setSource qthelp://%s/doc/%%s" % manual_namespace()
-    contents = "show contents;" + (page % "index.html") + ";syncContents"
+    contents = "show contents;" + (page % "index.html")
     # Help on Help shows Assistant's own guide when Qt's documentation has
     # it, otherwise the manual's page on using help.
     guide = pathlib.Path("/usr/share/qt6/doc/qtassistant.qch")

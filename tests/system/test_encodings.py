@@ -108,10 +108,12 @@ class Encodings(SessionCase):
         self.assertEqual(vs.settled(wide.read_bytes, lambda b: b == expected), expected)
 
     def test_reopen_with_encoding_by_keys(self):
-        """A UTF-16 LE file without a mark opens as its bytes; Reopen with
-        Encoding > UTF-16 LE reads its text, after the save question for
+        """A UTF-16 LE file without a mark that its NUL bytes do not tell
+        (Cyrillic text) opens as its bytes; Reopen with Encoding > UTF-16 LE
+        reads its text, after the save question for
         the typed change."""
-        data = "Hi there\n".encode("utf-16-le")
+        text = "\u041f\u0440\u0438\u0432\u0435\u0442, \u043c\u0438\u0440\n"
+        data = text.encode("utf-16-le")
         # Wide enough for the hint.
         s = self.open_file("nomark.txt", data,
                            settings=vs.regedit4(("Position", ['"Width"="1000"'])))
@@ -133,7 +135,7 @@ class Encodings(SessionCase):
         self.assertEqual((box["title"], box["text"]), ("Confirm", SAVE_QUESTION))
         s.key("alt+n", window=s.wait_for_window(CONFIRM))
         s.wait_for_no_window(CONFIRM)
-        self.assertEqual(s.editor_text_when("Hi there\n"), "Hi there\n")
+        self.assertEqual(s.editor_text_when(text), text)
         # Saved unchanged, the file is as it was: no mark added.
         self.save_as(s, "nomark.txt", replace=True)
         path = s.workdir / "nomark.txt"

@@ -119,8 +119,11 @@ class Hints(InputCase):
             (["alt+t", "Down", "Down", "Down"], "Convert Selected Text To ANSI/OEM"),
             # Format has no access letter: Tools, then one menu to the right.
             (["alt+t", "Right", "Down", "Down"], "Set the tab widths"),
-            # The Search menu's additions, after Find and Replace.
-            (["alt+s", "Down", "Down", "Down"], "Go to Line Number"),
+            # The Search menu's additions: Find Previous after Find Next,
+            # Replace All, Go to Line and Highlight All after Find and Replace.
+            (["alt+s", "Down", "Down"], "Search backwards for the last Text"),
+            (["alt+s", "Down", "Down", "Down", "Down"], "Replace every Occurrence in the whole Text"),
+            (["alt+s", "Down", "Down", "Down", "Down", "Down"], "Go to Line Number"),
             (["alt+s", "Up"], "Highlight all Found Text"),
             # File > Print Preview, the item above Exit.
             (["alt+f", "Up", "Up"], "Preview the Printed Pages"),

@@ -109,9 +109,10 @@ class Log(unittest.TestCase):
         opener.chmod(opener.stat().st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
         path = bin_dir.name + ":" + os.environ.get("PATH", "/usr/bin:/bin")
         s = self.start(VornemoSession(env={"PATH": path}))
-        # File menu, fourth item.
+        # File menu, the fourth item from the bottom (Exit, Print Preview,
+        # Print, Read Logfile): items added further up do not move it.
         s.key("alt+f")
-        s.x("xdotool", "key", "Down", "Down", "Down", "Return")
+        s.x("xdotool", "key", "Up", "Up", "Up", "Up", "Return")
         vs._wait_until("the viewer to be asked",
                        lambda: asked.exists() and asked.read_text().endswith("\n"))
         self.assertEqual(asked.read_text().splitlines(), [(s.workdir / LOG).as_uri()])
@@ -139,7 +140,7 @@ class Log(unittest.TestCase):
                 try:
                     s.start()
                     s.key("alt+f")
-                    s.x("xdotool", "key", "Down", "Down", "Down", "Return")
+                    s.x("xdotool", "key", "Up", "Up", "Up", "Up", "Return")
                     told = "No program to show text files was found. The log file is %s" % (
                         s.workdir / LOG)
                     box = s.prompt_when(lambda p: p["text"] == told)

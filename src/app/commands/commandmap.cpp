@@ -2,6 +2,8 @@
 // item and key of the window runs, and the Reopen with Encoding submenu.
 
 #include "app/mainform.h"
+#include "base/nativepath.h"
+#include "document/codepage.h"
 #include "ui_mainform.h"
 #include "widgets/prompts.h"
 #include "widgets/richedit.h"
@@ -35,7 +37,9 @@ const Command Commands[] = {
     {"SelectAll", &TMainForm::SelectAllClick},
     {"Find", &TMainForm::FindClick},
     {"Again", &TMainForm::AgainClick},
+    {"FindPrevious", &TMainForm::FindPreviousClick},
     {"Replace", &TMainForm::ReplaceClick},
+    {"ReplaceAll", &TMainForm::ReplaceAllClick},
     {"GoToLine", &TMainForm::GoToLineClick},
     {"HighlightAll", &TMainForm::HighlightAllClick},
     {"Grossbuchstaben", &TMainForm::GrossbuchstabenClick},
@@ -81,6 +85,9 @@ const Command Commands[] = {
     // Keys of the tool bar's spelling controls.
     {"SpellCheckKey", &TMainForm::CheckBtnClick},
     {"DictionaryKey", &TMainForm::DictionaryKeyClick},
+    // Keys other desktop programs have, beside the menu items' own.
+    {"HelpKey", &TMainForm::HelpAboutItemClick},
+    {"ExitKey", &TMainForm::FileExitItemClick},
     // Context menu.
     {"Undo1", &TMainForm::UndoClick},
     {"Cut1", &TMainForm::CutItemClick},
@@ -114,6 +121,10 @@ void TMainForm::bindCommands() {
     keyCommand(QStringLiteral("SpellCheckKey"), u.CheckBtn->text(), Qt::Key_F7);
     keyCommand(QStringLiteral("DictionaryKey"), u.SpellLanguageComboBox1->toolTip(),
                Qt::CTRL | Qt::SHIFT | Qt::Key_L);
+    // F1 for the help's contents and Ctrl+Q for Exit, as elsewhere on the
+    // desktop; the menu items keep showing the program's own keys.
+    keyCommand(QStringLiteral("HelpKey"), u.Contents->text(), Qt::Key_F1);
+    keyCommand(QStringLiteral("ExitKey"), u.FileExitItem->text(), Qt::CTRL | Qt::Key_Q);
     QList<QKeySequence> shortcuts;
     for (const auto &[name, handler] : Commands) {
         QAction *action = findChild<QAction *>(QString::fromLatin1(name));
@@ -134,8 +145,44 @@ void TMainForm::bindCommands() {
     connect(u.Tabulator, &QMenu::aboutToShow, this,
             [this] { runGuarded([this] { TabulatorClick(); }); });
     buildReopenMenu();
+    buildRecentMenu();
     connect(editor(), &TRichEdit::contextMenuWanted, this,
             [this](const QPoint &pos) { m_ui->PopupMenu1->popup(pos); });
+}
+
+void TMainForm::buildRecentMenu() {
+    connect(m_ui->RecentFiles, &QMenu::aboutToShow, this, [this] {
+        QMenu *menu = m_ui->RecentFiles;
+        menu->clear();
+        const QList<QString> files = m_recentFiles.files();
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString &path = files[i];
+            // 1 to 9 and 0 for the tenth as access keys; the path's own & shown as it is.
+            const QString shown = displayPath(path);
+            QAction *item = menu->addAction(QStringLiteral("&%1 %2").arg(
+                QString::number((i + 1) % 10),
+                QString(shown).replace(QLatin1Char('&'), QLatin1String("&&"))));
+            item->setObjectName(QStringLiteral("RecentFile%1").arg(i + 1));
+            // A file that is gone, or no longer a file, cannot be opened.
+            const bool there = fileStatus(path).regular;
+            item->setEnabled(there);
+            item->setStatusTip(there ? QStringLiteral("Open %1").arg(shown)
+                                     : QStringLiteral("%1 is no longer on disk").arg(shown));
+            connect(item, &QAction::triggered, this, [this, path] {
+                if (fileHandlesLeft())
+                    runGuarded([this, &path] { RecentFileClick(path); });
+            });
+        }
+        if (files.isEmpty())
+            menu->addAction(QStringLiteral("No recent Files"))->setEnabled(false);
+        menu->addSeparator();
+        QAction *clear = menu->addAction(QStringLiteral("Clear List"));
+        clear->setObjectName(QStringLiteral("RecentFilesClear"));
+        clear->setStatusTip(QStringLiteral("Forget the recently used Files"));
+        clear->setEnabled(!files.isEmpty());
+        connect(clear, &QAction::triggered, this,
+                [this] { runGuarded([this] { ClearRecentFilesClick(); }); });
+    });
 }
 
 void TMainForm::buildReopenMenu() {
@@ -143,8 +190,14 @@ void TMainForm::buildReopenMenu() {
     connect(m_ui->ReopenWithEncoding, &QMenu::aboutToShow, this, [this] {
         QMenu *menu = m_ui->ReopenWithEncoding;
         menu->clear();
-        for (const EncodingChoice &choice : encodingChoices(false)) {
+        const QList<EncodingChoice> choices = encodingChoices(false);
+        // The document's own encoding is ticked.
+        const qsizetype current = choiceOf(choices, documentFormat(), legacyAnsiCodePage().name());
+        for (qsizetype i = 0; i < choices.size(); ++i) {
+            const EncodingChoice &choice = choices[i];
             QAction *item = menu->addAction(choice.caption);
+            item->setCheckable(true);
+            item->setChecked(i == current);
             item->setStatusTip(QStringLiteral("Reopen File as %1")
                                    .arg(QString(choice.caption).remove(QLatin1Char('&'))));
             connect(item, &QAction::triggered, this, [this, choice] {

@@ -1,6 +1,6 @@
-// Handlers of the File menu: New, Open, Reload, Reopen with Encoding and
-// Save As, which the document carries out, Exit, and the options: backups
-// and the standard extensions.
+// Handlers of the File menu: New, Open, Reload, Reopen with Encoding,
+// Recent Files and Save As, which the document carries out, Exit, and the
+// options: backups and the standard extensions.
 
 #include "app/mainform.h"
 #include "settings/settings.h"
@@ -16,6 +16,13 @@ void TMainForm::FileReloadItemClick() { m_document->reload(); }
 
 void TMainForm::ReopenWithEncodingClick(const EncodingChoice &choice) {
     m_document->reopen(choice);
+}
+
+void TMainForm::RecentFileClick(const QString &path) { m_document->openDropped(path); }
+
+void TMainForm::ClearRecentFilesClick() {
+    m_recentFiles.clear();
+    editor()->setFocus();
 }
 
 void TMainForm::FileSaveAsItemClick() { m_document->saveAs(); }

@@ -1,10 +1,11 @@
-// Handlers of the Search menu: Find, Find and Replace, Find Next, the two
-// steps they run, Go to Line and Highlight All.
+// Handlers of the Search menu: Find, Find and Replace, Find Next and Find
+// Previous, the two steps they run, Replace All, Go to Line and Highlight All.
 
 #include "app/mainform.h"
 #include "app/windows.h"
 #include "search/editorsearch.h"
 #include "search/gotoline.h"
+#include "search/replacealldialog.h"
 #include "widgets/prompts.h"
 #include "widgets/richedit.h"
 
@@ -42,11 +43,26 @@ void TMainForm::AgainClick() {
     editor()->setFocus();
 }
 
+// The same step as Find Next, backwards: the last step's text and options,
+// the occurrence nearest before the selection.
+void TMainForm::FindPreviousClick() {
+    if (EditorEmpty())
+        return;
+    if (FLastSearch == search::StepKind::Find)
+        DoFind(true);
+    else if (FLastSearch == search::StepKind::Replace)
+        DoReplace(true);
+    editor()->setFocus();
+}
+
 namespace {
-// What a step of either dialog does first: the next occurrence selected
-// and the focus in the Editor, or the message that there is none.
-search::Match selectNextOccurrence(TRichEdit *editor, const QString &needle, int flags) {
-    const search::Match match = search::findInEditor(editor, needle, flags);
+// What a step of either dialog does first: the next occurrence (or the one
+// before, backwards) selected and the focus in the Editor, or the message
+// that there is none.
+search::Match selectNextOccurrence(TRichEdit *editor, const QString &needle, int flags,
+                                   bool backwards) {
+    const search::Match match = backwards ? search::findPreviousInEditor(editor, needle, flags)
+                                          : search::findInEditor(editor, needle, flags);
     if (!match.found()) {
         Prompts::current().showMessage(search::notFoundMessage(needle));
         return match;
@@ -57,18 +73,21 @@ search::Match selectNextOccurrence(TRichEdit *editor, const QString &needle, int
 }
 } // namespace
 
-void TMainForm::DoFind() {
+void TMainForm::DoFind(bool backwards) {
     FLastSearch = search::StepKind::Find;
-    selectNextOccurrence(editor(), SearchDialog->searchText(), SearchDialog->searchFlags());
+    selectNextOccurrence(editor(), SearchDialog->searchText(), SearchDialog->searchFlags(),
+                         backwards);
 }
 
-void TMainForm::DoReplace() {
+void TMainForm::DoReplace(bool backwards) {
     FLastSearch = search::StepKind::Replace;
     const QString needle = FindReplace->searchText();
-    const search::Match match = selectNextOccurrence(editor(), needle, FindReplace->searchFlags());
+    const search::Match match =
+        selectNextOccurrence(editor(), needle, FindReplace->searchFlags(), backwards);
     if (!match.found())
         return;
-    // Deliberate: one occurrence per step, each one asked about; there is no Replace All.
+    // Deliberate: one occurrence per step, each one asked about; Replace All is a dialog of
+    // its own.
     // The Editor keeps showing the selection while the question is open.
     const QString replacement = FindReplace->replacementText();
     if (Prompts::current().confirm(search::replaceQuestion(needle, replacement)) ==
@@ -76,6 +95,27 @@ void TMainForm::DoReplace() {
         // The inserted text stays selected, so the next step goes on after it.
         search::replaceRange(editor(), match.position, match.length, replacement);
     }
+}
+
+void TMainForm::ReplaceAllClick() {
+    if (EditorEmpty())
+        return;
+    if (!m_replaceAll)
+        m_replaceAll = new TReplaceAllDialog(this);
+    // A faulty pattern is named, and the dialog comes back to mend it.
+    while (m_replaceAll->exec() == mrOk) {
+        const search::ReplaceAllRequest request = m_replaceAll->request();
+        const search::ReplaceAllResult result = search::replaceAllInEditor(editor(), request);
+        if (result.failed()) {
+            Prompts::current().showError(result.error);
+            continue;
+        }
+        editor()->clearFoundMarks();
+        showHint(result.count ? search::replacementsMessage(result.count)
+                              : search::notFoundMessage(request.searchText));
+        break;
+    }
+    editor()->setFocus();
 }
 
 // Go to Line and Highlight All work on an empty text too: it has one line,

@@ -99,9 +99,11 @@ QString HelpViewer::collectionFile() const {
 QStringList HelpViewer::commands(Request request) const {
     switch (request) {
     case Request::Contents:
+        // No syncContents: Assistant builds its contents tree after the
+        // window opens, so a sync sent with the page finds no item and says
+        // "Could not find the associated content item." in its status bar.
         return {QStringLiteral("show contents"),
-                QStringLiteral("setSource ") + pageUrl(QStringLiteral("index.html")),
-                QStringLiteral("syncContents")};
+                QStringLiteral("setSource ") + pageUrl(QStringLiteral("index.html"))};
     case Request::KeywordIndex:
         // The index with an empty "Look for" field: no keyword given.
         return {QStringLiteral("show index")};

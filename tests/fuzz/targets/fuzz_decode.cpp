@@ -20,8 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const SingleByteCodePage &page = pages[size % std::size(pages)];
     const DecodedText text = decodeFile(bytes, page);
     if (isWideEncoding(text.format.encoding)) {
+        // With its mark, or UTF-16 told by its NUL bytes without one.
         const std::optional<ByteOrderMark> mark = byteOrderMarkOf(bytes);
-        if (!mark || !isWideEncoding(mark->encoding) || !text.format.byteOrderMark ||
+        const bool marked = mark && isWideEncoding(mark->encoding);
+        const bool unmarkedUtf16 = !marked && (text.format.encoding == TextEncoding::Utf16Le ||
+                                               text.format.encoding == TextEncoding::Utf16Be);
+        if ((!marked && !unmarkedUtf16) || text.format.byteOrderMark != marked ||
             !isValidUtf8(text.utf8) || text.format.lineBreak != firstLineBreak(text.utf8))
             std::abort();
         const std::optional<QByteArray> back = encodeText(text.utf8, text.format, page);
@@ -40,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::abort();
     if (text.format.lineBreak != firstLineBreak(bytes))
         std::abort();
-    const std::optional<QByteArray> back = encodeText(text.utf8, text.format, page);
+    // Written in the page the format names: one the detector found, or the locale's.
+    const SingleByteCodePage &savePage =
+        text.format.codePage.isEmpty() ? page : singleBytePage(text.format.codePage);
+    const std::optional<QByteArray> back = encodeText(text.utf8, text.format, savePage);
     if (!back || *back != bytes)
         std::abort();
     return 0;

@@ -221,8 +221,7 @@ private slots:
     void helpCommandsDriveOneAssistant_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("expected");
-        const QStringList contents{"show contents", "setSource " + manualUrl("index.html"),
-                                   "syncContents"};
+        const QStringList contents{"show contents", "setSource " + manualUrl("index.html")};
         QTest::newRow("Contents") << "Contents" << contents;
         QTest::newRow("Key Word Help") << "KeyWord" << QStringList{"show index"};
         QTest::newRow("help button") << "HelpBtn" << contents;
