@@ -66,31 +66,40 @@ class AccessibleNames(unittest.TestCase):
         self.assertEqual(s.editor_text_when("Dear reader"), "Dear reader")
         # dialog, keys that open it, its title, {label: the entry its box
         # shows, or None where it depends on the machine (a printer, a
-        # paper size)}.
+        # paper size)}, and a dialog it opens in turn.
+        # (Alt+R is also the right margin's.)
+        pdf_file = ("Browse", ["alt+n", "End", "alt+f", "Tab", "space"], r"^Print to PDF file$",
+                    {"Look in:": str(s.home), "Files of type:": "PDF files (*.pdf)"}, None)
         rows = [
             ("Save As", ["ctrl+s"], r"^Save As$",
              {"Look in:": str(s.workdir),
               "Files of type:": "Save As (*.txt;*.c;*.cpp;*.h;*.pas;*.bat)",
-              "Encoding:": "UTF-8", "Line breaks:": "Unchanged"}),
-            ("Page Setup", ["ctrl+p"], r"^Page Setup$", {"Size:": None, "Name:": None}),
+              "Encoding:": "UTF-8", "Line breaks:": "Unchanged"}, None),
+            ("Page Setup", ["ctrl+p"], r"^Page Setup$", {"Size:": None, "Name:": None}, pdf_file),
             ("Font", ["alt+t", "Right", "Return"], r"^Select Font$",
-             {"Color:": "Black", "Writing System": "Any"}),
+             {"Color:": "Black", "Writing System": "Any"}, None),
             ("Disk Format", ["alt+t", "d"], r"^Format 3½ Floppy \(A:\)$",
              {"Capacity:": "3.5\", 1.44MB, 512 bytes/sector", "File system": "FAT",
-              "Allocation unit size": "Default allocation size"}),
+              "Allocation unit size": "Default allocation size"}, None),
         ]
-        for name, keys, title, expected in rows:
-            with self.subTest(name):
-                s.key(*keys, window=s.main_window)
-                dialog = s.wait_for_window(title)
-                try:
-                    self.check_labelled_boxes(s, dialog, expected)
-                finally:
-                    s.request_close(dialog)
-                    s.wait_for_no_window(title)
+        for row in rows:
+            with self.subTest(row[0]):
+                self.check_labelled_boxes(s, s.main_window, *row[1:])
 
-    def check_labelled_boxes(self, s, dialog, expected):
-        boxes = combo_boxes(nodes_when(s, lambda nodes: len(combo_boxes(nodes)) >= len(expected)))
+    def check_labelled_boxes(self, s, parent, keys, title, expected, inner):
+        s.key(*keys, window=parent)
+        dialog = s.wait_for_window(title)
+        try:
+            self.check_dialog_boxes(s, dialog, expected)
+            if inner:
+                self.check_labelled_boxes(s, dialog, *inner[1:])
+        finally:
+            s.request_close(dialog)
+            s.wait_for_no_window(title)
+
+    def check_dialog_boxes(self, s, dialog, expected):
+        boxes = vs.settled(lambda: combo_boxes(s.accessible_nodes()),
+                           lambda boxes: all(labelled(boxes, label) for label in expected))
         for label, entry in expected.items():
             shown = labelled(boxes, label)
             self.assertIsNotNone(shown, "no combo box labelled %r: %r" % (label, boxes))
