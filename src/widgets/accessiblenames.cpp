@@ -26,6 +26,8 @@ void makePreviewToolBarReachable(QPrintPreviewDialog &dialog) {
 }
 
 void labelFileDialogBoxes(QFileDialog &dialog) {
+    // Deliberate: the boxes keep Qt's name, the entry they show; a screen
+    // reader speaks the label from the buddy first.
     const std::pair<const char *, const char *> pairs[] = {{"lookInLabel", "lookInCombo"},
                                                            {"fileTypeLabel", "fileTypeCombo"}};
     for (const auto &[labelName, boxName] : pairs) {
