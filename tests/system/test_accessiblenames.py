@@ -66,8 +66,8 @@ class AccessibleNames(unittest.TestCase):
         self.assertEqual(s.editor_text_when("Dear reader"), "Dear reader")
         # dialog, keys that open it, its title, {label: the entry its box
         # shows, or None where it depends on the machine (a printer, a
-        # paper size)}, and a dialog it opens in turn.
-        # (Alt+R is also the right margin's.)
+        # paper size)}, and a dialog it opens in turn. Browse is reached from
+        # the File field: Alt+R is also the right margin's.
         pdf_file = ("Browse", ["alt+n", "End", "alt+f", "Tab", "space"], r"^Print to PDF file$",
                     {"Look in:": str(s.home), "Files of type:": "PDF files (*.pdf)"}, None)
         rows = [
@@ -117,6 +117,7 @@ class AccessibleNames(unittest.TestCase):
             self.assertEqual(s.focus_when(lambda state: state.get("name") != "Unchanged"),
                              {"role": "combo box", "name": "LF"})
             s.screenshot(vs.ARTIFACTS / "accessible_save_as.png", window=dialog)
+
 
 if __name__ == "__main__":
     unittest.main()
