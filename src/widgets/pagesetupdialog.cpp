@@ -1,5 +1,7 @@
 #include "widgets/pagesetupdialog.h"
 
+#include "widgets/accessiblenames.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -230,9 +232,11 @@ void PageSetupDialog::updateMinimumMargins() {
 void PageSetupDialog::browse() {
     // The question about an existing file comes once, when the dialog is
     // confirmed, whether the name was typed or picked here.
-    const QString file = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Print to PDF file"), m_pdfFile->text(),
-        QStringLiteral("PDF files (*.pdf)"), nullptr, QFileDialog::DontConfirmOverwrite);
-    if (!file.isEmpty())
-        m_pdfFile->setText(file);
+    QFileDialog dialog(this, QStringLiteral("Print to PDF file"), m_pdfFile->text(),
+                       QStringLiteral("PDF files (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    labelFileDialogBoxes(dialog);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        m_pdfFile->setText(dialog.selectedFiles().constFirst());
 }

@@ -424,6 +424,7 @@ std::optional<Prompts::FileChoice> runFileDialog(const Prompts::FileRequest &req
             dialog.proposeWholePath(whole);
     }
     dialog.keepAcceptButtonForAnyName();
+    labelFileDialogBoxes(dialog);
     const FormatBoxes boxes = save ? addFormatBoxes(dialog, request) : FormatBoxes{};
     if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty())
         return std::nullopt;

@@ -13,12 +13,16 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
 
@@ -192,6 +196,38 @@ private slots:
         printer.setDocName(document);
         PageSetupDialog dialog(printer, all(InitialMargin), MeasureUnit::Millimeters);
         QTEST(dialog.findChild<QLineEdit *>(QStringLiteral("PdfFile"))->text(), "offered");
+    }
+
+    // Browse starts in the offered file's folder, its boxes labelled for a
+    // screen reader, and the file chosen there becomes the offered one.
+    void browseOffersTheChosenFile() {
+        QTemporaryDir folder;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFileName(folder.filePath(QStringLiteral("letter.pdf")));
+        PageSetupDialog dialog(printer, all(InitialMargin), MeasureUnit::Millimeters);
+        const QString chosen = folder.filePath(QStringLiteral("other.pdf"));
+        QString lookIn, lookInLabel, typeLabel;
+        ModalScript<QFileDialog> browse([&](QFileDialog *d) {
+            lookIn = d->directory().absolutePath();
+            const auto buddyOf = [d](const char *box) {
+                for (auto *label : d->findChildren<QLabel *>())
+                    if (label->buddy() && label->buddy()->objectName() == QLatin1String(box))
+                        return label->text();
+                return QString();
+            };
+            lookInLabel = buddyOf("lookInCombo");
+            typeLabel = buddyOf("fileTypeCombo");
+            // Typed as the user types it: the name field has the focus.
+            d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                ->setText(QStringLiteral("other.pdf"));
+            static_cast<QDialog *>(d)->accept();
+        });
+        dialog.findChild<QPushButton *>(QStringLiteral("PdfBrowse"))->click();
+        QVERIFY(browse.seen());
+        QCOMPARE(lookIn, QDir(folder.path()).absolutePath());
+        QCOMPARE(lookInLabel, QStringLiteral("Look in:"));
+        QCOMPARE(typeLabel, QStringLiteral("Files of type:"));
+        QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("PdfFile"))->text(), chosen);
     }
 
     // The offered file is shown whole, not only its end, up to a limit that

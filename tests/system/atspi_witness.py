@@ -20,11 +20,13 @@ It answers one request per line on its input with one JSON line:
   focus    {"role": ..., "name": ...} of the control that has the keyboard
            focus, as a screen reader announces it, or {"error": "..."}
   nodes    {"nodes": [{"role": ..., "name": ..., "text": ..., "showing": ...,
-           "enabled": ...}, ...]}: every accessible object of the program's
-           windows, depth first, as a screen reader lists them (the window's
-           caption is its frame's name, a combo box's name is the entry
-           shown, "text" is what a Text interface holds, null without one;
-           "enabled" false for a greyed-out control or menu item)
+           "enabled": ..., "labelled_by": [...]}, ...]}: every accessible
+           object of the program's windows, depth first, as a screen reader
+           lists them (the window's caption is its frame's name, a combo
+           box's name is the entry shown, "text" is what a Text interface
+           holds, null without one; "enabled" false for a greyed-out control
+           or menu item; "labelled_by" the names of the labels a screen
+           reader speaks before the object's own name)
 
 Environment: DBUS_SESSION_BUS_ADDRESS of the program's bus, VORNEMO_PID the
 program's process id.
@@ -95,17 +97,28 @@ def find_focused(node):
     return find_first(node, lambda n: n.getState().contains(pyatspi.STATE_FOCUSED))
 
 
+def labelled_by(node):
+    """The names of the objects that label node, as the labelled-by relation
+    names them."""
+    names = []
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            names += [relation.getTarget(i).name for i in range(relation.getNTargets())]
+    return names
+
+
 def list_nodes(node, found, depth=0):
     """Every accessible object below node in tree order: role, name, the
-    text of those with a Text interface, whether it is showing and whether
-    it is enabled."""
+    text of those with a Text interface, whether it is showing, whether it
+    is enabled and the labels it is labelled by."""
     if node is None or depth > 40:
         return found
     try:
         state = node.getState()
         entry = {"role": node.getRoleName(), "name": node.name, "text": None,
                  "showing": state.contains(pyatspi.STATE_SHOWING),
-                 "enabled": state.contains(pyatspi.STATE_ENABLED)}
+                 "enabled": state.contains(pyatspi.STATE_ENABLED),
+                 "labelled_by": labelled_by(node)}
         if "Text" in pyatspi.listInterfaces(node):
             text = node.queryText()
             entry["text"] = text.getText(0, text.characterCount)
