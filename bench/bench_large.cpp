@@ -33,10 +33,12 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -223,6 +225,32 @@ void reloadFigures(TMainForm *main, const QString &text50) {
     line("Activation after a touch of 50 MB: hash", check, "cat", cat, "<= 2x");
 }
 
+// Twenty keys typed at the end of the 50 MB document at a typist's pace, a
+// third of a second apart, with the journal on: its sync to the disk, due
+// two seconds after the last key and at least every five seconds while keys
+// come, runs among them. Each key is timed until painted.
+void keysWhileTheJournalSyncs(TMainForm *main, const QString &text50) {
+    TRichEdit *e = main->editor();
+    setWrap(main, false);
+    openAndPaint(main, text50);
+    settle();
+    e->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    std::vector<double> keys;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer t;
+        t.start();
+        typeKey(e);
+        keys.push_back(double(t.nsecsElapsed()) / 1e6);
+        QEventLoop pause;
+        QTimer::singleShot(350, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    if (!e->textBytes().endsWith(QByteArray(20, 'a')))
+        std::printf("keys did not reach the end of the text?!\n");
+    line("Worst of 20 keys at the end of 50 MB, journal syncing",
+         *std::max_element(keys.begin(), keys.end()), "16 ms frame", 16.0, "<= 1x");
+}
+
 // Keys typed into the middle of the 50 MB document and a 50 MB paste, with
 // the edit journal recording them and with no one listening to the
 // Editor's changes, each key timed from its press to its release handled
@@ -305,6 +333,7 @@ void journalFigures(TMainForm *main, const QString &text50) {
     line("Paste 50 MB, journal on", pasteOn, "journal off", pasteOff, "<= 1.5x");
     e->undo();
     settle();
+    keysWhileTheJournalSyncs(main, text50);
 }
 
 int memory(TMainForm *main, const QString &path) {
