@@ -25,6 +25,7 @@
 #include "search/editorsearch.h"
 #include "tools/spell/spellchecker.h"
 #include "ui_mainform.h"
+#include "widgets/editorjournal.h"
 #include "widgets/editortext.h"
 #include "widgets/richedit.h"
 
@@ -235,6 +236,8 @@ void keysWhileTheJournalSyncs(TMainForm *main, const QString &text50) {
     openAndPaint(main, text50);
     settle();
     e->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    const EditJournal &journal = dynamic_cast<EditorJournal &>(*e->changeListener()).journal;
+    const quint64 syncsBefore = journal.syncs();
     std::vector<double> keys;
     for (int i = 0; i < 20; ++i) {
         QElapsedTimer t;
@@ -247,8 +250,10 @@ void keysWhileTheJournalSyncs(TMainForm *main, const QString &text50) {
     }
     if (!e->textBytes().endsWith(QByteArray(20, 'a')))
         std::printf("keys did not reach the end of the text?!\n");
-    line("Worst of 20 keys at the end of 50 MB, journal syncing",
-         *std::max_element(keys.begin(), keys.end()), "16 ms frame", 16.0, "<= 1x");
+    if (journal.syncs() == syncsBefore)
+        std::printf("the journal was never synced while the keys came?!\n");
+    line("Worst of 20 keys, end of 50 MB, syncing", *std::max_element(keys.begin(), keys.end()),
+         "16 ms frame", 16.0, "<= 1x");
 }
 
 // Keys typed into the middle of the 50 MB document and a 50 MB paste, with
