@@ -40,8 +40,7 @@ public:
 
     // A record was written at that time.
     void recorded(SyncClock::time_point at);
-    // What is written is due at once (the window lost the focus, the
-    // program ends).
+    // What is written is due at once (the window lost the focus).
     void hurry() { m_hurry = m_first.has_value(); }
     // A sync begins: it takes every record noted so far to the disk.
     // Records noted after this wait for the next one.
@@ -64,8 +63,8 @@ private:
 } // namespace journal
 
 // Runs the syncs of one journal on a thread of its own, when SyncSchedule
-// says. The window's thread only notes each record, which costs a lock and
-// no system call.
+// says. The window's thread only notes each record under a lock, and wakes
+// the thread for the first record after a sync.
 //
 // The file is shared with the journal: when the journal moves on to a new
 // file (it was written anew as one copy), ends or is closed while a sync of

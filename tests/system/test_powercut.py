@@ -115,8 +115,19 @@ class JournalReachesTheDisk(unittest.TestCase):
         self.addCleanup(s.stop)
         s.start()
         pid = s.program_pid()
-        s.focus()
-        s.x("xdotool", "type", "--clearmodifiers", "--delay", str(delay_ms), text,
+        # A window just shown may give its Editor the focus only after the
+        # first key, which then goes nowhere: the first key again until the
+        # journal has it.
+        for _ in range(5):
+            s.focus()
+            s.x("xdotool", "type", "--clearmodifiers", text[0])
+            try:
+                vs._wait_until("the first key in the journal", s.journal_text, timeout=10)
+                break
+            except vs.SessionError:
+                pass
+        self.assertEqual(s.journal_text(), text[:1].encode())
+        s.x("xdotool", "type", "--clearmodifiers", "--delay", str(delay_ms), text[1:],
             timeout=vs.WAIT + len(text) * delay_ms / 1000)
         vs._wait_until("the typed text in the journal", lambda: s.journal_text() == text.encode())
 
