@@ -138,8 +138,6 @@ class JournalReachesTheDisk(unittest.TestCase):
         try:
             calls = vs._wait_until("a sync after the last write", synced)
         except vs.SessionError:
-            calls = None
-        if calls is None:
             self.fail("no sync of the journal within %d s of the last key" % vs.WAIT)
         writes = [c for c in calls if c["kind"] == "write"]
         syncs = [c for c in calls if c["kind"] == "sync"]
@@ -155,7 +153,7 @@ class JournalReachesTheDisk(unittest.TestCase):
         return writes, syncs, waits
 
     def test_a_pause_in_typing_syncs_within_two_seconds(self):
-        writes, _, waits = self.typed("a few words", 40)
+        _, _, waits = self.typed("a few words", 40)
         self.assertLessEqual(waits[-1], AFTER_THE_LAST_KEY + SLACK, waits)
 
     def test_steady_typing_syncs_at_least_every_five_seconds(self):
