@@ -97,6 +97,12 @@ JournalSyncer::File openFile(const QString &path) {
     return std::make_shared<const FileDescriptor>(
         ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
 }
+
+// A new journal at path, followed by the syncer, and a record written to it.
+void writeTo(JournalSyncer &syncer, const QString &path) {
+    syncer.follow(openFile(path), nativePath(path));
+    syncer.recorded();
+}
 } // namespace
 
 class TestJournalSync : public QObject {
@@ -162,8 +168,7 @@ private slots:
         const QString path = dir.filePath("edits-a.journal");
         Watched watched;
         JournalSyncer syncer(AtOnce, watched.steps());
-        syncer.follow(openFile(path), nativePath(path));
-        syncer.recorded();
+        writeTo(syncer, path);
         QTRY_COMPARE_WITH_TIMEOUT(syncer.syncs(), quint64(1), Wait);
         syncer.recorded();
         QTRY_COMPARE_WITH_TIMEOUT(syncer.syncs(), quint64(2), Wait);
@@ -221,8 +226,7 @@ private slots:
         Watched watched;
         {
             JournalSyncer syncer(Never, watched.steps());
-            syncer.follow(openFile(path), nativePath(path));
-            syncer.recorded();
+            writeTo(syncer, path);
             if (removed)
                 syncer.follow(nullptr, {});
         }
@@ -239,8 +243,7 @@ private slots:
         const QString path = dir.filePath("edits-a.journal");
         Watched watched;
         JournalSyncer syncer(Never, watched.steps());
-        syncer.follow(openFile(path), nativePath(path));
-        syncer.recorded();
+        writeTo(syncer, path);
         syncer.hurry();
         QTRY_COMPARE_WITH_TIMEOUT(syncer.syncs(), quint64(1), Wait);
     }
