@@ -28,6 +28,7 @@
 #include "search/editorsearch.h"
 #include "tools/spell/spellchecker.h"
 #include "ui_mainform.h"
+#include "widgets/editorjournal.h"
 #include "widgets/editortext.h"
 #include "widgets/richedit.h"
 
@@ -228,6 +229,36 @@ void reloadFigures(TMainForm *main, const QString &text50) {
     line("Activation after a touch of 50 MB: hash", check, "cat", cat, "<= 2x");
 }
 
+// Twenty keys typed at the end of the 50 MB document at a typist's pace, a
+// third of a second apart, with the journal on: its sync to the disk, due
+// two seconds after the last key and at least every five seconds while keys
+// come, runs among them. Each key is timed until painted.
+void keysWhileTheJournalSyncs(TMainForm *main, const QString &text50) {
+    TRichEdit *e = main->editor();
+    setWrap(main, false);
+    openAndPaint(main, text50);
+    settle();
+    e->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    const EditJournal &journal = dynamic_cast<EditorJournal &>(*e->changeListener()).journal;
+    const quint64 syncsBefore = journal.syncs();
+    std::vector<double> keys;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer t;
+        t.start();
+        typeKey(e);
+        keys.push_back(double(t.nsecsElapsed()) / 1e6);
+        QEventLoop pause;
+        QTimer::singleShot(350, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    if (!e->textBytes().endsWith(QByteArray(20, 'a')))
+        std::printf("keys did not reach the end of the text?!\n");
+    if (journal.syncs() == syncsBefore)
+        std::printf("the journal was never synced while the keys came?!\n");
+    line("Worst of 20 keys, end of 50 MB, syncing", *std::max_element(keys.begin(), keys.end()),
+         "16 ms frame", 16.0, "<= 1x");
+}
+
 // Keys typed into the middle of the 50 MB document and a 50 MB paste, with
 // the edit journal recording them and with no one listening to the
 // Editor's changes, each key timed from its press to its release handled
@@ -310,6 +341,7 @@ void journalFigures(TMainForm *main, const QString &text50) {
     line("Paste 50 MB, journal on", pasteOn, "journal off", pasteOff, "<= 1.5x");
     e->undo();
     settle();
+    keysWhileTheJournalSyncs(main, text50);
 }
 
 int memory(TMainForm *main, const QString &path) {

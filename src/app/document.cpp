@@ -47,8 +47,8 @@ QString fileNameOf(const QString &path) {
 } // namespace
 
 Document::Document(DocumentWindow window) : m_window(std::move(window)) {
-    // Every change goes to the journal; it is flushed to the disk when the
-    // program loses the focus, never on a key.
+    // Every change goes to the journal; a thread of its own flushes it to
+    // the disk soon after, and at once when the program loses the focus.
     m_journal = std::make_unique<EditorJournal>(m_window.editor, stateFolder);
     m_journal->journal.onFailure = m_window.unprotected;
     m_journal->journal.begin(journal::Header{});

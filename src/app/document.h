@@ -91,8 +91,9 @@ public:
     void adoptRecoveredText(const QByteArray &text, const DocumentFormat &format,
                             const QString &path);
 
-    // The journal to the disk (the program loses the focus), and its clean
-    // end (the window closes with the text saved or given up).
+    // The journal to the disk now rather than when it is due (the program
+    // loses the focus), and its clean end (the window closes with the text
+    // saved or given up).
     void syncJournal();
     void endJournal();
 

@@ -49,8 +49,9 @@ bool writeRecordTo(int fd, Kind kind, std::initializer_list<QByteArrayView> body
 }
 } // namespace
 
-EditJournal::EditJournal(std::function<QString()> folder, TextSource text)
-    : m_folder(std::move(folder)), m_text(std::move(text)) {}
+EditJournal::EditJournal(std::function<QString()> folder, TextSource text,
+                         JournalSyncer::Steps sync)
+    : m_folder(std::move(folder)), m_text(std::move(text)), m_syncer({}, std::move(sync)) {}
 
 EditJournal::~EditJournal() = default;
 
@@ -67,10 +68,19 @@ void EditJournal::end() {
     if (!m_fd)
         return;
     // Gone by name before the lock goes, so that no copy starting now
-    // offers it.
+    // offers it. A sync under way ends on the removed file, which closes
+    // with it.
+    m_syncer.follow(nullptr, {});
     ::unlink(nativePath(m_path).constData());
     m_fd.reset();
     m_path.clear();
+}
+
+void EditJournal::takeFile(FileDescriptor journal) {
+    m_fd = std::make_shared<const FileDescriptor>(std::move(journal));
+    m_syncer.follow(m_fd, nativePath(m_path));
+    // Its header and text wait for the next sync like any record.
+    m_syncer.recorded();
 }
 
 FileDescriptor EditJournal::createLocked(const QString &folder, QString &path, QString &temporary) {
@@ -121,11 +131,10 @@ bool EditJournal::start(bool snapshot) {
         fail();
         return false;
     }
-    m_fd = std::move(journal);
     m_path = path;
+    takeFile(std::move(journal));
     m_written = written;
     m_textSize = snapshot ? text.size() : (m_base.file ? m_base.file->textSize : 0);
-    m_unsynced = m_newFile = true;
     setCompactLimit();
     return true;
 }
@@ -141,12 +150,12 @@ void EditJournal::fail() {
 
 bool EditJournal::writeRecord(Kind kind, std::initializer_list<QByteArrayView> body) {
     qint64 size = 0;
-    if (!writeRecordTo(m_fd.get(), kind, body, &size)) {
+    if (!writeRecordTo(m_fd->get(), kind, body, &size)) {
         fail();
         return false;
     }
     m_written += size;
-    m_unsynced = true;
+    m_syncer.recorded();
     return true;
 }
 
@@ -225,20 +234,9 @@ void EditJournal::compact() {
         m_compactAt = 2 * m_written;
         return;
     }
-    m_fd = std::move(journal);
+    // The old file closes once a sync of it under way is through.
+    takeFile(std::move(journal));
     m_written = headerSize + textSize;
     m_textSize = text.size();
-    m_unsynced = m_newFile = true;
     setCompactLimit();
-}
-
-void EditJournal::sync() {
-    if (!m_fd || !m_unsynced)
-        return;
-    ::fdatasync(m_fd.get());
-    m_unsynced = false;
-    if (m_newFile) {
-        syncFolderOf(nativePath(m_path));
-        m_newFile = false;
-    }
 }

@@ -8,7 +8,8 @@
 // at the first change (loading a file writes nothing) and each change goes
 // to it as one record, one write(2) at once, so that it is in the page cache
 // before the Editor shows the change: a kill or a crash of the program loses
-// nothing. The records are not flushed to the disk on each key: see sync().
+// nothing. A thread of its own takes the records to the disk soon after
+// (journalsync.h), so that a power cut loses at most the last seconds.
 //
 // A change costs the record's bytes and never a scan of the text. When the
 // journal has grown past about twice the text, it is written anew as one
@@ -16,6 +17,7 @@
 
 #include "base/posixfile.h"
 #include "document/journalformat.h"
+#include "document/journalsync.h"
 
 #include <QString>
 #include <functional>
@@ -24,9 +26,11 @@ class EditJournal {
 public:
     // The text as the Editor holds it, read when a journal needs a snapshot.
     using TextSource = std::function<QByteArrayView()>;
-    // folder: where journals are kept, asked each time one is made.
-    EditJournal(std::function<QString()> folder, TextSource text);
+    // folder: where journals are kept, asked each time one is made; sync:
+    // how the records are taken to the disk (tests watch the steps).
+    EditJournal(std::function<QString()> folder, TextSource text, JournalSyncer::Steps sync = {});
     // Closes the journal and leaves it: only the clean ends remove it.
+    // What no sync has taken to the disk yet is synced first.
     ~EditJournal();
     EditJournal(const EditJournal &) = delete;
     EditJournal &operator=(const EditJournal &) = delete;
@@ -58,13 +62,14 @@ public:
     // While no change is under way: rewrites the journal as one snapshot
     // of the text when it has grown past about twice the text.
     void compactIfDue();
-    // Flushes the journal to the disk (fdatasync, and the folder once for a
-    // new file). The program calls it when its window loses the focus, never
-    // on a key: a power cut loses at most the changes since then that the
-    // kernel had not yet written back by itself.
-    void sync();
+    // Takes the journal to the disk now rather than when it is due
+    // (fdatasync, and the folder once for a new file), on the sync thread:
+    // the window loses the focus.
+    void sync() { m_syncer.hurry(); }
+    // Syncs finished since the start (for the benchmarks).
+    quint64 syncs() const { return m_syncer.syncs(); }
 
-    bool isOpen() const { return m_fd.isOpen(); }
+    bool isOpen() const { return m_fd != nullptr; }
     const QString &path() const { return m_path; }
     // What the text was when the journal began: the document's file, if any.
     const journal::Header &base() const { return m_base; }
@@ -78,18 +83,21 @@ private:
     void setCompactLimit();
     bool writeRecord(journal::Kind kind, std::initializer_list<QByteArrayView> body);
     FileDescriptor createLocked(const QString &folder, QString &path, QString &temporary);
+    // The journal is now journal, under m_path: the syncs follow it.
+    void takeFile(FileDescriptor journal);
     void fail();
 
     std::function<QString()> m_folder;
     TextSource m_text;
     journal::Header m_base;
     DocumentFormat m_format;
-    FileDescriptor m_fd;
+    // Shared with a sync under way, which may still hold the file when the
+    // journal has gone on to another.
+    JournalSyncer::File m_fd;
     QString m_path;
-    bool m_failed = false;   // no journal until the next begin()
-    bool m_unsynced = false; // records since the last sync
-    bool m_newFile = false;  // its folder entry not yet synced
-    qint64 m_written = 0;    // bytes in the journal
-    qint64 m_textSize = 0;   // bytes in the text after the recorded changes
-    qint64 m_compactAt = 0;  // journal size that makes the next rewrite due
+    bool m_failed = false;  // no journal until the next begin()
+    qint64 m_written = 0;   // bytes in the journal
+    qint64 m_textSize = 0;  // bytes in the text after the recorded changes
+    qint64 m_compactAt = 0; // journal size that makes the next rewrite due
+    JournalSyncer m_syncer;
 };

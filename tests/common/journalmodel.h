@@ -19,9 +19,10 @@ inline QStringList journalsIn(const QString &folder) {
 // A writer over a text held here, changed alongside it as the Editor would
 // be; it notes the journal's size and the text after each change.
 struct Model {
-    explicit Model(const QString &folder, QByteArray start = {})
+    explicit Model(const QString &folder, QByteArray start = {}, JournalSyncer::Steps sync = {})
         : text(std::move(start)),
-          journal([folder] { return folder; }, [this] { return QByteArrayView(text); }) {}
+          journal([folder] { return folder; }, [this] { return QByteArrayView(text); },
+                  std::move(sync)) {}
     void insert(qint64 at, const QByteArray &bytes) {
         journal.changing();
         text.insert(at, bytes);

@@ -377,9 +377,14 @@ class VornemoSession:
         env.update(self.extra_env)
         return env
 
+    def program_command(self):
+        """The command line that starts the program (a session that watches
+        the program from outside puts its tool in front)."""
+        return [str(self.binary)] + self.args
+
     def _start_program(self):
         self._log = open(pathlib.Path(self._tmp.name) / "program.log", "wb")
-        self.proc = subprocess.Popen([str(self.binary)] + self.args, cwd=self.workdir,
+        self.proc = subprocess.Popen(self.program_command(), cwd=self.workdir,
                                      env=self.program_env(), stdout=self._log,
                                      stderr=subprocess.STDOUT, start_new_session=True)
 
