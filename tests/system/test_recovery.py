@@ -483,6 +483,10 @@ class KilledAndRecovered(unittest.TestCase):
         s.kill_program()
         s.start_again()
         s.answer(0, ["Untitled", QUESTION], key="alt+n")
+        # The No removes the journal: once it is gone, a kill changes nothing.
+        state = s.home / ".local/state/vornemo"
+        vs._wait_until("the journal to be removed", lambda: not [
+            n for n in os.listdir(state) if n.startswith("edits-") and n.endswith(".journal")])
         s.kill_program()
         # Nothing is offered any more.
         s.start_again()
