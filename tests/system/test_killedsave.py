@@ -96,17 +96,7 @@ class KilledInPlaceSave(unittest.TestCase):
         return s
 
     def type_and_save(self, s, marker):
-        """Types the marker at the start and saves over the file: Ctrl+S,
-        Return on the proposed name, Yes to the overwrite question."""
-        s.main_window = s.wait_for_window(CAPTION)
-        s.key("ctrl+Home")
-        s.type(marker)
-        s.key("ctrl+s")
-        dialog = s.wait_for_window(SAVE_AS)
-        s.key("Return", window=dialog)
-        box = vs._wait_until("the overwrite question", lambda: next(
-            (w for w in s.find_windows(SAVE_AS) if w != dialog), None))
-        s.key("alt+y", window=box)
+        type_and_save(s, marker, CAPTION)
 
     def test_kill_during_the_rewrite_loses_no_change(self):
         s = self.session()
@@ -381,12 +371,7 @@ def type_and_save(s, marker, caption):
     s.main_window = s.wait_for_window(caption)
     s.key("ctrl+Home")
     s.type(marker)
-    s.key("ctrl+s")
-    dialog = s.wait_for_window(SAVE_AS)
-    s.key("Return", window=dialog)
-    box = vs._wait_until("the overwrite question", lambda: next(
-        (w for w in s.find_windows(SAVE_AS) if w != dialog), None))
-    s.key("alt+y", window=box)
+    s.save_over()
 
 
 if __name__ == "__main__":

@@ -147,12 +147,7 @@ class DeepFolder(PathCase):
         # folder, stands in /).
         self.typed_into(s, "Dear Madam,\n", "typed")
         seen = len(s.prompts())
-        s.key("ctrl+s")
-        dialog = s.wait_for_window(SAVE_AS)
-        s.key("Return", window=dialog)
-        question = vs._wait_until("the overwrite question", lambda: next(
-            (w for w in s.find_windows(SAVE_AS) if w != dialog), None))
-        s.key("alt+y", window=question)
+        s.save_over()
         s.wait_for_no_window(SAVE_AS)
         self.assertEqual(vs.settled(lambda: read_deep(s.workdir, "deep.txt"),
                                     lambda b: b == b"Dear Madam,\ntyped"), b"Dear Madam,\ntyped")
@@ -187,13 +182,8 @@ class KernelFile(PathCase):
         text = s.editor_when(lambda state: state["text"].endswith("typed"))["text"]
         self.assertTrue(text.startswith("processor"), text[:40])
         seen = len(s.prompts())
-        s.key("ctrl+s")
-        dialog = s.wait_for_window(SAVE_AS)
-        s.key("Return", window=dialog)
         # It is a regular file by its mode: the dialog asks first.
-        question = vs._wait_until("the overwrite question", lambda: next(
-            (w for w in s.find_windows(SAVE_AS) if w != dialog), None))
-        s.key("alt+y", window=question)
+        s.save_over()
         box = s.prompt_when(lambda box: True, after=seen)
         self.assertEqual(box["text"], '"%s" is made up by the system (a proc file), not kept on '
                          'a disk - the text cannot be saved there.' % (s.workdir / "cpu.txt"))

@@ -50,12 +50,7 @@ class SessionCase(unittest.TestCase):
     def save_over_the_file(self, s):
         """Ctrl+S, Return on the proposed name (the document's own file) and
         Yes to the overwrite question; returns once the dialog is gone."""
-        s.key("ctrl+s")
-        dialog = s.wait_for_window(r"^Save As$")
-        s.key("Return", window=dialog)
-        box = vs._wait_until("the overwrite question", lambda: next(
-            (w for w in s.find_windows(r"^Save As$") if w != dialog), None))
-        s.key("alt+y", window=box)
+        s.save_over()
         s.wait_for_no_window(r"^Save As$")
 
     def close_with_alt_x(self, s):

@@ -611,6 +611,16 @@ class VornemoSession:
         self.focus(window)
         self.x("xdotool", "key", "--clearmodifiers", *keys)
 
+    def save_over(self):
+        """Ctrl+S, Return on the proposed name (the document's own file) and
+        Yes to the overwrite question; returns once Yes is pressed."""
+        self.key("ctrl+s")
+        dialog = self.wait_for_window(r"^Save As$")
+        self.key("Return", window=dialog)
+        box = _wait_until("the overwrite question", lambda: next(
+            (w for w in self.find_windows(r"^Save As$") if w != dialog), None))
+        self.key("alt+y", window=box)
+
     def type(self, text, window=None, delay=None):
         """Types text into a window (the main window by default), which gets
         the input focus first, as in key(). A window that has just been
