@@ -360,6 +360,13 @@ void keysAtEndFigures(TMainForm *main, const QString &text50) {
     for (bool wrap : {false, true}) {
         setWrap(main, wrap);
         openAndPaint(main, text50);
+        // The last line gets letters up to 30 short of the window's width:
+        // among the keys is the one that makes it the document's first line
+        // to wrap.
+        const long advance = long(e->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, 0UL, "x"));
+        const long fit = e->viewport()->width() / std::max(1L, advance) - 30;
+        e->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, std::max(0L, fit),
+                         QByteArray(std::max(0L, fit), 'x').constData());
         e->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
         e->viewport()->repaint();
         settle();

@@ -500,6 +500,52 @@ private slots:
         QVERIFY(std::equal(segmented.begin(), segmented.end(), multiplied.begin()));
     }
 
+    // Until a line wraps, each line is one display line and Scintilla keeps
+    // no table of them; the first line to wrap makes the table for all lines
+    // at once. Every line keeps its place on the display, before and after
+    // lines are added and removed.
+    void theFirstLineToWrapKeepsEveryLinesPlace() {
+        WindowFixture w;
+        TRichEdit *e = w.editor();
+        QByteArray text;
+        for (int i = 0; i < 3000; ++i)
+            text += "line " + QByteArray::number(i) + "\n";
+        e->setTextBytes(text);
+        e->SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, long(QsciScintillaBase::SC_WRAP_WORD));
+        e->viewport()->repaint();
+        QCOMPARE(sci(e, QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, 2999), 2999L);
+        // Line 1000 grows until it wraps, a key at a time.
+        e->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, 1000L);
+        e->SendScintilla(QsciScintillaBase::SCI_LINEEND);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QTest::keyClicks(e, QStringLiteral("word "));
+                e->viewport()->repaint();
+                return sci(e, QsciScintillaBase::SCI_WRAPCOUNT, 1000) > 1;
+            }(),
+            20000);
+        const long extra = sci(e, QsciScintillaBase::SCI_WRAPCOUNT, 1000) - 1;
+        const auto placesAre = [&](long lines, long wrapped) {
+            QCOMPARE(sci(e, QsciScintillaBase::SCI_GETLINECOUNT), lines);
+            for (long line : {0L, 1L, wrapped - 1, wrapped, wrapped + 1, lines / 2, lines - 1}) {
+                const long display = line + (line > wrapped ? extra : 0);
+                QCOMPARE(sci(e, QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line), display);
+                QCOMPARE(sci(e, QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, display), line);
+                QCOMPARE(sci(e, QsciScintillaBase::SCI_WRAPCOUNT, line),
+                         line == wrapped ? extra + 1 : 1L);
+            }
+        };
+        placesAre(3001, 1000);
+        // Two lines added before it, one removed after it.
+        e->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, 10L);
+        QTest::keyClick(e, Qt::Key_Return);
+        QTest::keyClick(e, Qt::Key_Return);
+        e->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, 2500L);
+        e->SendScintilla(QsciScintillaBase::SCI_LINEDELETE);
+        e->viewport()->repaint();
+        placesAre(3002, 1002);
+    }
+
     void applyingLeavesTheCaretAtTheStartWithNothingSelected() {
         WindowFixture w;
         w.editor()->setText("one\r\ntwo\r\nthree");
