@@ -8,6 +8,7 @@
 //   bench_large --journal DATA_FOLDER  the edit journal's figures only
 //   bench_large --one-line DATA_FOLDER the 5 MB single line's figures only
 //   bench_large --accessibility DATA_FOLDER  keys with a screen reader only
+//   bench_large --keys DATA_FOLDER     60 keys at the end of 50 MB, wrap off and on
 //   bench_large --reload DATA_FOLDER   File > Reload and the changed-file check only
 //   bench_large --search DATA_FOLDER   Find and Highlight All only
 //   bench_large --open DATA_FOLDER     opening and the first keys only
@@ -387,6 +388,54 @@ void accessibilityFigures(TMainForm *main, const QString &text20) {
          "<= 2x");
 }
 
+// 60 keys at the end of the 50 MB document, wrap off and on, each timed until
+// painted: the worst against a frame.
+void keysAtEndFigures(TMainForm *main, const QString &text50) {
+    TRichEdit *e = main->editor();
+    for (bool wrap : {false, true}) {
+        setWrap(main, wrap);
+        openAndPaint(main, text50);
+        // The last line gets letters up to 30 short of the window's width:
+        // among the keys is the one that makes it the document's first line
+        // to wrap.
+        const long advance = long(e->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, 0UL, "x"));
+        const long fit = e->viewport()->width() / std::max(1L, advance) - 30;
+        e->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, std::max(0L, fit),
+                         QByteArray(std::max(0L, fit), 'x').constData());
+        e->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        e->viewport()->repaint();
+        settle();
+        // Keys come 50 ms apart, the event loop running between them; a key
+        // can arrive while a slice of idle work runs and wait for its end, so
+        // each is timed with the longest slice before it.
+        std::vector<double> keys;
+        for (int i = 0; i < 60; ++i) {
+            double slice = 0;
+            QElapsedTimer pause;
+            pause.start();
+            while (pause.elapsed() < 50) {
+                QElapsedTimer t;
+                t.start();
+                QApplication::processEvents(QEventLoop::AllEvents);
+                slice = std::max(slice, double(t.nsecsElapsed()) / 1e6);
+            }
+            QElapsedTimer t;
+            t.start();
+            typeKey(e);
+            keys.push_back(slice + double(t.nsecsElapsed()) / 1e6);
+        }
+        std::sort(keys.begin(), keys.end());
+        char what[64];
+        std::snprintf(what, sizeof what, "Worst of 60 keys at the end of 50 MB, %s",
+                      wrap ? "wrap on" : "wrap off");
+        line(what, keys.back(), "16 ms frame", 16.0, "<= 1x");
+        std::snprintf(what, sizeof what, "Median of 60 keys at the end of 50 MB, %s",
+                      wrap ? "wrap on" : "wrap off");
+        fineLine(what, keys[keys.size() / 2], "16 ms frame", 16.0, "<= 1x");
+    }
+    setWrap(main, false);
+}
+
 // One 5 MB line, and the same bytes in lines for the CPU figure.
 void oneLineFigures(TMainForm *main, const QString &dir) {
     TRichEdit *e = main->editor();
@@ -413,7 +462,7 @@ void oneLineFigures(TMainForm *main, const QString &dir) {
                 settle();
             });
         std::snprintf(what, sizeof what, "5 MB single line, %s: to its end", mode);
-        line(what, end, "0.5 s", 500.0, "<= 1x");
+        line(what, end, "16 ms frame", 16.0, "<= 1x");
         const double find = medianMs(
             [&] {
                 search::findInEditor(e, QStringLiteral("walrus"), 0);
@@ -440,7 +489,7 @@ void oneLineFigures(TMainForm *main, const QString &dir) {
                            dir + QStringLiteral("/one-line-5mb-in-lines.txt"), home.path());
         const double single = cpuUntilIdleMs(QStringLiteral(VORNEMO_PROGRAM), oneLine, home.path());
         line("5 MB single line: CPU from start to idle", single, "same bytes in lines", inLines,
-             "<= 3x");
+             "<= 2x");
     }
 }
 
@@ -792,6 +841,12 @@ int main(int argc, char *argv[]) {
                        QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])));
         return 0;
     }
+    if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--keys") && argc > 2) {
+        keysAtEndFigures(main.get(),
+                         QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])) +
+                             QStringLiteral("/text-50mb.txt"));
+        return 0;
+    }
     if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--accessibility") && argc > 2) {
         accessibilityFigures(main.get(),
                              QDir(startFolder).absoluteFilePath(QString::fromLocal8Bit(argv[2])) +
@@ -852,6 +907,7 @@ int main(int argc, char *argv[]) {
     reloadFigures(main.get(), text50);
     journalFigures(main.get(), text50);
     accessibilityFigures(main.get(), dir + QStringLiteral("/text-20mb.txt"));
+    keysAtEndFigures(main.get(), text50);
 
     searchFigures(main.get(), text50);
     watchFigures();

@@ -391,6 +391,161 @@ private slots:
         }
     }
 
+    // A long line of ASCII is laid out by multiplying the font's advance, and
+    // again after each edit; an edit that brings in a tab or a letter that is
+    // not ASCII lays it out segment by segment. Either way the text and the
+    // caret are the typed ones, and each character's x is Qt's and leads back
+    // to the character.
+    void editsInALongLineKeepTextCaretAndPlaces_data() {
+        QTest::addColumn<QString>("typed"); // at character 12000, the caret there
+        QTest::addColumn<int>("backspaces");
+        QTest::newRow("a letter") << QStringLiteral("q") << 0;
+        QTest::newRow("letters and a backspace") << QStringLiteral("xyz") << 1;
+        QTest::newRow("backspaces only") << QString() << 3;
+        QTest::newRow("a letter that is not ASCII") << QStringLiteral("\u00e9") << 0;
+        QTest::newRow("a tab") << QStringLiteral("\t") << 0;
+    }
+    void editsInALongLineKeepTextCaretAndPlaces() {
+        QFETCH(QString, typed);
+        QFETCH(int, backspaces);
+        WindowFixture w;
+        TRichEdit *e = w.editor();
+        const QFont font = e->look().font;
+        QVERIFY(QFontInfo(font).fixedPitch());
+        QString line;
+        for (int i = 0; line.size() < 20000; ++i)
+            line += QStringLiteral("word%1 (x+y)*z; ").arg(i % 97);
+        e->setTextBytes(line.toUtf8());
+        e->viewport()->repaint();
+        const qsizetype at = 12000;
+        e->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, long(at));
+        for (QChar c : typed) {
+            // A key event with its text, as a keyboard gives for any letter.
+            const int key = c == QLatin1Char('\t') ? int(Qt::Key_Tab) : int(Qt::Key_unknown);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(e, &press);
+            QApplication::sendEvent(e, &release);
+        }
+        for (int i = 0; i < backspaces; ++i)
+            QTest::keyClick(e, Qt::Key_Backspace);
+        e->viewport()->repaint();
+
+        QString expected = line;
+        expected.insert(at, typed);
+        expected.remove(at + typed.size() - backspaces, backspaces);
+        QCOMPARE(e->textBytes(), expected.toUtf8());
+        const qsizetype caret = at + typed.size() - backspaces;
+        QCOMPARE(sci(e, QsciScintillaBase::SCI_GETCURRENTPOS),
+                 long(expected.left(caret).toUtf8().size()));
+
+        const qsizetype tab = expected.indexOf(QLatin1Char('\t'));
+        const QString laidOut = tab < 0 ? expected : expected.left(tab);
+        QTextLayout layout(laidOut, font, e->viewport());
+        layout.beginLayout();
+        const QTextLine qtLine = layout.createLine();
+        layout.endLayout();
+        const long x0 = sci(e, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, 0);
+        const long y = sci(e, QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, 0) + 2;
+        for (qsizetype c : {qsizetype(1), qsizetype(4095), qsizetype(11999), caret, caret + 1,
+                            qsizetype(15000), laidOut.size() - 1}) {
+            const long bytePos = long(laidOut.left(c).toUtf8().size());
+            const long x = sci(e, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, bytePos);
+            QVERIFY2(std::abs(double(x - x0) - qtLine.cursorToX(int(c))) < 1.0,
+                     qPrintable(QStringLiteral("character %1: Editor %2, Qt %3")
+                                    .arg(c)
+                                    .arg(x - x0)
+                                    .arg(qtLine.cursorToX(int(c)))));
+            QCOMPARE(sci(e, QsciScintillaBase::SCI_CHARPOSITIONFROMPOINT, x + 1, y), bytePos);
+        }
+    }
+
+    // A long line of ASCII is wrapped by dividing its width; a tab at its end
+    // makes the same line be measured segment by segment and wrapped a
+    // character at a time. Both break at the same places.
+    void aLongLineWrapsWhereTheSameLineMeasuredSegmentBySegmentDoes() {
+        WindowFixture w;
+        TRichEdit *e = w.editor();
+        QString text;
+        for (int i = 0; text.size() < 20000; ++i)
+            text += QStringLiteral("w%1 ").arg(i * 7919 % 100003) +
+                    QString(i % 13, QLatin1Char('x')) + QStringLiteral("  ");
+        e->setTextBytes((text + QStringLiteral("\n") + text + QStringLiteral("\t")).toUtf8());
+        e->SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, long(QsciScintillaBase::SC_WRAP_WORD));
+        e->viewport()->repaint();
+        const auto sublineEnds = [e](long line) {
+            std::vector<long> ends;
+            long pos = long(sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, line));
+            const long lineEnd = long(sci(e, QsciScintillaBase::SCI_GETLINEENDPOSITION, line));
+            const long start = pos;
+            // From a character inside each subline to the subline's end.
+            while (pos < lineEnd) {
+                sci(e, QsciScintillaBase::SCI_GOTOPOS, pos + 1);
+                sci(e, QsciScintillaBase::SCI_LINEENDDISPLAY);
+                const long end = long(sci(e, QsciScintillaBase::SCI_GETCURRENTPOS));
+                if (end <= pos)
+                    break;
+                ends.push_back(end - start);
+                pos = end;
+            }
+            return ends;
+        };
+        // The lines out of view are wrapped in idle time.
+        QTRY_VERIFY(sci(e, QsciScintillaBase::SCI_WRAPCOUNT, 1) > 100);
+        const std::vector<long> multiplied = sublineEnds(0);
+        std::vector<long> segmented = sublineEnds(1);
+        QVERIFY(multiplied.size() > 100);
+        QVERIFY(segmented.size() >= multiplied.size());
+        segmented.resize(multiplied.size() - 1);
+        QVERIFY(std::equal(segmented.begin(), segmented.end(), multiplied.begin()));
+    }
+
+    // Until a line wraps, each line is one display line and Scintilla keeps
+    // no table of them; the first line to wrap makes the table for all lines
+    // at once. Every line keeps its place on the display, before and after
+    // lines are added and removed.
+    void theFirstLineToWrapKeepsEveryLinesPlace() {
+        WindowFixture w;
+        TRichEdit *e = w.editor();
+        QByteArray text;
+        for (int i = 0; i < 3000; ++i)
+            text += "line " + QByteArray::number(i) + "\n";
+        e->setTextBytes(text);
+        e->SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, long(QsciScintillaBase::SC_WRAP_WORD));
+        e->viewport()->repaint();
+        QCOMPARE(sci(e, QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, 2999), 2999L);
+        // Line 1000 grows until it wraps, a key at a time.
+        e->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, 1000L);
+        e->SendScintilla(QsciScintillaBase::SCI_LINEEND);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QTest::keyClicks(e, QStringLiteral("word "));
+                e->viewport()->repaint();
+                return sci(e, QsciScintillaBase::SCI_WRAPCOUNT, 1000) > 1;
+            }(),
+            20000);
+        const long extra = sci(e, QsciScintillaBase::SCI_WRAPCOUNT, 1000) - 1;
+        const auto placesAre = [&](long lines, long wrapped) {
+            QCOMPARE(sci(e, QsciScintillaBase::SCI_GETLINECOUNT), lines);
+            for (long line : {0L, 1L, wrapped - 1, wrapped, wrapped + 1, lines / 2, lines - 1}) {
+                const long display = line + (line > wrapped ? extra : 0);
+                QCOMPARE(sci(e, QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line), display);
+                QCOMPARE(sci(e, QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, display), line);
+                QCOMPARE(sci(e, QsciScintillaBase::SCI_WRAPCOUNT, line),
+                         line == wrapped ? extra + 1 : 1L);
+            }
+        };
+        placesAre(3001, 1000);
+        // Two lines added before it, one removed after it.
+        e->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, 10L);
+        QTest::keyClick(e, Qt::Key_Return);
+        QTest::keyClick(e, Qt::Key_Return);
+        e->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, 2500L);
+        e->SendScintilla(QsciScintillaBase::SCI_LINEDELETE);
+        e->viewport()->repaint();
+        placesAre(3002, 1002);
+    }
+
     void applyingLeavesTheCaretAtTheStartWithNothingSelected() {
         WindowFixture w;
         w.editor()->setText("one\r\ntwo\r\nthree");

@@ -1,9 +1,11 @@
-"""System test of a file that is one 5 MB line: Home, Find of a word in its
-middle and of its last word, End, a letter typed at each place, and the
-line saved back byte-exact with those letters; the line laid out by the
-fixed-pitch font's one advance, not by a text layout per segment (the
-patched QScintilla counts those characters on its logging category
-qscintilla.measure)."""
+"""System test of a file that is one 5 MB line, with word wrap off and on:
+Home, Find of a word in its middle and of its last word, End, letters typed
+and erased at each place, and the line saved back byte-exact with those
+letters; the line laid out by multiplying the fixed-pitch font's one
+advance, not measured segment by segment (the patched QScintilla counts the
+characters it measures by multiplying on its logging category
+qscintilla.measure: the font's printable ASCII once per layout, never the
+line's millions)."""
 
 import random
 import re
@@ -67,9 +69,33 @@ class LongLine(SessionCase):
         path = s.workdir / "line.txt"
         saved = vs.settled(path.read_bytes, lambda data: data == expected)
         s.screenshot(vs.ARTIFACTS / "longline.png")
-        # Each edit laid the whole line out again, every time by multiplying.
-        measured = vs.settled(lambda: measured_by_multiplying(s), lambda n: n >= len(LINE))
-        self.assertGreaterEqual(measured, len(LINE))
+        # The font was measured by multiplying; the line, laid out again on
+        # each edit, was not measured at all.
+        measured = measured_by_multiplying(s)
+        self.assertGreater(measured, 0)
+        self.assertLess(measured, len(LINE))
+        self.assert_same_line(saved, expected)
+
+    def test_keys_along_a_wrapped_5_mb_line(self):
+        s = self.session(args=["line.txt"], files={"line.txt": LINE}, wait_for_main=False)
+        s.main_window = s.wait_for_window(r"^line\.txt$")
+        s.key("alt+t", "Right", "w")  # Format > Word Wrap
+        s.key("ctrl+End")
+        s.x("xdotool", "type", "--clearmodifiers", "E")
+        self.find(s, "narwhal")
+        s.x("xdotool", "type", "--clearmodifiers", "MO")
+        s.key("BackSpace", "BackSpace")
+        s.x("xdotool", "type", "--clearmodifiers", "N")
+        s.key("ctrl+Home")
+        s.x("xdotool", "type", "--clearmodifiers", "H")
+
+        self.save_over_the_file(s)
+        expected = ("H" + FIRST + "narwhalN " + SECOND + "walrusE").encode()
+        saved = vs.settled((s.workdir / "line.txt").read_bytes, lambda data: data == expected)
+        s.screenshot(vs.ARTIFACTS / "longline-wrapped.png")
+        self.assert_same_line(saved, expected)
+
+    def assert_same_line(self, saved, expected):
         self.assertEqual(len(saved), len(expected))
         self.assertTrue(saved == expected, "the saved line differs from offset %d" %
                         next((i for i, (a, b) in enumerate(zip(saved, expected)) if a != b),
