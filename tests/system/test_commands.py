@@ -15,9 +15,13 @@ bar's dictionary box, where only the window's shortcut reaches the Editor;
 Find and Replace's question is answered Yes, No and with Escape.
 
 One row per command and route. Rows share a program run where they can; a row
-that fails or ends the program gets a fresh run for the rows after it.
+that fails or ends the program gets a fresh run for the rows after it, so a
+row needs nothing of the rows before it.
 VORNEMO_WALK_ROWS, a regular expression, limits the walk to the rows whose
-"command, route" it finds.
+"command, route" it finds. VORNEMO_WALK_SHARD="k/n" walks shard k of n: the
+rows at places k, k + n, k + 2n, ... of the table (counted from 1). CTest runs
+the shards side by side (system_commands_1 and on), each with its own program
+and X server.
 """
 
 import os
@@ -712,13 +716,26 @@ class CommandMap(unittest.TestCase):
             ("Exit", "tool button", "ExitBtn", self.check_exit),
         ]
 
+    def shard(self, rows):
+        """The rows of the shard VORNEMO_WALK_SHARD names, or all of them.
+        Rows next to each other in the table go to different shards, which
+        spreads the slow kinds (a fresh run, a file read again) evenly."""
+        shard = os.environ.get("VORNEMO_WALK_SHARD")
+        if not shard:
+            return rows
+        found = re.fullmatch(r"(\d+)/(\d+)", shard)
+        self.assertTrue(found and 1 <= int(found.group(1)) <= int(found.group(2)),
+                        "VORNEMO_WALK_SHARD=%r is not k/n with 1 <= k <= n" % shard)
+        k, n = int(found.group(1)), int(found.group(2))
+        return rows[k - 1::n]
+
     def test_every_command_by_every_route(self):
         walk = Walk(self)
         self.addCleanup(walk.close)
         # VORNEMO_WALK_ROWS, a regular expression, walks only the rows whose
         # "command, route" it finds (for work on a few rows).
         only = re.compile(os.environ.get("VORNEMO_WALK_ROWS", ""))
-        for command, route, where, check in self.rows():
+        for command, route, where, check in self.shard(self.rows()):
             if not only.search("%s, %s" % (command, route)):
                 continue
             with self.subTest(command=command, route=route):

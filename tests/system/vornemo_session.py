@@ -631,8 +631,17 @@ class VornemoSession:
         options = ["--delay", str(delay)] if delay is not None else []
         self.x("xdotool", "type", "--clearmodifiers", *options, text)
 
+    def pointer(self):
+        """(x, y) of the mouse pointer on the screen."""
+        out = self.x("xdotool", "getmouselocation", "--shell")
+        value = lambda name: int(re.search(r"^%s=(-?\d+)$" % name, out, re.M).group(1))
+        return value("X"), value("Y")
+
     def mouse_move(self, x, y):
-        self.x("xdotool", "mousemove", "--sync", str(x), str(y))
+        # With --sync, xdotool waits until the pointer has moved; when it is
+        # at the place already it waits in vain for some fifteen seconds.
+        if self.pointer() != (x, y):
+            self.x("xdotool", "mousemove", "--sync", str(x), str(y))
 
     def click(self, x, y, button=1):
         self.mouse_move(x, y)
