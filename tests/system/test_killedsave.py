@@ -120,52 +120,59 @@ class KilledInPlaceSave(unittest.TestCase):
         while sum(o == "cut" for o in outcomes) < ROUNDS_INSIDE and len(outcomes) < MOST_ROUNDS:
             round_ = len(outcomes)
             with self.subTest(round=round_):
-                self.locked.chmod(0o755)
-                self.path.write_bytes(base)
-                if os.geteuid() == 0:
-                    owned_by_nobody(self.path)
-                self.locked.chmod(0o555)
-                s.start_again(args=[str(self.path)])
-                marker = b"round %d " % round_
-                new = marker + base
-                self.type_and_save(s, marker.decode())
-                vs._wait_until("a safety copy", s.safety_copies, interval=0.001)
-                delay = rnd.uniform(low, high)
-                time.sleep(delay)
-                s.kill_program()
-                now = self.path.read_bytes()
-                outcome = "old" if now == base else "new" if now == new else "cut"
-                outcomes.append(outcome)
-                # Kills before the first byte or after the last one narrow
-                # the span the next kills are spread over.
-                if outcome == "old":
-                    low = min(delay, high)
-                elif outcome == "new":
-                    high = max(low, delay)
+                try:
+                    self.locked.chmod(0o755)
+                    self.path.write_bytes(base)
+                    if os.geteuid() == 0:
+                        owned_by_nobody(self.path)
+                    self.locked.chmod(0o555)
+                    s.start_again(args=[str(self.path)])
+                    marker = b"round %d " % round_
+                    new = marker + base
+                    self.type_and_save(s, marker.decode())
+                    vs._wait_until("a safety copy", s.safety_copies, interval=0.001)
+                    delay = rnd.uniform(low, high)
+                    time.sleep(delay)
+                    s.kill_program()
+                    now = self.path.read_bytes()
+                    outcome = "old" if now == base else "new" if now == new else "cut"
+                    outcomes.append(outcome)
+                    # Kills before the first byte or after the last one narrow
+                    # the span the next kills are spread over.
+                    if outcome == "old":
+                        low = min(delay, high)
+                    elif outcome == "new":
+                        high = max(low, delay)
 
-                s.start_again()
-                if outcome != "new":
-                    box = s.answer(0, ["large.txt", QUESTION])
-                    self.assertEqual("did not finish" in box["text"], outcome == "cut", box["text"])
-                    saved = s.workdir / "recovered.txt"
-                    if saved.exists():
-                        saved.unlink()
-                    # The copy of the old bytes is asked about once; No drops it.
-                    if outcome == "cut":
-                        s.answer(1, ["did not finish", "Keep the copy?"], key="alt+n")
-                    s.save_as(saved)
-                    got = vs.settled(lambda: saved.read_bytes() if saved.exists() else b"",
-                                     lambda b: len(b) >= len(new))
-                    self.assertEqual(got, new, "round %d (%s): the typed change was lost"
-                                     % (round_, outcome))
-                    # The file itself was left as the kill left it.
-                    self.assertEqual(self.path.read_bytes(), now)
-                else:
-                    # Every change is in the file: nothing to offer, no copy.
-                    s.opening_done()
-                    self.assertEqual(s.prompts(), [])
-                self.assertEqual(s.safety_copies(), [])
-                s.kill_program()
+                    s.start_again()
+                    if outcome != "new":
+                        box = s.answer(0, ["large.txt", QUESTION])
+                        self.assertEqual("did not finish" in box["text"], outcome == "cut",
+                                         box["text"])
+                        saved = s.workdir / "recovered.txt"
+                        if saved.exists():
+                            saved.unlink()
+                        # The copy of the old bytes is asked about once; No drops it.
+                        if outcome == "cut":
+                            s.answer(1, ["did not finish", "Keep the copy?"], key="alt+n")
+                        s.save_as(saved)
+                        got = vs.settled(lambda: saved.read_bytes() if saved.exists() else b"",
+                                         lambda b: len(b) >= len(new))
+                        self.assertEqual(got, new, "round %d (%s): the typed change was lost"
+                                         % (round_, outcome))
+                        # The file itself was left as the kill left it.
+                        self.assertEqual(self.path.read_bytes(), now)
+                    else:
+                        # Every change is in the file: nothing to offer, no copy.
+                        s.opening_done()
+                        self.assertEqual(s.prompts(), [])
+                    self.assertEqual(s.safety_copies(), [])
+                finally:
+                    # A round that failed half way must not leave its program
+                    # running: it would hold the journal the next round offers.
+                    if s.proc.poll() is None:
+                        s.kill_program()
+
         print("kill table: %d rounds, %s" % (len(outcomes), {
             o: outcomes.count(o) for o in ("old", "cut", "new")}), flush=True)
         self.assertGreaterEqual(outcomes.count("cut"), ROUNDS_INSIDE, outcomes)
@@ -369,6 +376,8 @@ def type_and_save(s, marker, caption):
     """Types the marker at the start and saves over the file: Ctrl+S,
     Return on the proposed name, Yes to the overwrite question."""
     s.main_window = s.wait_for_window(caption)
+    # The caption comes with the start of the load; keys wait for its end.
+    s.opening_done()
     s.key("ctrl+Home")
     s.type(marker)
     s.save_over()
