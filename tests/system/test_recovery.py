@@ -80,8 +80,11 @@ class RecoverySession(PreparedSession):
         box = self.prompt_when(lambda box: box["title"] == "Confirm", after=seen)
         for piece in expect:
             assert piece in box["text"], box["text"]
-        self.key(key, window=self.wait_for_window(CONFIRM))
-        self.wait_for_no_window(CONFIRM)
+        window = self.wait_for_window(CONFIRM)
+        self.key(key, window=window)
+        # This box, not any box of the title: the next question may follow
+        # it so closely that no moment without one is ever seen.
+        vs._wait_until("the box to close", lambda: window not in self.find_windows(CONFIRM))
         return box
 
     def save_as(self, path):
