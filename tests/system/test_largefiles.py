@@ -4,6 +4,7 @@ large enough to take seconds to load; the test waits until the program
 shows the load's progress before it cancels), and a file that cannot fit
 in the memory left is refused with a message before it is read."""
 
+import os
 import re
 import pathlib
 import tempfile
@@ -111,6 +112,11 @@ class CancelledLoad(unittest.TestCase):
 
 
 class FileTooLarge(unittest.TestCase):
+    # AddressSanitizer reserves terabytes of address space for its shadow
+    # memory at start, so no address-space limit lets a sanitized program
+    # start; the Release run of the suite checks the message.
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ,
+                     "a sanitized program cannot start under an address-space limit")
     def test_refused_before_the_load_with_a_message(self):
         """Under an address-space limit of 3 GiB a 4 GB file cannot load: the
         program says so and keeps its text and caption."""
