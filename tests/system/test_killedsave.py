@@ -260,6 +260,8 @@ class NewFilesBeside(unittest.TestCase):
         self.addCleanup(s.stop)
         s.start(wait_for_main=False)
         s.main_window = s.wait_for_window(caption_of(name))
+        # Keys wait for the end of the load, which the caption comes before.
+        s.opening_done()
         return s
 
     def kill_while_written(self, s, name):
